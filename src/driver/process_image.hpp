@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace tmacut {
+
+// Runs every stage for one input file, from decoding to the written cell
+// images, or ends the run through failure_stop.
+void process_image(const std::string& path, const std::string& stem);
+
+}  // namespace tmacut

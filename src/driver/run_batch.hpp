@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace tmacut {
+
+// What main needs to name the file in a failure report.
+struct BatchProgress {
+  std::string current_path;
+};
+
+// Lists ./input, prints a line per entry and processes the files one after the
+// other. Returns when the listing is exhausted; a failure throws FailureStop.
+void run_batch(BatchProgress& progress);
+
+}  // namespace tmacut

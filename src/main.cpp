@@ -1,0 +1,39 @@
+// tmacut: cuts every core of the tissue microarray slides in ./input into its
+// own image in ./output. No arguments, no configuration.
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+#include "driver/failure_stop.hpp"
+#include "driver/path_text.hpp"
+#include "driver/run_batch.hpp"
+
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+int report_failure(const std::string& path, const std::string& message) {
+  if (path.empty()) {
+    std::fprintf(stderr, "tmacut: the run stopped\n%s\n", message.c_str());
+  } else {
+    std::fprintf(stderr, "tmacut: the run stopped at %s\n%s\n", tmacut::quoted(path).c_str(),
+                 message.c_str());
+  }
+  return kFailureStatus;
+}
+
+}  // namespace
+
+int main() {
+  // A closed standard output must end the run as a reported failure, not kill it.
+  std::signal(SIGPIPE, SIG_IGN);
+  tmacut::BatchProgress progress;
+  try {
+    tmacut::run_batch(progress);
+  } catch (const tmacut::FailureStop& stop) {
+    return report_failure(progress.current_path, stop.message);
+  } catch (const std::bad_alloc&) {
+    return report_failure(progress.current_path, "out of memory: the image does not fit in memory");
+  }
+  return 0;
+}
