@@ -1,0 +1,117 @@
+#include "preparation/decode_input_image.hpp"
+
+#include <spng.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "driver/failure_stop.hpp"
+#include "driver/path_text.hpp"
+
+namespace tmacut {
+
+namespace {
+
+using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+constexpr size_t kReadBufferBytes = 8192;
+
+[[noreturn]] void codec_failure(const std::string& name, int code, FILE* file) {
+  std::string reason = spng_strerror(code);
+  if (file != nullptr && std::ferror(file)) reason += " (" + os_error_text(errno) + ")";
+  failure_stop("cannot decode " + quoted(name) + " as a PNG image: " + reason);
+}
+
+const char* colour_type_name(uint8_t colour_type) {
+  switch (colour_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE: return "grey";
+    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
+    case SPNG_COLOR_TYPE_INDEXED: return "palette";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey with alpha";
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return "RGBA";
+    default: return "unknown";
+  }
+}
+
+// Decodes from a context whose source is set; `file` is the source file, if any.
+DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
+  spng_ihdr header{};
+  if (const int code = spng_get_ihdr(context, &header); code != 0) codec_failure(name, code, file);
+
+  const bool truecolour = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8;
+  const bool palette = header.color_type == SPNG_COLOR_TYPE_INDEXED;
+  spng_trns transparency{};
+  const bool has_transparency = spng_get_trns(context, &transparency) == 0;
+  if (!(truecolour || palette) || has_transparency) {
+    failure_stop(quoted(name) + " is not an 8-bit RGB image without alpha: it holds " +
+                 std::to_string(header.bit_depth) + "-bit " + colour_type_name(header.color_type) +
+                 (has_transparency ? " with transparency" : "") +
+                 " samples; save it as 8-bit RGB (colour type 2) without alpha");
+  }
+
+  size_t byte_count = 0;
+  if (const int code = spng_decoded_image_size(context, SPNG_FMT_RGB8, &byte_count); code != 0) {
+    codec_failure(name, code, file);
+  }
+  const uint64_t available = available_memory_bytes();
+  if (byte_count > available) {
+    failure_stop(quoted(name) + " claims " + std::to_string(header.width) + " x " +
+                 std::to_string(header.height) + " pixels: decoding needs " +
+                 std::to_string(byte_count) + " bytes, more than the " + std::to_string(available) +
+                 " bytes of memory available");
+  }
+
+  DecodedImage image;
+  image.width = header.width;
+  image.height = header.height;
+  image.pixels.resize(byte_count);
+  if (const int code = spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);
+      code != 0) {
+    codec_failure(name, code, file);
+  }
+  return image;
+}
+
+SpngContext new_decoder(const std::string& name) {
+  SpngContext context(spng_ctx_new(0), spng_ctx_free);
+  if (!context) failure_stop("cannot decode " + quoted(name) + ": the PNG decoder could not start");
+  return context;
+}
+
+}  // namespace
+
+uint64_t available_memory_bytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit) {
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  }
+  return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+DecodedImage decode_input_image(const std::string& path) {
+  File file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) failure_stop("cannot open " + quoted(path) + " for reading: " + os_error_text(errno));
+  std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferBytes);
+  SpngContext context = new_decoder(path);
+  if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {
+    codec_failure(path, code, file.get());
+  }
+  return decode(context.get(), path, file.get());
+}
+
+DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name) {
+  SpngContext context = new_decoder(name);
+  if (const int code = spng_set_png_buffer(context.get(), data, size); code != 0) {
+    codec_failure(name, code, nullptr);
+  }
+  return decode(context.get(), name, nullptr);
+}
+
+}  // namespace tmacut

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "preparation/decoded_image.hpp"
+
+namespace tmacut {
+
+// Decodes the PNG file at `path`. Only 8-bit truecolour without transparency is
+// accepted (palette images without transparency are expanded to RGB). Any other
+// file ends the run through failure_stop with a report naming the reason.
+DecodedImage decode_input_image(const std::string& path);
+
+// The same decoding from bytes in memory; `name` is used in reports.
+DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name);
+
+// Bytes the process may still allocate before the machine runs out of memory.
+uint64_t available_memory_bytes();
+
+}  // namespace tmacut

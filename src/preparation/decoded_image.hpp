@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace tmacut {
+
+// The full-resolution input image: 8-bit RGB, row-major without gaps; the
+// bytes of pixel (x, y) start at 3 * (y * width + x).
+struct DecodedImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+}  // namespace tmacut

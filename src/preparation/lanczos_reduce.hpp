@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace tmacut {
+
+// Lanczos kernel with a = 3, in single precision.
+float lanczos3(float x);
+
+// The taps of one output position of a one-dimensional pass.
+struct ResampleTaps {
+  uint32_t first = 0;          // first input position
+  std::vector<float> weights;  // normalised weights of first, first + 1, ...
+};
+
+// Taps for every output position of a pass from `in_length` to `out_length`
+// samples (out_length >= 1, in_length >= 1).
+std::vector<ResampleTaps> resample_taps(uint32_t in_length, uint32_t out_length);
+
+// Rounds a horizontally filtered value to a byte: limit to 0 .. 255, then
+// round half away from zero.
+uint8_t to_byte(float value);
+
+// Resamples 8-bit RGB from in_width x in_height to out_width x out_height,
+// first vertically then horizontally, keeping the intermediate in single
+// precision. Rows are produced one at a time; `emit_row(y, rgb_row)` receives
+// each finished row of 3 * out_width bytes.
+template <typename EmitRow>
+void lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
+                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row);
+
+}  // namespace tmacut
+
+#include "preparation/lanczos_reduce_impl.hpp"
