@@ -1,0 +1,35 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "preparation/working_image.hpp"
+
+namespace tmacut {
+
+// Every pixel's final code: 0 for background, the region label (2, 3, ...) for
+// foreground. Labels follow the row-major order of the regions' first pixels.
+struct LabelImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<int32_t> labels;
+  uint32_t region_count = 0;
+};
+
+// Cell codes of the bordered label map.
+inline constexpr int32_t kBorderCell = -1;
+inline constexpr int32_t kBackgroundCell = 0;
+inline constexpr int32_t kUnlabelledCell = 1;
+
+// Gives `label` to every cell of the 4-connected set of unlabelled cells that
+// holds `start`. `offsets` are up, right, down, left. Uses an explicit stack,
+// so a region as large as the whole image needs no call-stack depth.
+void check_region_id(std::span<int32_t> cells, uint32_t start, const std::array<int32_t, 4>& offsets,
+                     int32_t label);
+
+// Marks the pixels of value <= threshold as foreground and labels their
+// 4-connected regions.
+LabelImage label_regions(const WorkingImage& image, uint8_t threshold);
+
+}  // namespace tmacut

@@ -1,0 +1,74 @@
+#include "detection/region_centre.hpp"
+
+#include <cstddef>
+#include <limits>
+
+namespace tmacut {
+
+float squared_distance_sum(const std::vector<PixelIndex>& pixels, uint32_t width, uint32_t x,
+                           uint32_t y) {
+  const float fx = static_cast<float>(x);
+  const float fy = static_cast<float>(y);
+  float sum = 0.0f;
+  for (const PixelIndex index : pixels) {
+    const float dy = fy - static_cast<float>(index / width);
+    const float dx = fx - static_cast<float>(index % width);
+    const float term = dy * dy + dx * dx;
+    sum = sum + term;
+  }
+  return sum;
+}
+
+PixelIndex region_centre(const std::vector<PixelIndex>& pixels, uint32_t width) {
+  const BoundingBox box = bounding_box(pixels, width);
+  const uint32_t box_w = box.width();
+  const uint32_t box_h = box.height();
+
+  // Exact sums separate into a part per column and a part per row.
+  std::vector<int64_t> column_part(box_w, 0);
+  std::vector<int64_t> row_part(box_h, 0);
+  std::vector<int64_t> count_x(box_w, 0);
+  std::vector<int64_t> count_y(box_h, 0);
+  for (const PixelIndex index : pixels) {
+    ++count_x[index % width - box.min_x];
+    ++count_y[index / width - box.min_y];
+  }
+  for (uint32_t i = 0; i < box_w; ++i) {
+    for (uint32_t j = 0; j < box_w; ++j) {
+      const int64_t d = static_cast<int64_t>(i) - j;
+      column_part[i] += count_x[j] * d * d;
+    }
+  }
+  for (uint32_t i = 0; i < box_h; ++i) {
+    for (uint32_t j = 0; j < box_h; ++j) {
+      const int64_t d = static_cast<int64_t>(i) - j;
+      row_part[i] += count_y[j] * d * d;
+    }
+  }
+  int64_t exact_min = std::numeric_limits<int64_t>::max();
+  for (uint32_t j = 0; j < box_h; ++j) {
+    for (uint32_t i = 0; i < box_w; ++i) exact_min = std::min(exact_min, row_part[j] + column_part[i]);
+  }
+
+  // Twice the summation bound, in long double, so rounding of the bound itself
+  // can only let more pixels in.
+  const long double n = static_cast<long double>(pixels.size());
+  const long double unit = 1.0L / 16777216.0L;
+  const long double gamma = 2.0L * n * unit / (1.0L - 2.0L * n * unit);
+  const long double limit = static_cast<long double>(exact_min) * (1.0L + gamma) / (1.0L - gamma) + 1.0L;
+
+  float best = std::numeric_limits<float>::max();
+  PixelIndex centre = 0;
+  for (uint32_t j = 0; j < box_h; ++j) {
+    for (uint32_t i = 0; i < box_w; ++i) {
+      if (static_cast<long double>(row_part[j] + column_part[i]) > limit) continue;
+      const uint32_t x = box.min_x + i;
+      const uint32_t y = box.min_y + j;
+      const float sum = squared_distance_sum(pixels, width, x, y);
+      if (sum < best) best = sum, centre = y * width + x;
+    }
+  }
+  return centre;
+}
+
+}  // namespace tmacut
