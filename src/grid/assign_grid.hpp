@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "grid/grid_line.hpp"
+
+namespace tmacut {
+
+// Rows top to bottom (each left to right) and columns left to right (each top
+// to bottom).
+struct Grid {
+  std::vector<GridLine> rows;
+  std::vector<GridLine> columns;
+};
+
+// Groups and orders the same centre list once into rows, then into columns.
+Grid assign_grid(const std::vector<PixelIndex>& centres, uint32_t core_size_limit, uint32_t width,
+                 uint32_t height, float spacing_ratio);
+
+}  // namespace tmacut

@@ -1,0 +1,124 @@
+#include "grid/find_element_for_each_row.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "driver/failure_stop.hpp"
+
+namespace tmacut {
+
+std::vector<FramePoint> frame_points(const std::vector<PixelIndex>& centres, uint32_t width,
+                                     uint32_t height, bool columns) {
+  std::vector<FramePoint> points;
+  points.reserve(centres.size());
+  for (const PixelIndex index : centres) {
+    const uint32_t x = index % width;
+    const uint32_t y = index / width;
+    FramePoint point;
+    point.index = y * width + x;
+    point.x = static_cast<float>(x);
+    point.y = static_cast<float>(y);
+    if (columns) {
+      const float from_right = static_cast<float>(width - x);
+      const float from_bottom = static_cast<float>(height - y);
+      point.ahead = from_bottom;
+      point.side = from_right;
+      point.start_key = from_right * from_right + from_bottom * from_bottom;
+    } else {
+      point.ahead = point.x;
+      point.side = point.y;
+      point.start_key = point.x * point.x + point.y * point.y;
+    }
+    points.push_back(point);
+  }
+  return points;
+}
+
+float window_upper(int p, float spacing) { return (static_cast<float>(p) * spacing) / 100.0f; }
+float window_lower(int q, float spacing) { return (static_cast<float>(q) * spacing) / -100.0f; }
+
+LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper) {
+  std::vector<const FramePoint*> remaining;
+  remaining.reserve(points.size());
+  for (const FramePoint& point : points) remaining.push_back(&point);
+
+  LineGrouping grouping;
+  while (!remaining.empty()) {
+    size_t start = 0;
+    float best_key = remaining[0]->start_key;
+    for (size_t k = 1; k < remaining.size(); ++k) {
+      if (remaining[k]->start_key < best_key) best_key = remaining[k]->start_key, start = k;
+    }
+    const FramePoint* current = remaining[start];
+    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(start));
+    GridLine line{current->index};
+
+    for (;;) {
+      float best_distance = std::numeric_limits<float>::max();
+      std::optional<size_t> next;
+      for (size_t k = 0; k < remaining.size(); ++k) {
+        const FramePoint& candidate = *remaining[k];
+        if (!(candidate.ahead - current->ahead > 0.0f)) continue;
+        const float offset = current->side - candidate.side;
+        if (!(lower < offset && offset < upper)) continue;
+        const float dy = candidate.y - current->y;
+        const float dx = candidate.x - current->x;
+        const float distance = dy * dy + dx * dx;
+        if (distance < best_distance) best_distance = distance, next = k;
+      }
+      if (!next) break;
+      current = remaining[*next];
+      remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(*next));
+      line.push_back(current->index);
+    }
+    grouping.push_back(std::move(line));
+  }
+  return grouping;
+}
+
+float trial_score(const LineGrouping& grouping, uint32_t width, bool columns) {
+  const auto coordinate = [&](PixelIndex index) {
+    return columns ? static_cast<float>(width - index % width) : static_cast<float>(index / width);
+  };
+  float total = 0.0f;
+  for (const GridLine& line : grouping) {
+    float line_sum = 0.0f;
+    for (size_t m = 1; m < line.size(); ++m) {
+      line_sum = line_sum + std::fabs(coordinate(line[m]) - coordinate(line[m - 1]));
+    }
+    total = total + line_sum;
+  }
+  return total;
+}
+
+LineGrouping find_element_for_each_row(const std::vector<PixelIndex>& centres,
+                                       uint32_t core_size_limit, uint32_t width, uint32_t height,
+                                       float spacing_ratio, bool columns) {
+  const std::vector<FramePoint> points = frame_points(centres, width, height, columns);
+  const float spacing = static_cast<float>(core_size_limit) * spacing_ratio;
+
+  // Trials run in order; a trial with fewer lines than all before it restarts
+  // the straightness contest, which selects the same trial as scoring only the
+  // trials with the overall fewest lines afterwards.
+  size_t fewest_lines = std::numeric_limits<size_t>::max();
+  float best_score = std::numeric_limits<float>::max();
+  std::optional<LineGrouping> selected;
+  for (int p = kFirstPercent; p <= kLastPercent; ++p) {
+    for (int q = kFirstPercent; q <= kLastPercent; ++q) {
+      LineGrouping trial = build_trial(points, window_lower(q, spacing), window_upper(p, spacing));
+      if (trial.size() < fewest_lines) {
+        fewest_lines = trial.size();
+        best_score = std::numeric_limits<float>::max();
+        selected.reset();
+      }
+      if (trial.size() != fewest_lines) continue;
+      const float score = trial_score(trial, width, columns);
+      if (score < best_score) best_score = score, selected = std::move(trial);
+    }
+  }
+  if (!selected) failure_stop("1.1 something wrong!!!");
+  return *selected;
+}
+
+}  // namespace tmacut

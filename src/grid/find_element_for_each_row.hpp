@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "grid/grid_line.hpp"
+
+namespace tmacut {
+
+// A centre seen in the frame of one axis. Rows: ahead = x, side = y, start key
+// = x^2 + y^2. Columns: ahead = H - y, side = W - x, start key = (W - x)^2 +
+// (H - y)^2. A point k is ahead of c when ahead_k - ahead_c > 0, and its
+// offset is side_c - side_k.
+struct FramePoint {
+  PixelIndex index = 0;
+  float x = 0, y = 0;  // image coordinates, for the step distance
+  float ahead = 0, side = 0, start_key = 0;
+};
+
+std::vector<FramePoint> frame_points(const std::vector<PixelIndex>& centres, uint32_t width,
+                                     uint32_t height, bool columns);
+
+// Number of tolerance percentages tried on each side: 5 .. 95.
+inline constexpr int kFirstPercent = 5;
+inline constexpr int kLastPercent = 95;
+
+// The window bounds for the percentages p (ahead-left / upper) and q (lower).
+float window_upper(int p, float spacing);
+float window_lower(int q, float spacing);
+
+// One trial: the line walk with the offset window lower < offset < upper.
+LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper);
+
+// Sum over lines of |v_m - v_(m-1)| along the line coordinate (rows: y,
+// columns: W - x).
+float trial_score(const LineGrouping& grouping, uint32_t width, bool columns);
+
+// Groups centres into rows (columns = false) or columns (columns = true): of the
+// 91 x 91 windows the trial with the fewest lines, then the smallest score,
+// then the earliest wins. Ends the run with "1.1 something wrong!!!" when no
+// trial can be selected.
+LineGrouping find_element_for_each_row(const std::vector<PixelIndex>& centres,
+                                       uint32_t core_size_limit, uint32_t width, uint32_t height,
+                                       float spacing_ratio, bool columns);
+
+}  // namespace tmacut
