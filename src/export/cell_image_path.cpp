@@ -1,0 +1,24 @@
+#include "export/cell_image_path.hpp"
+
+#include <algorithm>
+
+namespace tmacut {
+
+std::string row_letters(uint32_t row) {
+  std::string letters;
+  uint64_t number = static_cast<uint64_t>(row) + 1;  // bijective base 26
+  while (number > 0) {
+    --number;
+    letters.push_back(static_cast<char>('A' + number % 26));
+    number /= 26;
+  }
+  std::reverse(letters.begin(), letters.end());
+  return letters;
+}
+
+std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column) {
+  return "./output/" + stem + "_" + row_letters(row) + "-" +
+         std::to_string(static_cast<uint64_t>(column) + 1) + ".png";
+}
+
+}  // namespace tmacut
