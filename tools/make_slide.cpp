@@ -1,0 +1,62 @@
+// make_slide: writes a synthetic tissue microarray slide as an 8-bit RGB PNG.
+//   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
+//              [--seed S] [--rotation DEG] [--jitter F] [--level Z] OUT.png
+// Prints the grid and the missing cells (as row letter and column number).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "export/cell_image_path.hpp"
+#include "export/write_png.hpp"
+#include "slide_painter.hpp"
+
+int main(int argc, char** argv) {
+  tmacut::tools::SlideSpec spec;
+  int level = 1;  // fast compression: the slides are large and thrown away
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "make_slide: %s needs a value\n", arg.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--width") spec.width = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--height") spec.height = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--rows") spec.rows = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--cols") spec.cols = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--missing") spec.missing = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--seed") spec.seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--rotation") spec.rotation_degrees = std::strtod(value(), nullptr);
+    else if (arg == "--jitter") spec.jitter = std::strtod(value(), nullptr);
+    else if (arg == "--level") level = std::atoi(value());
+    else out = arg;
+  }
+  if (out.empty() || spec.rows == 0 || spec.cols == 0 || spec.width == 0 || spec.height == 0) {
+    std::fprintf(stderr, "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
+                         "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--level Z] OUT.png\n");
+    return 2;
+  }
+  const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(spec);
+  const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(out.c_str(), "wb"), std::fclose);
+  if (!file) {
+    std::perror(out.c_str());
+    return 1;
+  }
+  const std::string error = tmacut::write_rgb_png(file.get(), slide.image.pixels.data(),
+                                                  slide.image.width, slide.image.height, level);
+  if (!error.empty()) {
+    std::fprintf(stderr, "make_slide: %s: %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("grid %u x %u, missing:", spec.rows, spec.cols);
+  for (const auto& [r, c] : slide.missing_cells) {
+    std::printf(" %s-%u", tmacut::row_letters(r).c_str(), c + 1);
+  }
+  std::printf("\n");
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "slide_painter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace tmacut::tools {
+
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+struct Random {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+};
+
+// Smooth value noise in 0 .. 1 from a hashed lattice.
+struct ValueNoise {
+  uint64_t seed;
+  double lattice(int64_t x, int64_t y) const {
+    uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
+                 (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<double>(h & 0xFFFFFF) / 16777215.0;
+  }
+  double at(double x, double y) const {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int64_t ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+    double tx = x - fx, ty = y - fy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    const double a = lattice(ix, iy), b = lattice(ix + 1, iy);
+    const double c = lattice(ix, iy + 1), d = lattice(ix + 1, iy + 1);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+  }
+};
+
+struct Core {
+  double cx, cy, radius;
+  double wobble[3], phase[3];
+  std::vector<std::array<double, 3>> holes;  // x, y, radius
+  double stain_mix;                          // 0 purple .. 1 pink
+};
+
+struct Rgb {
+  double r, g, b;
+};
+
+Rgb mix(const Rgb& a, const Rgb& b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+uint8_t clamp_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+double core_radius_at(const Core& core, double angle) {
+  double r = core.radius;
+  const int harmonics[3] = {2, 3, 5};
+  for (int k = 0; k < 3; ++k) r *= 1.0 + core.wobble[k] * std::sin(harmonics[k] * angle + core.phase[k]);
+  return r;
+}
+
+}  // namespace
+
+PaintedSlide paint_slide(const SlideSpec& spec) {
+  Random random{spec.seed};
+  PaintedSlide slide;
+  DecodedImage& image = slide.image;
+  image.width = spec.width;
+  image.height = spec.height;
+  image.pixels.resize(3 * static_cast<size_t>(spec.width) * spec.height);
+
+  // Missing cells: never empty a whole row or column.
+  std::set<std::pair<uint32_t, uint32_t>> missing;
+  for (uint32_t tries = 0; missing.size() < spec.missing && tries < 1000; ++tries) {
+    const uint32_t r = static_cast<uint32_t>(random.next() % spec.rows);
+    const uint32_t c = static_cast<uint32_t>(random.next() % spec.cols);
+    uint32_t in_row = 0, in_col = 0;
+    for (const auto& [mr, mc] : missing) in_row += mr == r, in_col += mc == c;
+    if (in_row + 1 < spec.cols && in_col + 1 < spec.rows) missing.insert({r, c});
+  }
+  slide.missing_cells.assign(missing.begin(), missing.end());
+
+  const double pitch = std::min(spec.width * 0.84 / spec.cols, spec.height * 0.84 / spec.rows);
+  const double angle = random.between(-1, 1) * spec.rotation_degrees * M_PI / 180.0;
+  const double mid_x = spec.width / 2.0, mid_y = spec.height / 2.0;
+  std::vector<Core> cores;
+  for (uint32_t r = 0; r < spec.rows; ++r) {
+    for (uint32_t c = 0; c < spec.cols; ++c) {
+      const double gx = (c - (spec.cols - 1) / 2.0) * pitch + random.between(-1, 1) * spec.jitter * pitch;
+      const double gy = (r - (spec.rows - 1) / 2.0) * pitch + random.between(-1, 1) * spec.jitter * pitch;
+      Core core;
+      core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
+      core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
+      core.radius = pitch * 0.34 * random.between(0.92, 1.06);
+      for (int k = 0; k < 3; ++k) {
+        core.wobble[k] = random.between(0.0, 0.045);
+        core.phase[k] = random.between(0, 2 * M_PI);
+      }
+      const int hole_count = static_cast<int>(random.next() % 4);
+      for (int h = 0; h < hole_count; ++h) {
+        const double a = random.between(0, 2 * M_PI), d = random.between(0, 0.55) * core.radius;
+        core.holes.push_back({core.cx + d * std::cos(a), core.cy + d * std::sin(a),
+                              core.radius * random.between(0.04, 0.12)});
+      }
+      core.stain_mix = random.between(0.25, 0.75);
+      if (!missing.count({r, c})) cores.push_back(core);
+    }
+  }
+
+  // Background: illumination falls off from a bright spot; fine noise on top.
+  const double light_x = random.between(0.3, 0.7) * spec.width;
+  const double light_y = random.between(0.3, 0.7) * spec.height;
+  const double diagonal = std::hypot(spec.width, spec.height);
+  const Rgb paper{244, 241, 245};
+  Random grain{spec.seed ^ 0xA5A5A5A5ull};
+  for (uint32_t y = 0; y < spec.height; ++y) {
+    uint8_t* row = image.pixels.data() + 3 * static_cast<size_t>(y) * spec.width;
+    for (uint32_t x = 0; x < spec.width; ++x) {
+      const double shade = 1.0 - 0.05 * std::hypot(x - light_x, y - light_y) / diagonal;
+      const double noise = (static_cast<double>(grain.next() & 0xFF) / 255.0 - 0.5) * 6.0;
+      row[3 * x] = clamp_byte(paper.r * shade + noise);
+      row[3 * x + 1] = clamp_byte(paper.g * shade + noise);
+      row[3 * x + 2] = clamp_byte(paper.b * shade + noise);
+    }
+  }
+
+  const Rgb haematoxylin{96, 58, 148};
+  const Rgb eosin{214, 118, 168};
+  const Rgb hole{236, 226, 236};
+  const ValueNoise coarse{spec.seed * 3 + 1}, fine{spec.seed * 7 + 5};
+  for (const Core& core : cores) {
+    const double reach = core.radius * 1.2;
+    const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(core.cx - reach));
+    const int64_t x1 = std::min<int64_t>(spec.width - 1, static_cast<int64_t>(core.cx + reach));
+    const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(core.cy - reach));
+    const int64_t y1 = std::min<int64_t>(spec.height - 1, static_cast<int64_t>(core.cy + reach));
+    const double texture_scale = core.radius / 5.0;
+    for (int64_t y = y0; y <= y1; ++y) {
+      for (int64_t x = x0; x <= x1; ++x) {
+        const double dx = x - core.cx, dy = y - core.cy;
+        const double edge = core_radius_at(core, std::atan2(dy, dx)) - std::hypot(dx, dy);
+        if (edge <= -1.0) continue;
+        const double coverage = std::clamp(edge + 1.0, 0.0, 1.0) / 1.0;
+        const double t = coarse.at(x / texture_scale, y / texture_scale);
+        const double speckle = fine.at(x / 2.5, y / 2.5);
+        Rgb tissue = mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
+        tissue = mix(tissue, haematoxylin, speckle * 0.25);
+        for (const auto& [hx, hy, hr] : core.holes) {
+          const double inside = hr - std::hypot(x - hx, y - hy);
+          if (inside > 0) tissue = mix(tissue, hole, std::clamp(inside / 2.0, 0.0, 0.9));
+        }
+        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * spec.width + x);
+        const Rgb under{static_cast<double>(px[0]), static_cast<double>(px[1]), static_cast<double>(px[2])};
+        const Rgb out = mix(under, tissue, std::clamp(coverage, 0.0, 1.0));
+        px[0] = clamp_byte(out.r), px[1] = clamp_byte(out.g), px[2] = clamp_byte(out.b);
+      }
+    }
+  }
+
+  // Dust and debris: small dark specks anywhere.
+  const uint64_t specks = static_cast<uint64_t>(spec.width) * spec.height / 60000 + 20;
+  for (uint64_t s = 0; s < specks; ++s) {
+    const double sx = random.uniform() * spec.width, sy = random.uniform() * spec.height;
+    const double sr = random.between(0.6, 1.0) * std::max(1.5, pitch * 0.012) * (random.uniform() < 0.1 ? 3 : 1);
+    const double darkness = random.between(0.3, 0.7);
+    for (int64_t y = static_cast<int64_t>(sy - sr); y <= static_cast<int64_t>(sy + sr); ++y) {
+      for (int64_t x = static_cast<int64_t>(sx - sr); x <= static_cast<int64_t>(sx + sr); ++x) {
+        if (x < 0 || y < 0 || x >= spec.width || y >= spec.height) continue;
+        if (std::hypot(x - sx, y - sy) > sr) continue;
+        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * spec.width + x);
+        for (int k = 0; k < 3; ++k) px[k] = clamp_byte(px[k] * darkness);
+      }
+    }
+  }
+  return slide;
+}
+
+}  // namespace tmacut::tools

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "preparation/decoded_image.hpp"
+
+namespace tmacut::tools {
+
+struct SlideSpec {
+  uint32_t width = 3200;
+  uint32_t height = 2400;
+  uint32_t rows = 6;
+  uint32_t cols = 8;
+  uint32_t missing = 3;     // cores left out (never a whole row or column)
+  uint64_t seed = 1;
+  double rotation_degrees = 0.8;  // the grid is turned by up to this much
+  double jitter = 0.03;           // core offsets, as a fraction of the pitch
+};
+
+struct PaintedSlide {
+  DecodedImage image;
+  std::vector<std::pair<uint32_t, uint32_t>> missing_cells;  // (row, column)
+};
+
+// Paints a bright-field tissue microarray: a near-white background with an
+// illumination gradient and noise, irregular pink-purple textured cores with
+// lighter holes, dust and debris. The same spec always gives the same pixels.
+PaintedSlide paint_slide(const SlideSpec& spec);
+
+}  // namespace tmacut::tools
