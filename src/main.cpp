@@ -16,7 +16,7 @@ int report_failure(const std::string& path, const std::string& message) {
   if (path.empty()) {
     std::fprintf(stderr, "tmacut: the run stopped\n%s\n", message.c_str());
   } else {
-    std::fprintf(stderr, "tmacut: the run stopped at %s\n%s\n", tmacut::quoted(path).c_str(),
+    std::fprintf(stderr, "tmacut: the run stopped at %s\n%s\n", tmacut::quoted_notation(path).c_str(),
                  message.c_str());
   }
   return kFailureStatus;

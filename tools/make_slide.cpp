@@ -1,6 +1,6 @@
 // make_slide: writes a synthetic tissue microarray slide as an 8-bit RGB PNG.
 //   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
-//              [--seed S] [--rotation DEG] [--jitter F] [--level Z] OUT.png
+//              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] OUT.png
 // Prints the grid and the missing cells (as row letter and column number).
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +33,13 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") spec.seed = std::strtoull(value(), nullptr, 10);
     else if (arg == "--rotation") spec.rotation_degrees = std::strtod(value(), nullptr);
     else if (arg == "--jitter") spec.jitter = std::strtod(value(), nullptr);
+    else if (arg == "--margin") spec.margin = std::strtod(value(), nullptr);
     else if (arg == "--level") level = std::atoi(value());
     else out = arg;
   }
   if (out.empty() || spec.rows == 0 || spec.cols == 0 || spec.width == 0 || spec.height == 0) {
     std::fprintf(stderr, "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
-                         "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--level Z] OUT.png\n");
+                         "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] OUT.png\n");
     return 2;
   }
   const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(spec);

@@ -90,7 +90,8 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
   }
   slide.missing_cells.assign(missing.begin(), missing.end());
 
-  const double pitch = std::min(spec.width * 0.84 / spec.cols, spec.height * 0.84 / spec.rows);
+  const double used = 1.0 - 2.0 * spec.margin;
+  const double pitch = std::min(spec.width * used / spec.cols, spec.height * used / spec.rows);
   const double angle = random.between(-1, 1) * spec.rotation_degrees * M_PI / 180.0;
   const double mid_x = spec.width / 2.0, mid_y = spec.height / 2.0;
   std::vector<Core> cores;

@@ -16,6 +16,7 @@ struct SlideSpec {
   uint64_t seed = 1;
   double rotation_degrees = 0.8;  // the grid is turned by up to this much
   double jitter = 0.03;           // core offsets, as a fraction of the pitch
+  double margin = 0.08;           // free border on each side, as a fraction of the side
 };
 
 struct PaintedSlide {

@@ -35,7 +35,7 @@ std::string error_kind(int error_code) {
 }
 
 std::string listing_error_line(const std::string& folder, int error_code) {
-  return "cannot read folder " + quoted(folder) + ": os error " + std::to_string(error_code) +
+  return "cannot read folder " + quoted_notation(folder) + ": os error " + std::to_string(error_code) +
          ", " + error_kind(error_code) + ": " + std::strerror(error_code);
 }
 

@@ -55,7 +55,7 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted_notation(std::string_view text) {
   std::string out = "\"";
   size_t i = 0;
   while (i < text.size()) {

@@ -8,7 +8,7 @@ namespace tmacut {
 // Text in double quotes; quotes and backslashes are escaped, control characters
 // are written as escape sequences, every other character (non-ASCII included)
 // appears as it is. The text must be valid UTF-8.
-std::string quoted(std::string_view text);
+std::string quoted_notation(std::string_view text);
 
 // The file name of `path` without its final extension. A name whose only dot is
 // its first character is its own stem (".png" -> ".png", "a.b.png" -> "a.b").

@@ -16,8 +16,8 @@ void run_batch(BatchProgress& progress) {
     }
     progress.current_path = entry.path;
     const std::optional<std::string> stem = file_stem(entry.path);
-    if (!stem) failure_stop("the path " + quoted(entry.path) + " has no file name to name outputs by");
-    print_line(quoted(entry.path));
+    if (!stem) failure_stop("the path " + quoted_notation(entry.path) + " has no file name to name outputs by");
+    print_line(quoted_notation(entry.path));
     process_image(entry.path, *stem);
     progress.current_path.clear();
   }

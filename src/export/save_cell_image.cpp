@@ -29,7 +29,7 @@ struct TemporaryFile {
 };
 
 [[noreturn]] void write_failure(const std::string& path, const std::string& reason) {
-  failure_stop("cannot write the cell image " + quoted(path) + ": " + reason);
+  failure_stop("cannot write the cell image " + quoted_notation(path) + ": " + reason);
 }
 
 }  // namespace

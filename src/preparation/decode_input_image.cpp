@@ -23,7 +23,7 @@ constexpr size_t kReadBufferBytes = 8192;
 [[noreturn]] void codec_failure(const std::string& name, int code, FILE* file) {
   std::string reason = spng_strerror(code);
   if (file != nullptr && std::ferror(file)) reason += " (" + os_error_text(errno) + ")";
-  failure_stop("cannot decode " + quoted(name) + " as a PNG image: " + reason);
+  failure_stop("cannot decode " + quoted_notation(name) + " as a PNG image: " + reason);
 }
 
 const char* colour_type_name(uint8_t colour_type) {
@@ -47,7 +47,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
   spng_trns transparency{};
   const bool has_transparency = spng_get_trns(context, &transparency) == 0;
   if (!(truecolour || palette) || has_transparency) {
-    failure_stop(quoted(name) + " is not an 8-bit RGB image without alpha: it holds " +
+    failure_stop(quoted_notation(name) + " is not an 8-bit RGB image without alpha: it holds " +
                  std::to_string(header.bit_depth) + "-bit " + colour_type_name(header.color_type) +
                  (has_transparency ? " with transparency" : "") +
                  " samples; save it as 8-bit RGB (colour type 2) without alpha");
@@ -59,7 +59,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
   }
   const uint64_t available = available_memory_bytes();
   if (byte_count > available) {
-    failure_stop(quoted(name) + " claims " + std::to_string(header.width) + " x " +
+    failure_stop(quoted_notation(name) + " claims " + std::to_string(header.width) + " x " +
                  std::to_string(header.height) + " pixels: decoding needs " +
                  std::to_string(byte_count) + " bytes, more than the " + std::to_string(available) +
                  " bytes of memory available");
@@ -78,7 +78,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
 
 SpngContext new_decoder(const std::string& name) {
   SpngContext context(spng_ctx_new(0), spng_ctx_free);
-  if (!context) failure_stop("cannot decode " + quoted(name) + ": the PNG decoder could not start");
+  if (!context) failure_stop("cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
   return context;
 }
 
@@ -97,7 +97,7 @@ uint64_t available_memory_bytes() {
 
 DecodedImage decode_input_image(const std::string& path) {
   File file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) failure_stop("cannot open " + quoted(path) + " for reading: " + os_error_text(errno));
+  if (!file) failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
   std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferBytes);
   SpngContext context = new_decoder(path);
   if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {

@@ -1,0 +1,98 @@
+#include "detection/core_centres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "detection/collect_regions.hpp"
+#include "detection/label_regions.hpp"
+
+namespace tmacut {
+namespace {
+
+constexpr uint32_t kWidth = 1000;
+
+PixelIndex at(uint32_t x, uint32_t y) { return y * kWidth + x; }
+
+Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  Region region;
+  for (uint32_t j = y; j < y + h; ++j) {
+    for (uint32_t i = x; i < x + w; ++i) region.pixels.push_back(at(i, j));
+  }
+  return region;
+}
+
+TEST(FindRegionCentres, KeepsRegionsByAreaAndExtentOnly) {
+  const CoreMeasurement m{20, 60};
+  const std::vector<Region> regions = {
+      rectangle(0, 0, 4, 4),      // area 16: too small
+      rectangle(100, 0, 61, 1),   // extent 60: kept, although not well-shaped
+      rectangle(200, 10, 62, 1),  // extent 61: dropped
+      rectangle(300, 0, 10, 61),  // extent 60 down: kept
+      rectangle(400, 0, 2, 1),    // too small
+  };
+  EXPECT_EQ(find_region_centres(regions, m, kWidth), (std::vector<PixelIndex>{at(130, 0), at(304, 30)}));
+}
+
+TEST(MergeCloseCentres, Table) {
+  struct Case {
+    const char* name;
+    std::vector<PixelIndex> centres;
+    uint32_t limit;
+    std::vector<PixelIndex> merged;
+  };
+  const PixelIndex a = at(10, 10), b = at(12, 10), c = at(20, 10);
+  const Case cases[] = {
+      {"30 apart with limit 60 stay", {at(100, 100), at(130, 100)}, 60, {at(100, 100), at(130, 100)}},
+      {"29 and 7 apart merge", {at(100, 100), at(129, 107)}, 60, {at(114, 103)}},
+      {"A, B, C", {at(500, 500), a, b, c}, 20, {at(500, 500), at(11, 10), at(16, 10)}},
+      {"three mutual pairs", {at(0, 0), at(2, 0), at(0, 3)}, 20, {at(1, 0), at(0, 1), at(1, 1)}},
+      {"duplicates", {at(7, 7), at(50, 50), at(7, 7)}, 20, {at(50, 50), at(7, 7)}},
+      {"single", {at(3, 4)}, 20, {at(3, 4)}},
+      {"empty", {}, 0, {}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(merge_close_centres(k.centres, k.limit, kWidth), k.merged) << k.name;
+}
+
+TEST(SpacingRatio, SmallestDistanceOverTheLimit) {
+  EXPECT_EQ(spacing_ratio({at(0, 0), at(30, 40), at(0, 100)}, 60, kWidth), 50.0f / 60.0f);
+  EXPECT_EQ(spacing_ratio({at(3, 4)}, 60, kWidth), std::numeric_limits<float>::max() / 60.0f);
+  EXPECT_TRUE(std::isinf(spacing_ratio({}, 0, kWidth)));
+}
+
+TEST(FindCoreCentres, EveryDrawnDiskYieldsOneCentreWithinAPixel) {
+  // A 4 x 5 grid of dark disks on white with a few specks of dust.
+  WorkingImage image;
+  image.width = 1000, image.height = 800;
+  image.luma.assign(1000 * 800, 235);
+  std::vector<std::pair<double, double>> truth;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 5; ++c) {
+      const double cx = 120 + 180 * c + 0.37 * r, cy = 110 + 175 * r + 0.5 * (c % 2);
+      truth.push_back({cx, cy});
+      for (int y = 0; y < 800; ++y) {
+        for (int x = 0; x < 1000; ++x) {
+          if (std::hypot(x - cx, y - cy) <= 55) image.luma[y * 1000 + x] = 70;
+        }
+      }
+    }
+  }
+  for (const int speck : {5 * 1000 + 5, 700 * 1000 + 990, 400 * 1000 + 3}) image.luma[speck] = 20;
+
+  const std::vector<Region> regions = collect_regions(label_regions(image, 128));
+  const CoreMeasurement m = measure_cores(regions, image.width);
+  const CoreCentres cores = find_core_centres(regions, m, image.width);
+  ASSERT_EQ(cores.centres.size(), truth.size());
+  for (const auto& [tx, ty] : truth) {
+    const auto near = std::count_if(cores.centres.begin(), cores.centres.end(), [&](PixelIndex c) {
+      return std::abs(double(c % 1000) - tx) <= 1.0 && std::abs(double(c / 1000) - ty) <= 1.0;
+    });
+    EXPECT_EQ(near, 1) << tx << ", " << ty;
+  }
+  EXPECT_NEAR(cores.spacing_ratio * m.core_size_limit, 175.0, 1.5);
+}
+
+}  // namespace
+}  // namespace tmacut

@@ -1,0 +1,124 @@
+#include "grid/find_element_for_each_row.hpp"
+
+#include <gtest/gtest.h>
+
+#include "driver/failure_stop.hpp"
+#include "grid/grid_fixtures.hpp"
+
+namespace tmacut {
+namespace {
+
+using testing::at;
+using testing::centres_at;
+using testing::kGridHeight;
+using testing::kGridWidth;
+
+LineGrouping group(const std::vector<PixelIndex>& centres, bool columns, uint32_t limit = 50,
+                   float ratio = 2.0f) {
+  return find_element_for_each_row(centres, limit, kGridWidth, kGridHeight, ratio, columns);
+}
+
+LineGrouping walk(const std::vector<std::pair<uint32_t, uint32_t>>& points, float lower, float upper,
+                  bool columns = false) {
+  return build_trial(frame_points(centres_at(points), kGridWidth, kGridHeight, columns), lower, upper);
+}
+
+TEST(FindElementForEachRow, EmptyAndSingle) {
+  EXPECT_TRUE(group({}, false, 0, std::numeric_limits<float>::infinity()).empty());
+  EXPECT_TRUE(group({}, true).empty());
+  const float lone = std::numeric_limits<float>::max() / 50.0f;
+  EXPECT_EQ(group({at(5, 6)}, false, 50, lone), (LineGrouping{{at(5, 6)}}));
+  EXPECT_EQ(group({at(5, 6)}, true, 50, lone), (LineGrouping{{at(5, 6)}}));
+}
+
+TEST(FindElementForEachRow, TwoCentresOnOneImageRowOrColumn) {
+  const auto same_row = centres_at({{300, 100}, {100, 100}});
+  EXPECT_EQ(group(same_row, false), (LineGrouping{{at(100, 100), at(300, 100)}}));
+  EXPECT_EQ(group(same_row, true), (LineGrouping{{at(300, 100)}, {at(100, 100)}}));
+  const auto same_column = centres_at({{100, 100}, {100, 300}});
+  EXPECT_EQ(group(same_column, false), (LineGrouping{{at(100, 100)}, {at(100, 300)}}));
+  EXPECT_EQ(group(same_column, true), (LineGrouping{{at(100, 300), at(100, 100)}}));
+}
+
+TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
+  std::vector<std::pair<uint32_t, uint32_t>> points;
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t c = 0; c < 4; ++c) points.push_back({100 + 100 * c, 100 + 100 * r});
+  }
+  const auto centres = centres_at(points);
+  const LineGrouping rows = group(centres, false, 80, 100.0f / 80.0f);
+  ASSERT_EQ(rows.size(), 3u);
+  for (uint32_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(rows[r], (GridLine{at(100, 100 + 100 * r), at(200, 100 + 100 * r), at(300, 100 + 100 * r),
+                                 at(400, 100 + 100 * r)}));
+  }
+  const LineGrouping columns = group(centres, true, 80, 100.0f / 80.0f);
+  ASSERT_EQ(columns.size(), 4u);
+  for (uint32_t c = 0; c < 4; ++c) {
+    const uint32_t x = 400 - 100 * c;  // started from the right, walked upwards
+    EXPECT_EQ(columns[c], (GridLine{at(x, 300), at(x, 200), at(x, 100)}));
+  }
+  const auto points_rows = frame_points(centres, kGridWidth, kGridHeight, false);
+  EXPECT_EQ(rows, build_trial(points_rows, window_lower(5, 100.0f), window_upper(5, 100.0f)));
+}
+
+TEST(FindElementForEachRow, AJitteredGridNeedsAWiderWindow) {
+  // Two rotated, jittered rows of four: neighbours drift up to 22 pixels
+  // sideways with a spacing of 100, so a 5 % window breaks the rows apart.
+  const auto centres = centres_at({{100, 100}, {200, 118}, {300, 126}, {400, 148},
+                                   {95, 205}, {195, 224}, {310, 236}, {405, 252}});
+  const float spacing_ratio = 100.0f / 80.0f;
+  const LineGrouping rows = group(centres, false, 80, spacing_ratio);
+  EXPECT_EQ(rows, (LineGrouping{{at(100, 100), at(200, 118), at(300, 126), at(400, 148)},
+                                {at(95, 205), at(195, 224), at(310, 236), at(405, 252)}}));
+  const auto points = frame_points(centres, kGridWidth, kGridHeight, false);
+  EXPECT_GT(build_trial(points, window_lower(5, 100.0f), window_upper(5, 100.0f)).size(), 2u);
+}
+
+TEST(BuildTrial, OffsetsOnTheWindowBoundsAreRefused) {
+  // Seen from (0, 12): (20, 2) is 10 higher. Seen from (0, 20): (10, 30) is 10 lower.
+  EXPECT_EQ(walk({{0, 12}, {20, 2}}, -10.0f, 10.0f).size(), 2u);
+  EXPECT_EQ(walk({{0, 12}, {20, 2}}, -10.0f, 10.5f).size(), 1u);
+  EXPECT_EQ(walk({{0, 20}, {10, 30}}, -10.0f, 10.0f).size(), 2u);
+  EXPECT_EQ(walk({{0, 20}, {10, 30}}, -10.5f, 10.0f).size(), 1u);
+}
+
+TEST(BuildTrial, TiesGoToTheEarlierCentre) {
+  // Equal start keys (3^2 + 4^2 = 4^2 + 3^2): the earlier entry starts.
+  EXPECT_EQ(walk({{4, 3}, {3, 4}}, -50, 50), (LineGrouping{{at(4, 3)}, {at(3, 4)}}));
+  EXPECT_EQ(walk({{3, 4}, {4, 3}}, -50, 50), (LineGrouping{{at(3, 4), at(4, 3)}}));
+  // Equal distances from (10, 10): the earlier candidate is taken.
+  EXPECT_EQ(walk({{10, 10}, {20, 15}, {20, 5}}, -50, 50),
+            (LineGrouping{{at(10, 10), at(20, 15)}, {at(20, 5)}}));
+  EXPECT_EQ(walk({{10, 10}, {20, 5}, {20, 15}}, -50, 50),
+            (LineGrouping{{at(10, 10), at(20, 5)}, {at(20, 15)}}));
+}
+
+TEST(FindElementForEachRow, TwoEntriesAtOnePositionMakeEveryCentreALine) {
+  // The same position twice gives a spacing of 0: no window admits a step.
+  const auto centres = centres_at({{100, 100}, {100, 100}, {200, 100}});
+  EXPECT_EQ(group(centres, false, 50, 0.0f),
+            (LineGrouping{{at(100, 100)}, {at(100, 100)}, {at(200, 100)}}));
+}
+
+TEST(FindElementForEachRow, FewestLinesThenStraightestThenEarliest) {
+  // Offsets of 8 and 30 with a spacing of 100: windows up to q = 30 keep the
+  // far point apart (3 lines); only wider windows reach 2 lines, and among
+  // those all score alike, so the first (p = 5, q = 31) wins.
+  const auto centres = centres_at({{100, 100}, {200, 108}, {300, 138}, {100, 400}});
+  const auto points = frame_points(centres, kGridWidth, kGridHeight, false);
+  const LineGrouping selected = group(centres, false, 100, 1.0f);
+  EXPECT_EQ(selected, build_trial(points, window_lower(31, 100.0f), window_upper(5, 100.0f)));
+  EXPECT_EQ(selected.size(), 2u);
+  EXPECT_EQ(trial_score(selected, kGridWidth, false), 38.0f);
+}
+
+TEST(TrialScore, SumsLineCoordinateSteps) {
+  const LineGrouping lines = {{at(10, 10), at(20, 13), at(30, 9)}, {at(5, 5)}};
+  EXPECT_EQ(trial_score(lines, kGridWidth, false), 7.0f);
+  const LineGrouping columns = {{at(10, 50), at(13, 40), at(9, 30)}};
+  EXPECT_EQ(trial_score(columns, kGridWidth, true), 7.0f);
+}
+
+}  // namespace
+}  // namespace tmacut

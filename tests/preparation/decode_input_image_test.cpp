@@ -1,0 +1,105 @@
+#include "preparation/decode_input_image.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/failure_stop.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut {
+namespace {
+
+using testing::encode_png;
+using testing::PngLayout;
+
+// The message of the stop raised by `decode`, or "" when it did not stop.
+template <typename Decode>
+std::string stop_message(Decode&& decode) {
+  try {
+    decode();
+  } catch (const FailureStop& stop) {
+    return stop.message;
+  }
+  return "";
+}
+
+std::string decode_bytes_message(const std::string& bytes) {
+  return stop_message([&] {
+    decode_png_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "input/x.png");
+  });
+}
+
+TEST(DecodeInputImage, DecodesRgbExactly) {
+  testing::TempDir dir;
+  DecodedImage image = testing::flat_image(3, 2, 0, 0, 0);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 13);
+  testing::write_rgb_png_file(dir / "a.png", image);
+  const DecodedImage decoded = decode_input_image((dir / "a.png").string());
+  EXPECT_EQ(decoded.width, 3u);
+  EXPECT_EQ(decoded.height, 2u);
+  EXPECT_EQ(decoded.pixels, image.pixels);
+}
+
+TEST(DecodeInputImage, ExpandsPaletteImagesWithoutTransparencyToRgb) {
+  const std::string png = encode_png(2, 1, PngLayout{3, 8, false}, {0, 200});
+  const DecodedImage decoded =
+      decode_png_bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size(), "p.png");
+  EXPECT_EQ(decoded.pixels, (std::vector<uint8_t>{0, 255, 7, 200, 55, 7}));
+}
+
+TEST(DecodeInputImage, RefusesEveryOtherColourLayout) {
+  struct Case {
+    PngLayout layout;
+    int channels;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{0, 8, false}, 1, "8-bit grey"},         {{4, 8, false}, 2, "8-bit grey with alpha"},
+      {{6, 8, false}, 4, "8-bit RGBA"},         {{2, 8, true}, 3, "8-bit RGB with transparency"},
+      {{2, 16, false}, 3, "16-bit RGB"},        {{3, 8, true}, 1, "8-bit palette with transparency"},
+      {{0, 16, false}, 1, "16-bit grey"},
+  };
+  for (const Case& c : cases) {
+    const std::string png = encode_png(2, 2, c.layout, std::vector<uint16_t>(4 * c.channels, 1));
+    const std::string message = decode_bytes_message(png);
+    EXPECT_NE(message.find("is not an 8-bit RGB image without alpha"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+  }
+}
+
+TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
+  const std::string good = testing::encode_rgb_png(testing::flat_image(8, 8, 1, 2, 3));
+  std::string bad_crc = good;
+  bad_crc[29] ^= 0x55;  // the header's CRC
+  const std::string cases[] = {
+      "\xff\xd8\xff\xe0 this is a JPEG",  // another format under a .png name
+      good.substr(0, good.size() / 2),    // truncated
+      bad_crc,
+      "",
+  };
+  for (const std::string& bytes : cases) {
+    EXPECT_NE(decode_bytes_message(bytes).find("cannot decode \"input/x.png\" as a PNG image: "),
+              std::string::npos);
+  }
+}
+
+TEST(DecodeInputImage, ReportsFilesThatCannotBeOpenedOrRead) {
+  testing::TempDir dir;
+  EXPECT_NE(stop_message([&] { decode_input_image((dir / "absent.png").string()); })
+                .find("cannot open"),
+            std::string::npos);
+  std::filesystem::create_directory(dir / "x.png");
+  EXPECT_NE(stop_message([&] { decode_input_image((dir / "x.png").string()); })
+                .find("as a PNG image"),
+            std::string::npos);
+}
+
+TEST(DecodeInputImage, RefusesAHeaderClaimingMoreThanMemoryBeforeAllocating) {
+  const std::string message = decode_bytes_message(testing::png_claiming_size(100000, 100000));
+  EXPECT_NE(message.find("claims 100000 x 100000 pixels"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace tmacut

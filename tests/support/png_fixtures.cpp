@@ -1,0 +1,128 @@
+#include "support/png_fixtures.hpp"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "support/temp_dir.hpp"
+
+namespace tmacut::testing {
+
+namespace {
+
+using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+void check(int code, const char* what) {
+  if (code != 0) throw std::runtime_error(std::string(what) + ": " + spng_strerror(code));
+}
+
+int channels(uint8_t colour_type) {
+  switch (colour_type) {
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
+                       const std::vector<uint16_t>& samples) {
+  Context context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  check(spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1), "to buffer");
+  spng_ihdr header{};
+  header.width = width;
+  header.height = height;
+  header.bit_depth = layout.bit_depth;
+  header.color_type = layout.colour_type;
+  check(spng_set_ihdr(context.get(), &header), "ihdr");
+  if (layout.colour_type == 3) {
+    spng_plte palette{};
+    palette.n_entries = 256;
+    for (int i = 0; i < 256; ++i) {
+      palette.entries[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 255};
+    }
+    check(spng_set_plte(context.get(), &palette), "plte");
+  }
+  if (layout.transparency) {
+    spng_trns trns{};
+    if (layout.colour_type == 3) {
+      trns.n_type3_entries = 1;
+      trns.type3_alpha[0] = 0;
+    } else {
+      trns.red = 1, trns.green = 2, trns.blue = 3;
+    }
+    check(spng_set_trns(context.get(), &trns), "trns");
+  }
+  // Pack the samples into PNG rows (big-endian 16-bit).
+  const int bytes = layout.bit_depth == 16 ? 2 : 1;
+  std::vector<uint8_t> data;
+  for (const uint16_t sample : samples) {
+    if (bytes == 2) data.push_back(static_cast<uint8_t>(sample >> 8));
+    data.push_back(static_cast<uint8_t>(sample));
+  }
+  const size_t expected = static_cast<size_t>(width) * height * channels(layout.colour_type) * bytes;
+  if (data.size() != expected) throw std::runtime_error("sample count does not fit the layout");
+  check(spng_encode_image(context.get(), data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+        "encode");
+  size_t size = 0;
+  int error = 0;
+  std::unique_ptr<void, decltype(&free)> buffer(spng_get_png_buffer(context.get(), &size, &error), free);
+  check(error, "buffer");
+  return std::string(static_cast<const char*>(buffer.get()), size);
+}
+
+std::string encode_rgb_png(const DecodedImage& image) {
+  return encode_png(image.width, image.height, PngLayout{},
+                    std::vector<uint16_t>(image.pixels.begin(), image.pixels.end()));
+}
+
+void write_rgb_png_file(const std::filesystem::path& path, const DecodedImage& image) {
+  write_file(path, encode_rgb_png(image));
+}
+
+DecodedImage flat_image(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+  DecodedImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(3 * static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < image.pixels.size(); i += 3) {
+    image.pixels[i] = r, image.pixels[i + 1] = g, image.pixels[i + 2] = b;
+  }
+  return image;
+}
+
+std::string png_claiming_size(uint32_t width, uint32_t height) {
+  std::string png = encode_rgb_png(flat_image(4, 4, 200, 200, 200));
+  // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
+  for (int k = 0; k < 4; ++k) {
+    png[16 + k] = static_cast<char>(width >> (24 - 8 * k));
+    png[20 + k] = static_cast<char>(height >> (24 - 8 * k));
+  }
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+  return png;
+}
+
+ReadPng read_png(const std::filesystem::path& path) {
+  const std::string bytes = read_file(path);
+  Context context(spng_ctx_new(0), spng_ctx_free);
+  check(spng_set_png_buffer(context.get(), bytes.data(), bytes.size()), "buffer");
+  spng_ihdr header{};
+  check(spng_get_ihdr(context.get(), &header), "ihdr");
+  ReadPng png;
+  png.width = header.width;
+  png.height = header.height;
+  png.colour_type = header.color_type;
+  png.bit_depth = header.bit_depth;
+  size_t size = 0;
+  check(spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size), "size");
+  png.pixels.resize(size);
+  check(spng_decode_image(context.get(), png.pixels.data(), size, SPNG_FMT_RGB8, 0), "decode");
+  return png;
+}
+
+}  // namespace tmacut::testing

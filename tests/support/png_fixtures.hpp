@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "preparation/decoded_image.hpp"
+
+namespace tmacut::testing {
+
+// PNG bytes of an image with the given layout; `samples` holds
+// width * height * channels samples (16-bit samples as values up to 65535).
+struct PngLayout {
+  uint8_t colour_type = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+  uint8_t bit_depth = 8;
+  bool transparency = false;  // adds a tRNS chunk (RGB and palette)
+};
+std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
+                       const std::vector<uint16_t>& samples);
+
+// An 8-bit RGB PNG of the image.
+std::string encode_rgb_png(const DecodedImage& image);
+void write_rgb_png_file(const std::filesystem::path& path, const DecodedImage& image);
+
+// A flat RGB image.
+DecodedImage flat_image(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b);
+
+// Valid PNG bytes whose header is rewritten to claim width x height (the CRC is
+// mended, so the decoder accepts the header).
+std::string png_claiming_size(uint32_t width, uint32_t height);
+
+// Reads back an 8-bit RGB PNG written by the tool (colour type checked by the caller).
+struct ReadPng {
+  uint32_t width = 0, height = 0;
+  uint8_t colour_type = 0, bit_depth = 0;
+  std::vector<uint8_t> pixels;
+};
+ReadPng read_png(const std::filesystem::path& path);
+
+}  // namespace tmacut::testing
