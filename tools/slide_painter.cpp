@@ -152,12 +152,16 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
         const double edge = core_radius_at(core, std::atan2(dy, dx)) - std::hypot(dx, dy);
         if (edge <= -1.0) continue;
         const double coverage = std::clamp(edge + 1.0, 0.0, 1.0) / 1.0;
-        const double t = coarse.at(x / texture_scale, y / texture_scale);
+        // Three octaves of noise for the stain, a fine one for nuclei-like grain.
+        const double t = 0.55 * coarse.at(x / texture_scale, y / texture_scale) +
+                         0.3 * coarse.at(x / texture_scale * 2.3 + 17, y / texture_scale * 2.3 + 5) +
+                         0.15 * coarse.at(x / texture_scale * 5.1 + 3, y / texture_scale * 5.1 + 29);
         const double speckle = fine.at(x / 2.5, y / 2.5);
         Rgb tissue = mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
         tissue = mix(tissue, haematoxylin, speckle * 0.25);
         for (const auto& [hx, hy, hr] : core.holes) {
-          const double inside = hr - std::hypot(x - hx, y - hy);
+          const double ragged = hr * (0.75 + 0.5 * fine.at((x - hx) / (hr * 0.6) + 50, (y - hy) / (hr * 0.6)));
+          const double inside = ragged - std::hypot(x - hx, y - hy);
           if (inside > 0) tissue = mix(tissue, hole, std::clamp(inside / 2.0, 0.0, 0.9));
         }
         uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * spec.width + x);

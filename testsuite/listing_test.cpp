@@ -1,0 +1,75 @@
+// The batch driver seen from outside: listing, path lines, a closed pipe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "run_tool.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Listing, NothingToListPrintsNothingAndSucceeds) {
+  TempDir no_input;
+  TempDir empty;
+  fs::create_directory(empty / "input");
+  TempDir unmatched;
+  fs::create_directory(unmatched / "input");
+  write_file(unmatched / "input" / "A.PNG", "");
+  write_file(unmatched / "input" / "notes.txt", "");
+  for (const TempDir* dir : {&no_input, &empty, &unmatched}) {
+    const ToolRun run = run_tool(dir->path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(Listing, AnUnreadableInputFolderGivesOneLineAndSucceeds) {
+  TempDir dir;
+  fs::create_directory(dir / "input");
+  write_file(dir / "input" / "a.png", "");
+  fs::permissions(dir / "input", fs::perms::none);
+  ToolRun run;
+  if (geteuid() == 0) {
+    // Root reads every folder: run the tool as nobody instead.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && setpriv --reuid=65534 --regid=65534 --clear-groups " TMACUT_BINARY
+                                " > ../tmacut-listing-out 2>&1";
+    const int status = std::system(command.c_str());
+    run.status = WEXITSTATUS(status);
+    run.out = read_file(dir.path().parent_path() / "tmacut-listing-out");
+    fs::remove(dir.path().parent_path() / "tmacut-listing-out");
+  } else {
+    run = run_tool(dir.path());
+  }
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "cannot read folder \"input\": os error 13, permission denied: Permission denied\n");
+}
+
+TEST(Listing, AClosedStandardOutputEndsTheRunAsAFailure) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_file(dir / "input" / "a.png", "not a png");
+  const ToolRun run = run_tool(dir.path(), /*closed_stdout=*/true);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.err.find("printing to standard output failed: Broken pipe"), std::string::npos) << run.err;
+}
+
+TEST(Listing, ASubFolderNamedLikeAnImageIsListedAndStopsTheRun) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  fs::create_directory(dir / "input" / "x.png");
+  const ToolRun run = run_tool(dir.path());
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, "\"input/x.png\"\n");
+  EXPECT_NE(run.err.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tmacut::testing
