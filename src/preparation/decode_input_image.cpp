@@ -44,8 +44,12 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
 
   const bool truecolour = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8;
   const bool palette = header.color_type == SPNG_COLOR_TYPE_INDEXED;
+  // Reading the transparency chunk reads every chunk before the image data,
+  // so its failure is the file's first real error.
   spng_trns transparency{};
-  const bool has_transparency = spng_get_trns(context, &transparency) == 0;
+  const int trns_code = spng_get_trns(context, &transparency);
+  if (trns_code != 0 && trns_code != SPNG_ECHUNKAVAIL) codec_failure(name, trns_code, file);
+  const bool has_transparency = trns_code == 0;
   if (!(truecolour || palette) || has_transparency) {
     failure_stop(quoted_notation(name) + " is not an 8-bit RGB image without alpha: it holds " +
                  std::to_string(header.bit_depth) + "-bit " + colour_type_name(header.color_type) +

@@ -73,15 +73,15 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   const std::string good = testing::encode_rgb_png(testing::flat_image(8, 8, 1, 2, 3));
   std::string bad_crc = good;
   bad_crc[29] ^= 0x55;  // the header's CRC
-  const std::string cases[] = {
-      "\xff\xd8\xff\xe0 this is a JPEG",  // another format under a .png name
-      good.substr(0, good.size() / 2),    // truncated
-      bad_crc,
-      "",
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xff\xd8\xff\xe0" + std::string(60, 0x11), "invalid signature"},  // a JPEG named .png
+      {good.substr(0, good.size() / 2), "end of stream"},
+      {good.substr(0, 33), "end of stream"},  // nothing after the header
+      {bad_crc, "invalid chunk checksum"},
+      {"", "end of stream"},
   };
-  for (const std::string& bytes : cases) {
-    EXPECT_NE(decode_bytes_message(bytes).find("cannot decode \"input/x.png\" as a PNG image: "),
-              std::string::npos);
+  for (const auto& [bytes, reason] : cases) {
+    EXPECT_EQ(decode_bytes_message(bytes), std::string("cannot decode \"input/x.png\" as a PNG image: ") + reason);
   }
 }
 
