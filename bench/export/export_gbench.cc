@@ -2,6 +2,10 @@
 
 #include "export/compose_cell_image.hpp"
 #include "export/estimate_missing_cells.hpp"
+#include "export/write_png.hpp"
+#include "slide_painter.hpp"
+
+#include <cstdio>
 
 namespace tmacut {
 namespace {
@@ -26,6 +30,30 @@ void BM_ComposeCellImage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(compose_cell_image(image, 700 * 2000 + 1000, 2000, 6, 720));
 }
 BENCHMARK(BM_ComposeCellImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// Encoding one cell of a generated 12000 x 9000 slide (324 x 324, noisy
+// background); the argument is the zlib level, -1 for the encoder's default.
+void BM_EncodeCellPng(benchmark::State& state) {
+  tools::SlideSpec spec;
+  spec.width = 1600, spec.height = 1200, spec.rows = 4, spec.cols = 5, spec.seed = 3;
+  const DecodedImage slide = tools::paint_slide(spec).image;
+  const CellImage cell = compose_cell_image(slide, 300 * 1600 + 300, 1600, 1, 324);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    FILE* sink = std::tmpfile();
+    benchmark::DoNotOptimize(write_rgb_png(sink, cell.pixels.data(), 324, 324, static_cast<int>(state.range(0))));
+    bytes = static_cast<size_t>(std::ftell(sink));
+    std::fclose(sink);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeCellPng)->Arg(-1)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tmacut
