@@ -5,7 +5,7 @@ BUILD ?= build
 PACKAGES = g++ cmake make pkg-config libspng-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo clean
+.PHONY: deps build test demo fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -29,5 +29,17 @@ demo: build
 	cd demo && ../$(BUILD)/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
 
+# Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ > /dev/null || (apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y clang)
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTMACUT_BUILD_FUZZ=ON \
+	  -DTMACUT_BUILD_TESTS=OFF -DTMACUT_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target decode_png_fuzzer detection_fuzzer
+	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus/decode_png build-fuzz/corpus/detection
+	cp fuzz/corpus/decode_png/* build-fuzz/corpus/decode_png/
+	build-fuzz/fuzz/decode_png_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 build-fuzz/corpus/decode_png
+	build-fuzz/fuzz/detection_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus/detection
+
 clean:
-	rm -rf $(BUILD) demo
+	rm -rf $(BUILD) build-sanitize build-fuzz demo

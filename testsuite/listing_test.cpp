@@ -38,8 +38,11 @@ TEST(Listing, AnUnreadableInputFolderGivesOneLineAndSucceeds) {
     // Root reads every folder: run the tool as nobody instead.
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
+    // A copy of the binary in the test's own folder: the build folder may not
+    // be reachable for nobody.
+    fs::copy_file(TMACUT_BINARY, dir / "tmacut");
     const std::string command = "cd '" + dir.path().string() +
-                                "' && setpriv --reuid=65534 --regid=65534 --clear-groups " TMACUT_BINARY
+                                "' && setpriv --reuid=65534 --regid=65534 --clear-groups ./tmacut"
                                 " > ../tmacut-listing-out 2>&1";
     const int status = std::system(command.c_str());
     run.status = WEXITSTATUS(status);
