@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tools::SlideSpec small_slide(uint64_t seed) {
-  tools::SlideSpec spec;
-  spec.width = 1000, spec.height = 750, spec.rows = 3, spec.cols = 4, spec.missing = 1, spec.seed = seed;
-  return spec;
+tools::SlidePlan small_slide(uint64_t seed) {
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1, plan.seed = seed;
+  return plan;
 }
 
 // The side every cell image of the slide must have: the core size limit
@@ -37,9 +37,9 @@ uint32_t expected_side(const DecodedImage& image) {
 TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {
   TempDir dir;
   make_work_folders(dir.path());
-  tools::SlideSpec spec;
-  spec.width = 2400, spec.height = 1800, spec.rows = 5, spec.cols = 7, spec.missing = 4, spec.seed = 11;
-  const tools::PaintedSlide slide = tools::paint_slide(spec);
+  tools::SlidePlan plan;
+  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4, plan.seed = 11;
+  const tools::PaintedSlide slide = tools::paint_slide(plan);
   write_rgb_png_file(dir / "input" / "slide7.png", slide.image);
 
   const ToolRun run = run_tool(dir.path());
@@ -63,10 +63,10 @@ TEST(Export, CellsReachingPastTheImageEdgeAreWhiteThere) {
   // only come from outside the image.
   TempDir dir;
   make_work_folders(dir.path());
-  tools::SlideSpec spec = small_slide(5);
-  spec.missing = 0;
-  spec.margin = -0.03;  // the outer cores are cut by the image edge
-  write_slide(dir.path(), "edge.png", spec);
+  tools::SlidePlan plan = small_slide(5);
+  plan.missing = 0;
+  plan.margin = -0.03;  // the outer cores are cut by the image edge
+  write_slide(dir.path(), "edge.png", plan);
   ASSERT_EQ(run_tool(dir.path()).status, 0);
   const ReadPng corner = read_png(dir / "output" / "edge_A-1.png");
   const ReadPng inner = read_png(dir / "output" / "edge_B-2.png");

@@ -45,8 +45,8 @@ void make_work_folders(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "output");
 }
 
-void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlideSpec& spec) {
-  write_rgb_png_file(folder / "input" / name, tools::paint_slide(spec).image);
+void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlidePlan& plan) {
+  write_rgb_png_file(folder / "input" / name, tools::paint_slide(plan).image);
 }
 
 std::vector<std::string> file_names(const std::filesystem::path& folder) {

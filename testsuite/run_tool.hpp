@@ -20,7 +20,7 @@ ToolRun run_tool(const std::filesystem::path& folder, bool closed_stdout = false
 void make_work_folders(const std::filesystem::path& folder);
 
 // Writes a generated slide as input/<name>.
-void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlideSpec& spec);
+void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlidePlan& plan);
 
 // Sorted names of the files in a folder.
 std::vector<std::string> file_names(const std::filesystem::path& folder);

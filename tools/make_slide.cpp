@@ -13,7 +13,7 @@
 #include "slide_painter.hpp"
 
 int main(int argc, char** argv) {
-  tmacut::tools::SlideSpec spec;
+  tmacut::tools::SlidePlan plan;
   int level = 1;  // fast compression: the slides are large and thrown away
   std::string out;
   for (int i = 1; i < argc; ++i) {
@@ -25,24 +25,24 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--width") spec.width = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--height") spec.height = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--rows") spec.rows = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--cols") spec.cols = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--missing") spec.missing = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--seed") spec.seed = std::strtoull(value(), nullptr, 10);
-    else if (arg == "--rotation") spec.rotation_degrees = std::strtod(value(), nullptr);
-    else if (arg == "--jitter") spec.jitter = std::strtod(value(), nullptr);
-    else if (arg == "--margin") spec.margin = std::strtod(value(), nullptr);
+    if (arg == "--width") plan.width = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--height") plan.height = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--rows") plan.rows = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--cols") plan.cols = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--missing") plan.missing = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--seed") plan.seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--rotation") plan.rotation_degrees = std::strtod(value(), nullptr);
+    else if (arg == "--jitter") plan.jitter = std::strtod(value(), nullptr);
+    else if (arg == "--margin") plan.margin = std::strtod(value(), nullptr);
     else if (arg == "--level") level = std::atoi(value());
     else out = arg;
   }
-  if (out.empty() || spec.rows == 0 || spec.cols == 0 || spec.width == 0 || spec.height == 0) {
+  if (out.empty() || plan.rows == 0 || plan.cols == 0 || plan.width == 0 || plan.height == 0) {
     std::fprintf(stderr, "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
                          "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] OUT.png\n");
     return 2;
   }
-  const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(spec);
+  const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(plan);
   const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(out.c_str(), "wb"), std::fclose);
   if (!file) {
     std::perror(out.c_str());
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_slide: %s: %s\n", out.c_str(), error.c_str());
     return 1;
   }
-  std::printf("grid %u x %u, missing:", spec.rows, spec.cols);
+  std::printf("grid %u x %u, missing:", plan.rows, plan.cols);
   for (const auto& [r, c] : slide.missing_cells) {
     std::printf(" %s-%u", tmacut::row_letters(r).c_str(), c + 1);
   }

@@ -71,34 +71,34 @@ double core_radius_at(const Core& core, double angle) {
 
 }  // namespace
 
-PaintedSlide paint_slide(const SlideSpec& spec) {
-  Random random{spec.seed};
+PaintedSlide paint_slide(const SlidePlan& plan) {
+  Random random{plan.seed};
   PaintedSlide slide;
   DecodedImage& image = slide.image;
-  image.width = spec.width;
-  image.height = spec.height;
-  image.pixels.resize(3 * static_cast<size_t>(spec.width) * spec.height);
+  image.width = plan.width;
+  image.height = plan.height;
+  image.pixels.resize(3 * static_cast<size_t>(plan.width) * plan.height);
 
   // Missing cells: never empty a whole row or column.
   std::set<std::pair<uint32_t, uint32_t>> missing;
-  for (uint32_t tries = 0; missing.size() < spec.missing && tries < 1000; ++tries) {
-    const uint32_t r = static_cast<uint32_t>(random.next() % spec.rows);
-    const uint32_t c = static_cast<uint32_t>(random.next() % spec.cols);
+  for (uint32_t tries = 0; missing.size() < plan.missing && tries < 1000; ++tries) {
+    const uint32_t r = static_cast<uint32_t>(random.next() % plan.rows);
+    const uint32_t c = static_cast<uint32_t>(random.next() % plan.cols);
     uint32_t in_row = 0, in_col = 0;
     for (const auto& [mr, mc] : missing) in_row += mr == r, in_col += mc == c;
-    if (in_row + 1 < spec.cols && in_col + 1 < spec.rows) missing.insert({r, c});
+    if (in_row + 1 < plan.cols && in_col + 1 < plan.rows) missing.insert({r, c});
   }
   slide.missing_cells.assign(missing.begin(), missing.end());
 
-  const double used = 1.0 - 2.0 * spec.margin;
-  const double pitch = std::min(spec.width * used / spec.cols, spec.height * used / spec.rows);
-  const double angle = random.between(-1, 1) * spec.rotation_degrees * M_PI / 180.0;
-  const double mid_x = spec.width / 2.0, mid_y = spec.height / 2.0;
+  const double used = 1.0 - 2.0 * plan.margin;
+  const double pitch = std::min(plan.width * used / plan.cols, plan.height * used / plan.rows);
+  const double angle = random.between(-1, 1) * plan.rotation_degrees * M_PI / 180.0;
+  const double mid_x = plan.width / 2.0, mid_y = plan.height / 2.0;
   std::vector<Core> cores;
-  for (uint32_t r = 0; r < spec.rows; ++r) {
-    for (uint32_t c = 0; c < spec.cols; ++c) {
-      const double gx = (c - (spec.cols - 1) / 2.0) * pitch + random.between(-1, 1) * spec.jitter * pitch;
-      const double gy = (r - (spec.rows - 1) / 2.0) * pitch + random.between(-1, 1) * spec.jitter * pitch;
+  for (uint32_t r = 0; r < plan.rows; ++r) {
+    for (uint32_t c = 0; c < plan.cols; ++c) {
+      const double gx = (c - (plan.cols - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
+      const double gy = (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
       Core core;
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
@@ -119,14 +119,14 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
   }
 
   // Background: illumination falls off from a bright spot; fine noise on top.
-  const double light_x = random.between(0.3, 0.7) * spec.width;
-  const double light_y = random.between(0.3, 0.7) * spec.height;
-  const double diagonal = std::hypot(spec.width, spec.height);
+  const double light_x = random.between(0.3, 0.7) * plan.width;
+  const double light_y = random.between(0.3, 0.7) * plan.height;
+  const double diagonal = std::hypot(plan.width, plan.height);
   const Rgb paper{244, 241, 245};
-  Random grain{spec.seed ^ 0xA5A5A5A5ull};
-  for (uint32_t y = 0; y < spec.height; ++y) {
-    uint8_t* row = image.pixels.data() + 3 * static_cast<size_t>(y) * spec.width;
-    for (uint32_t x = 0; x < spec.width; ++x) {
+  Random grain{plan.seed ^ 0xA5A5A5A5ull};
+  for (uint32_t y = 0; y < plan.height; ++y) {
+    uint8_t* row = image.pixels.data() + 3 * static_cast<size_t>(y) * plan.width;
+    for (uint32_t x = 0; x < plan.width; ++x) {
       const double shade = 1.0 - 0.05 * std::hypot(x - light_x, y - light_y) / diagonal;
       const double noise = (static_cast<double>(grain.next() & 0xFF) / 255.0 - 0.5) * 6.0;
       row[3 * x] = clamp_byte(paper.r * shade + noise);
@@ -138,13 +138,13 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
   const Rgb haematoxylin{96, 58, 148};
   const Rgb eosin{214, 118, 168};
   const Rgb hole{236, 226, 236};
-  const ValueNoise coarse{spec.seed * 3 + 1}, fine{spec.seed * 7 + 5};
+  const ValueNoise coarse{plan.seed * 3 + 1}, fine{plan.seed * 7 + 5};
   for (const Core& core : cores) {
     const double reach = core.radius * 1.2;
     const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(core.cx - reach));
-    const int64_t x1 = std::min<int64_t>(spec.width - 1, static_cast<int64_t>(core.cx + reach));
+    const int64_t x1 = std::min<int64_t>(plan.width - 1, static_cast<int64_t>(core.cx + reach));
     const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(core.cy - reach));
-    const int64_t y1 = std::min<int64_t>(spec.height - 1, static_cast<int64_t>(core.cy + reach));
+    const int64_t y1 = std::min<int64_t>(plan.height - 1, static_cast<int64_t>(core.cy + reach));
     const double texture_scale = core.radius / 5.0;
     for (int64_t y = y0; y <= y1; ++y) {
       for (int64_t x = x0; x <= x1; ++x) {
@@ -164,7 +164,7 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
           const double inside = ragged - std::hypot(x - hx, y - hy);
           if (inside > 0) tissue = mix(tissue, hole, std::clamp(inside / 2.0, 0.0, 0.9));
         }
-        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * spec.width + x);
+        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
         const Rgb under{static_cast<double>(px[0]), static_cast<double>(px[1]), static_cast<double>(px[2])};
         const Rgb out = mix(under, tissue, std::clamp(coverage, 0.0, 1.0));
         px[0] = clamp_byte(out.r), px[1] = clamp_byte(out.g), px[2] = clamp_byte(out.b);
@@ -173,16 +173,16 @@ PaintedSlide paint_slide(const SlideSpec& spec) {
   }
 
   // Dust and debris: small dark specks anywhere.
-  const uint64_t specks = static_cast<uint64_t>(spec.width) * spec.height / 60000 + 20;
+  const uint64_t specks = static_cast<uint64_t>(plan.width) * plan.height / 60000 + 20;
   for (uint64_t s = 0; s < specks; ++s) {
-    const double sx = random.uniform() * spec.width, sy = random.uniform() * spec.height;
+    const double sx = random.uniform() * plan.width, sy = random.uniform() * plan.height;
     const double sr = random.between(0.6, 1.0) * std::max(1.5, pitch * 0.012) * (random.uniform() < 0.1 ? 3 : 1);
     const double darkness = random.between(0.3, 0.7);
     for (int64_t y = static_cast<int64_t>(sy - sr); y <= static_cast<int64_t>(sy + sr); ++y) {
       for (int64_t x = static_cast<int64_t>(sx - sr); x <= static_cast<int64_t>(sx + sr); ++x) {
-        if (x < 0 || y < 0 || x >= spec.width || y >= spec.height) continue;
+        if (x < 0 || y < 0 || x >= plan.width || y >= plan.height) continue;
         if (std::hypot(x - sx, y - sy) > sr) continue;
-        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * spec.width + x);
+        uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
         for (int k = 0; k < 3; ++k) px[k] = clamp_byte(px[k] * darkness);
       }
     }

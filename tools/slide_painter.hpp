@@ -7,7 +7,7 @@
 
 namespace tmacut::tools {
 
-struct SlideSpec {
+struct SlidePlan {
   uint32_t width = 3200;
   uint32_t height = 2400;
   uint32_t rows = 6;
@@ -26,7 +26,7 @@ struct PaintedSlide {
 
 // Paints a bright-field tissue microarray: a near-white background with an
 // illumination gradient and noise, irregular pink-purple textured cores with
-// lighter holes, dust and debris. The same spec always gives the same pixels.
-PaintedSlide paint_slide(const SlideSpec& spec);
+// lighter holes, dust and debris. The same plan always gives the same pixels.
+PaintedSlide paint_slide(const SlidePlan& plan);
 
 }  // namespace tmacut::tools

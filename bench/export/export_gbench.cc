@@ -40,9 +40,9 @@ namespace {
 // Encoding one cell of a generated 12000 x 9000 slide (324 x 324, noisy
 // background); the argument is the zlib level, -1 for the encoder's default.
 void BM_EncodeCellPng(benchmark::State& state) {
-  tools::SlideSpec spec;
-  spec.width = 1600, spec.height = 1200, spec.rows = 4, spec.cols = 5, spec.seed = 3;
-  const DecodedImage slide = tools::paint_slide(spec).image;
+  tools::SlidePlan plan;
+  plan.width = 1600, plan.height = 1200, plan.rows = 4, plan.cols = 5, plan.seed = 3;
+  const DecodedImage slide = tools::paint_slide(plan).image;
   const CellImage cell = compose_cell_image(slide, 300 * 1600 + 300, 1600, 1, 324);
   size_t bytes = 0;
   for (auto _ : state) {

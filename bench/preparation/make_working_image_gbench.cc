@@ -9,9 +9,9 @@ namespace tmacut {
 namespace {
 
 DecodedImage slide(uint32_t width, uint32_t height) {
-  tools::SlideSpec spec;
-  spec.width = width, spec.height = height, spec.rows = 8, spec.cols = 12, spec.seed = 3;
-  return tools::paint_slide(spec).image;
+  tools::SlidePlan plan;
+  plan.width = width, plan.height = height, plan.rows = 8, plan.cols = 12, plan.seed = 3;
+  return tools::paint_slide(plan).image;
 }
 
 // Reduction and luma of a whole slide; the argument is the slide width.
