@@ -2,7 +2,9 @@
 // own image in ./output. No arguments, no configuration.
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "driver/failure_stop.hpp"
 #include "driver/path_text.hpp"
@@ -34,6 +36,9 @@ int main() {
     return report_failure(progress.current_path, stop.message);
   } catch (const std::bad_alloc&) {
     return report_failure(progress.current_path, "out of memory: the image does not fit in memory");
+  } catch (const std::exception& error) {
+    // Not expected; still a report and the failure status rather than an abort.
+    return report_failure(progress.current_path, std::string("internal error: ") + error.what());
   }
   return 0;
 }
