@@ -62,5 +62,24 @@ TEST(RegionCentre, LargeSumsAreDecidedBySinglePrecision) {
   EXPECT_EQ(centre, testing::region_centre_reference(pixels, kWidth));
 }
 
+TEST(RegionCentre, RoundingCanMoveTheChoiceAwayFromTheExactMinimum) {
+  // The exact sums of (1000, 1000) and (1001, 1000) tie, so exact arithmetic
+  // would keep the first; summed in single precision, (1001, 1000) comes out
+  // strictly smaller. Both searches must follow the single-precision sums.
+  const std::vector<PixelIndex> pixels = disk(1000.52, 1000, 101.25);
+  const auto exact_sum = [&](uint32_t x, uint32_t y) {
+    int64_t sum = 0;
+    for (const PixelIndex p : pixels) {
+      const int64_t dx = int64_t{x} - p % kWidth, dy = int64_t{y} - p / kWidth;
+      sum += dx * dx + dy * dy;
+    }
+    return sum;
+  };
+  ASSERT_EQ(exact_sum(1000, 1000), exact_sum(1001, 1000));
+  EXPECT_LT(squared_distance_sum(pixels, kWidth, 1001, 1000), squared_distance_sum(pixels, kWidth, 1000, 1000));
+  EXPECT_EQ(testing::region_centre_reference(pixels, kWidth), 1000 * kWidth + 1001);
+  EXPECT_EQ(region_centre(pixels, kWidth), 1000 * kWidth + 1001);
+}
+
 }  // namespace
 }  // namespace tmacut

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detection/core_centres.hpp"
 #include "driver/failure_stop.hpp"
 #include "grid/grid_fixtures.hpp"
 
@@ -97,7 +98,9 @@ TEST(BuildTrial, TiesGoToTheEarlierCentre) {
 TEST(FindElementForEachRow, TwoEntriesAtOnePositionMakeEveryCentreALine) {
   // The same position twice gives a spacing of 0: no window admits a step.
   const auto centres = centres_at({{100, 100}, {100, 100}, {200, 100}});
-  EXPECT_EQ(group(centres, false, 50, 0.0f),
+  const float ratio = spacing_ratio(centres, 50, kGridWidth);
+  ASSERT_EQ(ratio, 0.0f);
+  EXPECT_EQ(group(centres, false, 50, ratio),
             (LineGrouping{{at(100, 100)}, {at(100, 100)}, {at(200, 100)}}));
 }
 
