@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "detection/collect_regions.hpp"
-#include "detection/label_regions.hpp"
-#include "detection/measure_cores.hpp"
-#include "preparation/make_working_image.hpp"
-#include "preparation/scale_divisor.hpp"
-#include "preparation/select_threshold.hpp"
+#include "driver/detect_cores.hpp"
 #include "run_tool.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -28,10 +23,8 @@ tools::SlidePlan small_slide(uint64_t seed) {
 // The side every cell image of the slide must have: the core size limit
 // scaled back to full resolution.
 uint32_t expected_side(const DecodedImage& image) {
-  const uint32_t n = scale_divisor(image.width, image.height);
-  const WorkingImage working = make_working_image(image, n);
-  const auto regions = collect_regions(label_regions(working, select_threshold(working)));
-  return measure_cores(regions, working.width).core_size_limit * n;
+  const CoreDetection found = detect_cores(image);
+  return found.measurement.core_size_limit * found.divisor;
 }
 
 TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {
