@@ -19,32 +19,37 @@ float squared_distance_sum(const std::vector<PixelIndex>& pixels, uint32_t width
   return sum;
 }
 
+namespace {
+
+// For each position i along one axis: the sum over positions j of
+// counts[j] * (i - j)^2, exactly.
+std::vector<int64_t> squared_offset_sums(const std::vector<int64_t>& counts) {
+  std::vector<int64_t> sums(counts.size(), 0);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    for (size_t j = 0; j < counts.size(); ++j) {
+      const int64_t d = static_cast<int64_t>(i) - static_cast<int64_t>(j);
+      sums[i] += counts[j] * d * d;
+    }
+  }
+  return sums;
+}
+
+}  // namespace
+
 PixelIndex region_centre(const std::vector<PixelIndex>& pixels, uint32_t width) {
   const BoundingBox box = bounding_box(pixels, width);
   const uint32_t box_w = box.width();
   const uint32_t box_h = box.height();
 
   // Exact sums separate into a part per column and a part per row.
-  std::vector<int64_t> column_part(box_w, 0);
-  std::vector<int64_t> row_part(box_h, 0);
   std::vector<int64_t> count_x(box_w, 0);
   std::vector<int64_t> count_y(box_h, 0);
   for (const PixelIndex index : pixels) {
     ++count_x[index % width - box.min_x];
     ++count_y[index / width - box.min_y];
   }
-  for (uint32_t i = 0; i < box_w; ++i) {
-    for (uint32_t j = 0; j < box_w; ++j) {
-      const int64_t d = static_cast<int64_t>(i) - j;
-      column_part[i] += count_x[j] * d * d;
-    }
-  }
-  for (uint32_t i = 0; i < box_h; ++i) {
-    for (uint32_t j = 0; j < box_h; ++j) {
-      const int64_t d = static_cast<int64_t>(i) - j;
-      row_part[i] += count_y[j] * d * d;
-    }
-  }
+  const std::vector<int64_t> column_part = squared_offset_sums(count_x);
+  const std::vector<int64_t> row_part = squared_offset_sums(count_y);
   int64_t exact_min = std::numeric_limits<int64_t>::max();
   for (uint32_t j = 0; j < box_h; ++j) {
     for (uint32_t i = 0; i < box_w; ++i) exact_min = std::min(exact_min, row_part[j] + column_part[i]);

@@ -1,10 +1,10 @@
 #include "export/export_cells.hpp"
 
+#include "driver/available_memory.hpp"
 #include "driver/failure_stop.hpp"
 #include "export/cell_image_path.hpp"
 #include "export/compose_cell_image.hpp"
 #include "export/save_cell_image.hpp"
-#include "preparation/decode_input_image.hpp"
 
 namespace tmacut {
 

@@ -1,13 +1,12 @@
 #include "preparation/decode_input_image.hpp"
 
 #include <spng.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
+#include "driver/available_memory.hpp"
 #include "driver/failure_stop.hpp"
 #include "driver/path_text.hpp"
 
@@ -87,17 +86,6 @@ SpngContext new_decoder(const std::string& name) {
 }
 
 }  // namespace
-
-uint64_t available_memory_bytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  uint64_t kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit) {
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 DecodedImage decode_input_image(const std::string& path) {
   File file(std::fopen(path.c_str(), "rb"), std::fclose);

@@ -15,7 +15,4 @@ DecodedImage decode_input_image(const std::string& path);
 // The same decoding from bytes in memory; `name` is used in reports.
 DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name);
 
-// Bytes the process may still allocate before the machine runs out of memory.
-uint64_t available_memory_bytes();
-
 }  // namespace tmacut
