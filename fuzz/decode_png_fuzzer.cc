@@ -1,10 +1,10 @@
 // Any byte stream handed to the decoder either decodes to a consistent image
-// or ends in a reported stop: no crash, no read out of bounds.
+// or ends in a reported failure: no crash, no read out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
 #include "preparation/decode_input_image.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

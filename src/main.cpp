@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "driver/failure_stop.hpp"
-#include "driver/path_text.hpp"
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
 #include "driver/run_batch.hpp"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "driver/detect_cores.hpp"
+#include "detection/detect_cores.hpp"
+#include "export/compose_cell_image.hpp"
+#include "preparation/working_image.hpp"
 #include "run_tool.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -23,8 +25,8 @@ tools::SlidePlan small_slide(uint64_t seed) {
 // The side every cell image of the slide must have: the core size limit
 // scaled back to full resolution.
 uint32_t expected_side(const DecodedImage& image) {
-  const CoreDetection found = detect_cores(image);
-  return found.measurement.core_size_limit * found.divisor;
+  const CoreDetection found = detect_cores(make_working_image(image));
+  return cell_side(found.measurement.core_size_limit, found.frame.divisor);
 }
 
 TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {
@@ -41,7 +43,7 @@ TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {
   EXPECT_EQ(file_names(dir / "output"), all_cell_names("slide7", 5, 7));
   const uint32_t side = expected_side(slide.image);
   EXPECT_GT(side, 0u);
-  EXPECT_EQ(side % 2, 0u);  // n = 2
+  EXPECT_EQ(side % 2, 0u);  // divisor 2
   for (const std::string& name : file_names(dir / "output")) {
     const ReadPng png = read_png(dir / "output" / name);
     EXPECT_EQ(png.colour_type, 2) << name;

@@ -16,19 +16,23 @@ ToolRun run_tool(const std::filesystem::path& folder, bool closed_stdout) {
   const std::string out_path = (folder / ".tool_stdout").string();
   const std::string err_path = (folder / ".tool_stderr").string();
   int pipe_ends[2] = {-1, -1};
-  if (closed_stdout && pipe(pipe_ends) != 0) return {};
+  if (closed_stdout) {
+    if (pipe(pipe_ends) != 0) return {};
+    // The reading end is closed before the child exists, so its very first
+    // line already meets a closed pipe.
+    close(pipe_ends[0]);
+  }
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
     const int out = closed_stdout ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (closed_stdout) close(pipe_ends[0]);
     dup2(out, 1);
     dup2(err, 2);
     execl(TMACUT_BINARY, "tmacut", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (closed_stdout) close(pipe_ends[0]), close(pipe_ends[1]);
+  if (closed_stdout) close(pipe_ends[1]);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
   ToolRun run;

@@ -3,12 +3,12 @@
 //   inspect_slide SLIDE.png
 #include <cstdio>
 
-#include "driver/detect_cores.hpp"
-#include "driver/failure_stop.hpp"
-#include "export/cell_table.hpp"
-#include "export/estimate_missing_cells.hpp"
-#include "grid/assign_grid.hpp"
+#include "common/failure.hpp"
+#include "detection/detect_cores.hpp"
+#include "export/compose_cell_image.hpp"
+#include "grid/lay_out_grid.hpp"
 #include "preparation/decode_input_image.hpp"
+#include "preparation/working_image.hpp"
 
 int main(int argc, char** argv) {
   using namespace tmacut;
@@ -18,28 +18,20 @@ int main(int argc, char** argv) {
   }
   try {
     const DecodedImage decoded = decode_input_image(argv[1]);
-    const CoreDetection found = detect_cores(decoded);
+    const CoreDetection found = detect_cores(make_working_image(decoded));
     const CoreMeasurement& m = found.measurement;
     const CoreCentres& cores = found.cores;
     std::printf("image %u x %u, divisor %u, working image %u x %u\n", decoded.width, decoded.height,
-                found.divisor, found.width, found.height);
+                found.frame.divisor, found.frame.width, found.frame.height);
     std::printf("threshold %u, regions %u\n", found.threshold, found.region_count);
     std::printf("smallest core area %u, core size limit %u\n", m.min_core_area, m.core_size_limit);
     std::printf("centres %zu, spacing ratio %.9g\n", cores.centres.size(), cores.spacing_ratio);
-    const Grid grid = assign_grid(cores.centres, m.core_size_limit, found.width, found.height,
-                                  cores.spacing_ratio);
-    const CellTable placed = build_cell_table(grid.rows, grid.columns);
-    const CellTable estimated = estimate_missing_cells(placed, found.width, found.height);
-    size_t placed_cells = 0, estimated_cells = 0;
-    for (size_t r = 0; r < placed.size(); ++r) {
-      for (size_t c = 0; c < placed[r].size(); ++c) {
-        placed_cells += placed[r][c].has_value();
-        estimated_cells += !placed[r][c] && estimated[r][c];
-      }
-    }
+    const GridLayout grid = lay_out_grid(found);
+    const size_t placed = filled_cell_count(grid.detected);
     std::printf("grid %zu rows x %zu columns, %zu cells placed, %zu estimated, cell side %u\n",
-                grid.rows.size(), grid.columns.size(), placed_cells, estimated_cells,
-                m.core_size_limit * found.divisor);
+                grid.lines.rows.size(), grid.lines.columns.size(), placed,
+                filled_cell_count(grid.cells) - placed,
+                cell_side(m.core_size_limit, found.frame.divisor));
   } catch (const FailureStop& stop) {
     std::printf("stopped: %s\n", stop.message.c_str());
     return 1;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
 #include "export/write_png.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/lanczos_reduce.hpp"

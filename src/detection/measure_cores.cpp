@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
+#include "detection/region_geometry.hpp"
 
 namespace tmacut {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "detection/region.hpp"
+#include "detection/regions.hpp"
 
 namespace tmacut {
 
@@ -26,7 +26,7 @@ struct CoreMeasurement {
   uint32_t core_size_limit = 0;  // in working-image pixels
 };
 
-// Measures the regions; ends the run when the areas show no usable jump.
+// Measures the regions; reports a failure when the areas show no usable jump.
 CoreMeasurement measure_cores(const std::vector<Region>& regions, uint32_t width);
 
 }  // namespace tmacut

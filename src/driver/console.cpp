@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/failure_stop.hpp"
-#include "driver/path_text.hpp"
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
 
 namespace tmacut {
 

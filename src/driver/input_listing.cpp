@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "driver/path_text.hpp"
+#include "common/path_text.hpp"
 
 namespace tmacut {
 

@@ -1,9 +1,9 @@
 #include "driver/run_batch.hpp"
 
 #include "driver/console.hpp"
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
 #include "driver/input_listing.hpp"
-#include "driver/path_text.hpp"
+#include "common/path_text.hpp"
 #include "driver/process_image.hpp"
 
 namespace tmacut {

@@ -5,16 +5,25 @@
 
 namespace tmacut {
 
-CellImage compose_cell_image(const DecodedImage& decoded, PixelIndex v, uint32_t width, uint32_t n,
-                             uint32_t side) {
+uint32_t cell_side(uint32_t core_size_limit, uint32_t divisor) {
+  return core_size_limit * divisor;
+}
+
+CellSquare cell_square(Point centre, uint32_t divisor, uint32_t side) {
+  const int64_t half = side / 2;
+  return CellSquare{static_cast<int64_t>(centre.x) * divisor - half,
+                    static_cast<int64_t>(centre.y) * divisor - half, side};
+}
+
+CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& square) {
   CellImage cell;
+  const uint32_t side = square.side;
   cell.side = side;
   const size_t row_bytes = 3 * static_cast<size_t>(side);
   cell.pixels.assign(row_bytes * side, 255);
 
-  const int64_t half = side / 2;
-  const int64_t left = static_cast<int64_t>(v % width) * n - half;  // image x of cell column 0
-  const int64_t top = static_cast<int64_t>(v / width) * n - half;   // image y of cell row 0
+  const int64_t left = square.left;
+  const int64_t top = square.top;
   // Columns of the cell that fall inside the image.
   const int64_t first_dx = std::max<int64_t>(0, -left);
   const int64_t end_dx = std::min<int64_t>(side, static_cast<int64_t>(decoded.width) - left);

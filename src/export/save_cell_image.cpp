@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/failure_stop.hpp"
-#include "driver/path_text.hpp"
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
 #include "export/write_png.hpp"
 
 namespace tmacut {

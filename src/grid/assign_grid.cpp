@@ -5,15 +5,14 @@
 
 namespace tmacut {
 
-Grid assign_grid(const std::vector<PixelIndex>& centres, uint32_t core_size_limit, uint32_t width,
-                 uint32_t height, float spacing_ratio) {
+Grid assign_grid(const std::vector<Point>& centres, uint32_t core_size_limit, const Frame& frame,
+                 float spacing_ratio) {
   Grid grid;
-  grid.rows = ordered_struct(
-      find_element_for_each_row(centres, core_size_limit, width, height, spacing_ratio, false),
-      width, false);
-  grid.columns = ordered_struct(
-      find_element_for_each_row(centres, core_size_limit, width, height, spacing_ratio, true),
-      width, true);
+  for (const Axis axis : {Axis::rows, Axis::columns}) {
+    std::vector<GridLine>& lines = axis == Axis::rows ? grid.rows : grid.columns;
+    lines = ordered_struct(
+        find_element_for_each_row(centres, core_size_limit, frame, spacing_ratio, axis), axis);
+  }
   return grid;
 }
 

@@ -14,7 +14,7 @@ struct Grid {
 };
 
 // Groups and orders the same centre list once into rows, then into columns.
-Grid assign_grid(const std::vector<PixelIndex>& centres, uint32_t core_size_limit, uint32_t width,
-                 uint32_t height, float spacing_ratio);
+Grid assign_grid(const std::vector<Point>& centres, uint32_t core_size_limit, const Frame& frame,
+                 float spacing_ratio);
 
 }  // namespace tmacut

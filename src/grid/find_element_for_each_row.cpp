@@ -4,24 +4,21 @@
 #include <limits>
 #include <optional>
 
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
 
 namespace tmacut {
 
-std::vector<FramePoint> frame_points(const std::vector<PixelIndex>& centres, uint32_t width,
-                                     uint32_t height, bool columns) {
+std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Frame& frame, Axis axis) {
   std::vector<FramePoint> points;
   points.reserve(centres.size());
-  for (const PixelIndex index : centres) {
-    const uint32_t x = index % width;
-    const uint32_t y = index / width;
+  for (const Point centre : centres) {
     FramePoint point;
-    point.index = y * width + x;
-    point.x = static_cast<float>(x);
-    point.y = static_cast<float>(y);
-    if (columns) {
-      const float from_right = static_cast<float>(width - x);
-      const float from_bottom = static_cast<float>(height - y);
+    point.position = centre;
+    point.x = static_cast<float>(centre.x);
+    point.y = static_cast<float>(centre.y);
+    if (axis == Axis::columns) {
+      const float from_right = static_cast<float>(frame.width - centre.x);
+      const float from_bottom = static_cast<float>(frame.height - centre.y);
       point.ahead = from_bottom;
       point.side = from_right;
       point.start_key = from_right * from_right + from_bottom * from_bottom;
@@ -52,7 +49,7 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, flo
     }
     const FramePoint* current = remaining[start];
     remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(start));
-    GridLine line{current->index};
+    GridLine line{current->position};
 
     for (;;) {
       float best_distance = std::numeric_limits<float>::max();
@@ -70,16 +67,16 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, flo
       if (!next) break;
       current = remaining[*next];
       remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(*next));
-      line.push_back(current->index);
+      line.push_back(current->position);
     }
     grouping.push_back(std::move(line));
   }
   return grouping;
 }
 
-float trial_score(const LineGrouping& grouping, uint32_t width, bool columns) {
-  const auto coordinate = [&](PixelIndex index) {
-    return columns ? static_cast<float>(width - index % width) : static_cast<float>(index / width);
+float trial_score(const LineGrouping& grouping, const Frame& frame, Axis axis) {
+  const auto coordinate = [&](Point centre) {
+    return axis == Axis::columns ? static_cast<float>(frame.width - centre.x) : static_cast<float>(centre.y);
   };
   float total = 0.0f;
   for (const GridLine& line : grouping) {
@@ -92,10 +89,9 @@ float trial_score(const LineGrouping& grouping, uint32_t width, bool columns) {
   return total;
 }
 
-LineGrouping find_element_for_each_row(const std::vector<PixelIndex>& centres,
-                                       uint32_t core_size_limit, uint32_t width, uint32_t height,
-                                       float spacing_ratio, bool columns) {
-  const std::vector<FramePoint> points = frame_points(centres, width, height, columns);
+LineGrouping find_element_for_each_row(const std::vector<Point>& centres, uint32_t core_size_limit,
+                                       const Frame& frame, float spacing_ratio, Axis axis) {
+  const std::vector<FramePoint> points = frame_points(centres, frame, axis);
   const float spacing = static_cast<float>(core_size_limit) * spacing_ratio;
 
   // Trials run in order; a trial with fewer lines than all before it restarts
@@ -113,7 +109,7 @@ LineGrouping find_element_for_each_row(const std::vector<PixelIndex>& centres,
         selected.reset();
       }
       if (trial.size() != fewest_lines) continue;
-      const float score = trial_score(trial, width, columns);
+      const float score = trial_score(trial, frame, axis);
       if (score < best_score) best_score = score, selected = std::move(trial);
     }
   }

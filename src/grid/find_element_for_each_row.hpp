@@ -11,13 +11,13 @@ namespace tmacut {
 // (H - y)^2. A point k is ahead of c when ahead_k - ahead_c > 0, and its
 // offset is side_c - side_k.
 struct FramePoint {
-  PixelIndex index = 0;
+  Point position;
   float x = 0, y = 0;  // image coordinates, for the step distance
   float ahead = 0, side = 0, start_key = 0;
 };
 
-std::vector<FramePoint> frame_points(const std::vector<PixelIndex>& centres, uint32_t width,
-                                     uint32_t height, bool columns);
+std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Frame& frame,
+                                     Axis axis);
 
 // Number of tolerance percentages tried on each side: 5 .. 95.
 inline constexpr int kFirstPercent = 5;
@@ -32,14 +32,13 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, flo
 
 // Sum over lines of |v_m - v_(m-1)| along the line coordinate (rows: y,
 // columns: W - x).
-float trial_score(const LineGrouping& grouping, uint32_t width, bool columns);
+float trial_score(const LineGrouping& grouping, const Frame& frame, Axis axis);
 
-// Groups centres into rows (columns = false) or columns (columns = true): of the
-// 91 x 91 windows the trial with the fewest lines, then the smallest score,
-// then the earliest wins. Ends the run with "1.1 something wrong!!!" when no
-// trial can be selected.
-LineGrouping find_element_for_each_row(const std::vector<PixelIndex>& centres,
-                                       uint32_t core_size_limit, uint32_t width, uint32_t height,
-                                       float spacing_ratio, bool columns);
+// find_element_for_each_row groups the centres into the lines of one axis:
+// of the 91 x 91 windows the trial with the fewest lines, then the smallest
+// score, then the earliest wins. Reports the failure "1.1 something wrong!!!"
+// when no trial can be selected.
+LineGrouping find_element_for_each_row(const std::vector<Point>& centres, uint32_t core_size_limit,
+                                       const Frame& frame, float spacing_ratio, Axis axis);
 
 }  // namespace tmacut

@@ -1,14 +1,17 @@
 #pragma once
 #include <vector>
 
-#include "detection/region.hpp"
+#include "common/geometry.hpp"
 
 namespace tmacut {
 
 // One grid row or column: centres in walk order (rows left to right, columns
 // bottom to top until ordered).
-using GridLine = std::vector<PixelIndex>;
+using GridLine = std::vector<Point>;
 // Lines in the order they were started.
 using LineGrouping = std::vector<GridLine>;
+
+// Which lines a grouping forms.
+enum class Axis { rows, columns };
 
 }  // namespace tmacut

@@ -1,14 +1,14 @@
 #pragma once
-#include <cstdint>
 #include <vector>
 
 #include "grid/grid_line.hpp"
 
 namespace tmacut {
 
-// Puts lines into reading order: rows by their lowest centre (largest y), top
-// first; columns by their rightmost centre (largest x), left first, each column
-// reversed to run top to bottom. Equal keys keep their order.
-std::vector<GridLine> ordered_struct(const std::vector<GridLine>& lines, uint32_t width, bool columns);
+// ordered_struct puts the lines of one axis into reading order: rows by their
+// lowest centre (largest y), top first; columns by their rightmost centre
+// (largest x), left first, each column reversed to run top to bottom. Equal
+// keys keep their order.
+std::vector<GridLine> ordered_struct(const std::vector<GridLine>& lines, Axis axis);
 
 }  // namespace tmacut

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "driver/available_memory.hpp"
-#include "driver/failure_stop.hpp"
-#include "driver/path_text.hpp"
+#include "common/available_memory.hpp"
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
 
 namespace tmacut {
 

@@ -9,7 +9,7 @@ namespace tmacut {
 
 // Decodes the PNG file at `path`. Only 8-bit truecolour without transparency is
 // accepted (palette images without transparency are expanded to RGB). Any other
-// file ends the run through failure_stop with a report naming the reason.
+// file reports a failure naming the reason.
 DecodedImage decode_input_image(const std::string& path);
 
 // The same decoding from bytes in memory; `name` is used in reports.

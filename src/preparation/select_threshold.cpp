@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "driver/failure_stop.hpp"
+#include "common/failure.hpp"
 
 namespace tmacut {
 

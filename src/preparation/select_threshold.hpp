@@ -12,7 +12,7 @@ namespace tmacut {
 std::optional<uint8_t> find_valley_level(const std::array<uint32_t, 256>& histogram);
 
 // The foreground threshold (50 .. 242) of the image; a pixel v <= t is
-// foreground. Ends the run when no level qualifies or the level is below 50.
+// foreground. Reports a failure when no level qualifies or the level is below 50.
 uint8_t select_threshold(const WorkingImage& image);
 
 }  // namespace tmacut

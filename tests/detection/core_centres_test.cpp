@@ -6,23 +6,18 @@
 #include <cmath>
 #include <limits>
 
-#include "detection/collect_regions.hpp"
-#include "detection/label_regions.hpp"
+#include "detection/regions.hpp"
+#include "support/point_printer.hpp"
+#include "support/region_fixtures.hpp"
 
 namespace tmacut {
 namespace {
 
 constexpr uint32_t kWidth = 1000;
 
-PixelIndex at(uint32_t x, uint32_t y) { return y * kWidth + x; }
+Point at(uint32_t x, uint32_t y) { return Point{x, y}; }
 
-Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  Region region;
-  for (uint32_t j = y; j < y + h; ++j) {
-    for (uint32_t i = x; i < x + w; ++i) region.pixels.push_back(at(i, j));
-  }
-  return region;
-}
+Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { return testing::rectangle(x, y, w, h, kWidth); }
 
 TEST(FindRegionCentres, KeepsRegionsByAreaAndExtentOnly) {
   const CoreMeasurement m{20, 60};
@@ -33,17 +28,17 @@ TEST(FindRegionCentres, KeepsRegionsByAreaAndExtentOnly) {
       rectangle(300, 0, 10, 61),  // extent 60 down: kept
       rectangle(400, 0, 2, 1),    // too small
   };
-  EXPECT_EQ(find_region_centres(regions, m, kWidth), (std::vector<PixelIndex>{at(130, 0), at(304, 30)}));
+  EXPECT_EQ(find_region_centres(regions, m, kWidth), (std::vector<Point>{at(130, 0), at(304, 30)}));
 }
 
-TEST(MergeCloseCentres, Table) {
+TEST(MergeCloseCentres, ReplacesEachPairCloserThanHalfTheLimitByItsMidpoint) {
   struct Case {
     const char* name;
-    std::vector<PixelIndex> centres;
+    std::vector<Point> centres;
     uint32_t limit;
-    std::vector<PixelIndex> merged;
+    std::vector<Point> merged;
   };
-  const PixelIndex a = at(10, 10), b = at(12, 10), c = at(20, 10);
+  const Point a = at(10, 10), b = at(12, 10), c = at(20, 10);
   const Case cases[] = {
       {"30 apart with limit 60 stay", {at(100, 100), at(130, 100)}, 60, {at(100, 100), at(130, 100)}},
       {"29 and 7 apart merge", {at(100, 100), at(129, 107)}, 60, {at(114, 103)}},
@@ -53,13 +48,13 @@ TEST(MergeCloseCentres, Table) {
       {"single", {at(3, 4)}, 20, {at(3, 4)}},
       {"empty", {}, 0, {}},
   };
-  for (const Case& k : cases) EXPECT_EQ(merge_close_centres(k.centres, k.limit, kWidth), k.merged) << k.name;
+  for (const Case& k : cases) EXPECT_EQ(merge_close_centres(k.centres, k.limit), k.merged) << k.name;
 }
 
 TEST(SpacingRatio, SmallestDistanceOverTheLimit) {
-  EXPECT_EQ(spacing_ratio({at(0, 0), at(30, 40), at(0, 100)}, 60, kWidth), 50.0f / 60.0f);
-  EXPECT_EQ(spacing_ratio({at(3, 4)}, 60, kWidth), std::numeric_limits<float>::max() / 60.0f);
-  EXPECT_TRUE(std::isinf(spacing_ratio({}, 0, kWidth)));
+  EXPECT_EQ(spacing_ratio({at(0, 0), at(30, 40), at(0, 100)}, 60), 50.0f / 60.0f);
+  EXPECT_EQ(spacing_ratio({at(3, 4)}, 60), std::numeric_limits<float>::max() / 60.0f);
+  EXPECT_TRUE(std::isinf(spacing_ratio({}, 0)));
 }
 
 TEST(FindCoreCentres, EveryDrawnDiskYieldsOneCentreWithinAPixel) {
@@ -86,8 +81,8 @@ TEST(FindCoreCentres, EveryDrawnDiskYieldsOneCentreWithinAPixel) {
   const CoreCentres cores = find_core_centres(regions, m, image.width);
   ASSERT_EQ(cores.centres.size(), truth.size());
   for (const auto& [tx, ty] : truth) {
-    const auto near = std::count_if(cores.centres.begin(), cores.centres.end(), [&](PixelIndex c) {
-      return std::abs(double(c % 1000) - tx) <= 1.0 && std::abs(double(c / 1000) - ty) <= 1.0;
+    const auto near = std::count_if(cores.centres.begin(), cores.centres.end(), [&](Point c) {
+      return std::abs(double(c.x) - tx) <= 1.0 && std::abs(double(c.y) - ty) <= 1.0;
     });
     EXPECT_EQ(near, 1) << tx << ", " << ty;
   }

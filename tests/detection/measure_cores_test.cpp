@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/failure_stop.hpp"
+#include "support/failure_message.hpp"
+#include "support/region_fixtures.hpp"
 
 namespace tmacut {
 namespace {
 
-TEST(FindAreaBand, Table) {
+TEST(FindAreaBand, StartsAtTheLargestJumpBelowTheFiveLargestAndEndsAtALargerOne) {
   struct Case {
     const char* name;
     std::vector<uint32_t> areas;
@@ -41,14 +42,8 @@ TEST(CoreSizeLimit, IsSixFifthsOfTheLargestSideRoundedDown) {
   for (uint32_t side = 0; side < 4000; ++side) EXPECT_EQ(core_size_limit_from_side(side), 6 * side / 5) << side;
 }
 
-// A filled w x h rectangle with its top-left at (x, y), in an image 100 wide.
-Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  Region region;
-  for (uint32_t j = y; j < y + h; ++j) {
-    for (uint32_t i = x; i < x + w; ++i) region.pixels.push_back(j * 100 + i);
-  }
-  return region;
-}
+// Filled rectangles in an image 100 pixels wide.
+Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { return testing::rectangle(x, y, w, h, 100); }
 
 TEST(MeasureCores, OnlyWellShapedRegionsOfTheBandSizeTheCores) {
   std::vector<Region> regions = {rectangle(0, 0, 1, 1), rectangle(3, 0, 1, 1), rectangle(6, 0, 1, 1)};
@@ -70,12 +65,7 @@ TEST(MeasureCores, NoWellShapedRegionGivesALimitOfZero) {
 TEST(MeasureCores, StopsWithoutAUsableGap) {
   std::vector<Region> regions;
   for (uint32_t k = 0; k < 6; ++k) regions.push_back(rectangle(10 * k, 0, 3, 3));
-  try {
-    measure_cores(regions, 100);
-    ADD_FAILURE();
-  } catch (const FailureStop& stop) {
-    EXPECT_EQ(stop.message, kCannotProcess);
-  }
+  EXPECT_EQ(testing::failure_message([&] { measure_cores(regions, 100); }), kCannotProcess);
 }
 
 }  // namespace

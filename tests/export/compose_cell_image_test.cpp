@@ -9,8 +9,7 @@ namespace {
 
 // The composition as first written: the image copied onto a white canvas with
 // a margin of side/2 at the left and top, then a plain square cut from it.
-std::vector<uint8_t> canvas_reference(const DecodedImage& in, PixelIndex v, uint32_t width, uint32_t n,
-                                      uint32_t side) {
+std::vector<uint8_t> canvas_reference(const DecodedImage& in, Point v, uint32_t divisor, uint32_t side) {
   const uint32_t half = side / 2;
   const uint32_t cw = in.width + side, ch = in.height + side;
   std::vector<uint8_t> canvas(3 * static_cast<size_t>(cw) * ch, 255);
@@ -21,7 +20,7 @@ std::vector<uint8_t> canvas_reference(const DecodedImage& in, PixelIndex v, uint
       }
     }
   }
-  const uint32_t x0 = (v % width) * n, y0 = (v / width) * n;
+  const uint32_t x0 = v.x * divisor, y0 = v.y * divisor;
   std::vector<uint8_t> cell;
   for (uint32_t dy = 0; dy < side; ++dy) {
     for (uint32_t dx = 0; dx < side; ++dx) {
@@ -39,14 +38,15 @@ DecodedImage patterned(uint32_t w, uint32_t h) {
 
 TEST(ComposeCellImage, MatchesTheWhiteCanvasCutForCentresAnywhere) {
   const DecodedImage image = patterned(23, 17);
-  for (const uint32_t n : {1u, 2u, 3u}) {
-    const uint32_t width = 23 / n, height = 17 / n;
+  for (const uint32_t divisor : {1u, 2u, 3u}) {
+    const uint32_t width = 23 / divisor, height = 17 / divisor;
     for (const uint32_t side : {1u, 6u, 7u, 30u}) {
       for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-          const PixelIndex v = y * width + x;
-          ASSERT_EQ(compose_cell_image(image, v, width, n, side).pixels, canvas_reference(image, v, width, n, side))
-              << "n " << n << " side " << side << " at " << x << "," << y;
+          const Point v{x, y};
+          ASSERT_EQ(compose_cell_image(image, cell_square(v, divisor, side)).pixels,
+                    canvas_reference(image, v, divisor, side))
+              << "divisor " << divisor << " side " << side << " at " << x << "," << y;
         }
       }
     }
@@ -56,7 +56,7 @@ TEST(ComposeCellImage, MatchesTheWhiteCanvasCutForCentresAnywhere) {
 TEST(ComposeCellImage, EvenAndOddSidesPutTheCentreAtHalfTheSide) {
   const DecodedImage image = patterned(40, 40);
   for (const uint32_t side : {10u, 11u}) {
-    const CellImage cell = compose_cell_image(image, 20 * 40 + 20, 40, 1, side);
+    const CellImage cell = compose_cell_image(image, cell_square(Point{20, 20}, 1, side));
     ASSERT_EQ(cell.pixels.size(), 3u * side * side);
     const uint32_t h = side / 2;
     // Pixel (h, h) of the cell is the centre pixel (20, 20) of the image.
@@ -70,14 +70,14 @@ TEST(ComposeCellImage, EvenAndOddSidesPutTheCentreAtHalfTheSide) {
 
 TEST(ComposeCellImage, IsWhiteOutsideTheImage) {
   const DecodedImage image = testing::flat_image(20, 20, 10, 20, 30);
-  const CellImage corner = compose_cell_image(image, 0, 20, 1, 8);  // centre (0, 0)
+  const CellImage corner = compose_cell_image(image, cell_square(Point{0, 0}, 1, 8));
   for (uint32_t dy = 0; dy < 8; ++dy) {
     for (uint32_t dx = 0; dx < 8; ++dx) {
       const uint8_t expected = dx >= 4 && dy >= 4 ? 10 : 255;
       EXPECT_EQ(corner.pixels[3 * (dy * 8 + dx)], expected) << dx << "," << dy;
     }
   }
-  const CellImage far = compose_cell_image(image, 19 * 20 + 19, 20, 1, 8);  // 3 pixels left after the centre
+  const CellImage far = compose_cell_image(image, cell_square(Point{19, 19}, 1, 8));  // 3 pixels left after the centre
   EXPECT_EQ(far.pixels[3 * (7 * 8 + 7)], 255);
   EXPECT_EQ(far.pixels[3 * (4 * 8 + 4)], 10);
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "driver/failure_stop.hpp"
+#include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -35,13 +35,9 @@ TEST(SaveCellImage, WritesAnRgbPngAndReplacesAnOldFile) {
 TEST(SaveCellImage, AFailedWriteNamesTheFileAndLeavesNothing) {
   testing::TempDir dir;
   const auto path = dir / "missing" / "s_A-1.png";
-  try {
-    save_cell_image(path.string(), sample_cell());
-    ADD_FAILURE();
-  } catch (const FailureStop& stop) {
-    EXPECT_NE(stop.message.find(path.string()), std::string::npos) << stop.message;
-    EXPECT_NE(stop.message.find("No such file or directory"), std::string::npos) << stop.message;
-  }
+  const std::string message = testing::failure_message([&] { save_cell_image(path.string(), sample_cell()); });
+  EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -53,12 +49,8 @@ TEST(SaveCellImage, AFullDiskKeepsTheOldFileIntact) {
   const auto path = dir / "s_A-1.png";
   testing::write_file(path, "previous image");
   std::filesystem::create_symlink("/dev/full", dir / ".s_A-1.png.tmp");
-  try {
-    save_cell_image(path.string(), sample_cell());
-    ADD_FAILURE();
-  } catch (const FailureStop& stop) {
-    EXPECT_NE(stop.message.find("No space left on device"), std::string::npos) << stop.message;
-  }
+  const std::string message = testing::failure_message([&] { save_cell_image(path.string(), sample_cell()); });
+  EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
   EXPECT_EQ(testing::read_file(path), "previous image");
 }
 

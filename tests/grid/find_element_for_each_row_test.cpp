@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "detection/core_centres.hpp"
-#include "driver/failure_stop.hpp"
 #include "grid/grid_fixtures.hpp"
 
 namespace tmacut {
@@ -11,34 +10,32 @@ namespace {
 
 using testing::at;
 using testing::centres_at;
-using testing::kGridHeight;
-using testing::kGridWidth;
+using testing::kGridFrame;
 
-LineGrouping group(const std::vector<PixelIndex>& centres, bool columns, uint32_t limit = 50,
-                   float ratio = 2.0f) {
-  return find_element_for_each_row(centres, limit, kGridWidth, kGridHeight, ratio, columns);
+LineGrouping group(const std::vector<Point>& centres, Axis axis, uint32_t limit = 50, float ratio = 2.0f) {
+  return find_element_for_each_row(centres, limit, kGridFrame, ratio, axis);
 }
 
 LineGrouping walk(const std::vector<std::pair<uint32_t, uint32_t>>& points, float lower, float upper,
-                  bool columns = false) {
-  return build_trial(frame_points(centres_at(points), kGridWidth, kGridHeight, columns), lower, upper);
+                  Axis axis = Axis::rows) {
+  return build_trial(frame_points(centres_at(points), kGridFrame, axis), lower, upper);
 }
 
 TEST(FindElementForEachRow, EmptyAndSingle) {
-  EXPECT_TRUE(group({}, false, 0, std::numeric_limits<float>::infinity()).empty());
-  EXPECT_TRUE(group({}, true).empty());
+  EXPECT_TRUE(group({}, Axis::rows, 0, std::numeric_limits<float>::infinity()).empty());
+  EXPECT_TRUE(group({}, Axis::columns).empty());
   const float lone = std::numeric_limits<float>::max() / 50.0f;
-  EXPECT_EQ(group({at(5, 6)}, false, 50, lone), (LineGrouping{{at(5, 6)}}));
-  EXPECT_EQ(group({at(5, 6)}, true, 50, lone), (LineGrouping{{at(5, 6)}}));
+  EXPECT_EQ(group({at(5, 6)}, Axis::rows, 50, lone), (LineGrouping{{at(5, 6)}}));
+  EXPECT_EQ(group({at(5, 6)}, Axis::columns, 50, lone), (LineGrouping{{at(5, 6)}}));
 }
 
 TEST(FindElementForEachRow, TwoCentresOnOneImageRowOrColumn) {
   const auto same_row = centres_at({{300, 100}, {100, 100}});
-  EXPECT_EQ(group(same_row, false), (LineGrouping{{at(100, 100), at(300, 100)}}));
-  EXPECT_EQ(group(same_row, true), (LineGrouping{{at(300, 100)}, {at(100, 100)}}));
+  EXPECT_EQ(group(same_row, Axis::rows), (LineGrouping{{at(100, 100), at(300, 100)}}));
+  EXPECT_EQ(group(same_row, Axis::columns), (LineGrouping{{at(300, 100)}, {at(100, 100)}}));
   const auto same_column = centres_at({{100, 100}, {100, 300}});
-  EXPECT_EQ(group(same_column, false), (LineGrouping{{at(100, 100)}, {at(100, 300)}}));
-  EXPECT_EQ(group(same_column, true), (LineGrouping{{at(100, 300), at(100, 100)}}));
+  EXPECT_EQ(group(same_column, Axis::rows), (LineGrouping{{at(100, 100)}, {at(100, 300)}}));
+  EXPECT_EQ(group(same_column, Axis::columns), (LineGrouping{{at(100, 300), at(100, 100)}}));
 }
 
 TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
@@ -47,19 +44,19 @@ TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
     for (uint32_t c = 0; c < 4; ++c) points.push_back({100 + 100 * c, 100 + 100 * r});
   }
   const auto centres = centres_at(points);
-  const LineGrouping rows = group(centres, false, 80, 100.0f / 80.0f);
+  const LineGrouping rows = group(centres, Axis::rows, 80, 100.0f / 80.0f);
   ASSERT_EQ(rows.size(), 3u);
   for (uint32_t r = 0; r < 3; ++r) {
     EXPECT_EQ(rows[r], (GridLine{at(100, 100 + 100 * r), at(200, 100 + 100 * r), at(300, 100 + 100 * r),
                                  at(400, 100 + 100 * r)}));
   }
-  const LineGrouping columns = group(centres, true, 80, 100.0f / 80.0f);
+  const LineGrouping columns = group(centres, Axis::columns, 80, 100.0f / 80.0f);
   ASSERT_EQ(columns.size(), 4u);
   for (uint32_t c = 0; c < 4; ++c) {
     const uint32_t x = 400 - 100 * c;  // started from the right, walked upwards
     EXPECT_EQ(columns[c], (GridLine{at(x, 300), at(x, 200), at(x, 100)}));
   }
-  const auto points_rows = frame_points(centres, kGridWidth, kGridHeight, false);
+  const auto points_rows = frame_points(centres, kGridFrame, Axis::rows);
   EXPECT_EQ(rows, build_trial(points_rows, window_lower(5, 100.0f), window_upper(5, 100.0f)));
 }
 
@@ -69,10 +66,10 @@ TEST(FindElementForEachRow, AJitteredGridNeedsAWiderWindow) {
   const auto centres = centres_at({{100, 100}, {200, 118}, {300, 126}, {400, 148},
                                    {95, 205}, {195, 224}, {310, 236}, {405, 252}});
   const float spacing_ratio = 100.0f / 80.0f;
-  const LineGrouping rows = group(centres, false, 80, spacing_ratio);
+  const LineGrouping rows = group(centres, Axis::rows, 80, spacing_ratio);
   EXPECT_EQ(rows, (LineGrouping{{at(100, 100), at(200, 118), at(300, 126), at(400, 148)},
                                 {at(95, 205), at(195, 224), at(310, 236), at(405, 252)}}));
-  const auto points = frame_points(centres, kGridWidth, kGridHeight, false);
+  const auto points = frame_points(centres, kGridFrame, Axis::rows);
   EXPECT_GT(build_trial(points, window_lower(5, 100.0f), window_upper(5, 100.0f)).size(), 2u);
 }
 
@@ -98,9 +95,9 @@ TEST(BuildTrial, TiesGoToTheEarlierCentre) {
 TEST(FindElementForEachRow, TwoEntriesAtOnePositionMakeEveryCentreALine) {
   // The same position twice gives a spacing of 0: no window admits a step.
   const auto centres = centres_at({{100, 100}, {100, 100}, {200, 100}});
-  const float ratio = spacing_ratio(centres, 50, kGridWidth);
+  const float ratio = spacing_ratio(centres, 50);
   ASSERT_EQ(ratio, 0.0f);
-  EXPECT_EQ(group(centres, false, 50, ratio),
+  EXPECT_EQ(group(centres, Axis::rows, 50, ratio),
             (LineGrouping{{at(100, 100)}, {at(100, 100)}, {at(200, 100)}}));
 }
 
@@ -109,18 +106,18 @@ TEST(FindElementForEachRow, FewestLinesThenStraightestThenEarliest) {
   // far point apart (3 lines); only wider windows reach 2 lines, and among
   // those all score alike, so the first (p = 5, q = 31) wins.
   const auto centres = centres_at({{100, 100}, {200, 108}, {300, 138}, {100, 400}});
-  const auto points = frame_points(centres, kGridWidth, kGridHeight, false);
-  const LineGrouping selected = group(centres, false, 100, 1.0f);
+  const auto points = frame_points(centres, kGridFrame, Axis::rows);
+  const LineGrouping selected = group(centres, Axis::rows, 100, 1.0f);
   EXPECT_EQ(selected, build_trial(points, window_lower(31, 100.0f), window_upper(5, 100.0f)));
   EXPECT_EQ(selected.size(), 2u);
-  EXPECT_EQ(trial_score(selected, kGridWidth, false), 38.0f);
+  EXPECT_EQ(trial_score(selected, kGridFrame, Axis::rows), 38.0f);
 }
 
 TEST(TrialScore, SumsLineCoordinateSteps) {
   const LineGrouping lines = {{at(10, 10), at(20, 13), at(30, 9)}, {at(5, 5)}};
-  EXPECT_EQ(trial_score(lines, kGridWidth, false), 7.0f);
+  EXPECT_EQ(trial_score(lines, kGridFrame, Axis::rows), 7.0f);
   const LineGrouping columns = {{at(10, 50), at(13, 40), at(9, 30)}};
-  EXPECT_EQ(trial_score(columns, kGridWidth, true), 7.0f);
+  EXPECT_EQ(trial_score(columns, kGridFrame, Axis::columns), 7.0f);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "driver/failure_stop.hpp"
+#include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -14,19 +14,8 @@ namespace {
 using testing::encode_png;
 using testing::PngLayout;
 
-// The message of the stop raised by `decode`, or "" when it did not stop.
-template <typename Decode>
-std::string stop_message(Decode&& decode) {
-  try {
-    decode();
-  } catch (const FailureStop& stop) {
-    return stop.message;
-  }
-  return "";
-}
-
 std::string decode_bytes_message(const std::string& bytes) {
-  return stop_message([&] {
+  return testing::failure_message([&] {
     decode_png_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "input/x.png");
   });
 }
@@ -87,11 +76,11 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
 
 TEST(DecodeInputImage, ReportsFilesThatCannotBeOpenedOrRead) {
   testing::TempDir dir;
-  EXPECT_NE(stop_message([&] { decode_input_image((dir / "absent.png").string()); })
+  EXPECT_NE(testing::failure_message([&] { decode_input_image((dir / "absent.png").string()); })
                 .find("cannot open"),
             std::string::npos);
   std::filesystem::create_directory(dir / "x.png");
-  EXPECT_NE(stop_message([&] { decode_input_image((dir / "x.png").string()); })
+  EXPECT_NE(testing::failure_message([&] { decode_input_image((dir / "x.png").string()); })
                 .find("as a PNG image"),
             std::string::npos);
 }

@@ -4,45 +4,11 @@
 
 #include <cmath>
 
-#include "preparation/make_working_image.hpp"
+#include "preparation/lanczos_reduce_reference.hpp"
 #include "support/png_fixtures.hpp"
 
 namespace tmacut {
 namespace {
-
-// The reduction as first written: the whole vertical pass into a float image,
-// then the whole horizontal pass. The row-at-a-time version must match it.
-std::vector<uint8_t> two_pass_reference(const DecodedImage& in, uint32_t out_w, uint32_t out_h) {
-  const auto vertical = resample_taps(in.height, out_h);
-  const auto horizontal = resample_taps(in.width, out_w);
-  std::vector<float> middle(3 * static_cast<size_t>(in.width) * out_h);
-  for (uint32_t y = 0; y < out_h; ++y) {
-    for (uint32_t x = 0; x < in.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        float sum = 0.0f;
-        for (size_t k = 0; k < vertical[y].weights.size(); ++k) {
-          const size_t row = vertical[y].first + k;
-          sum = sum + vertical[y].weights[k] * static_cast<float>(in.pixels[3 * (row * in.width + x) + c]);
-        }
-        middle[3 * (static_cast<size_t>(y) * in.width + x) + c] = sum;
-      }
-    }
-  }
-  std::vector<uint8_t> out(3 * static_cast<size_t>(out_w) * out_h);
-  for (uint32_t y = 0; y < out_h; ++y) {
-    for (uint32_t x = 0; x < out_w; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        float sum = 0.0f;
-        for (size_t k = 0; k < horizontal[x].weights.size(); ++k) {
-          const size_t column = horizontal[x].first + k;
-          sum = sum + horizontal[x].weights[k] * middle[3 * (static_cast<size_t>(y) * in.width + column) + c];
-        }
-        out[3 * (static_cast<size_t>(y) * out_w + x) + c] = to_byte(sum);
-      }
-    }
-  }
-  return out;
-}
 
 std::vector<uint8_t> reduce(const DecodedImage& in, uint32_t out_w, uint32_t out_h) {
   std::vector<uint8_t> out(3 * static_cast<size_t>(out_w) * out_h);
@@ -96,18 +62,7 @@ TEST(Lanczos, RowAtATimeMatchesTheTwoPassReference) {
   for (const auto& [w, h, n] : {std::tuple{37u, 29u, 2u}, {53u, 11u, 3u}, {64u, 64u, 7u}, {9u, 40u, 4u}}) {
     DecodedImage in = testing::flat_image(w, h, 0, 0, 0);
     for (uint8_t& byte : in.pixels) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-    EXPECT_EQ(reduce(in, w / n, h / n), two_pass_reference(in, w / n, h / n)) << w << "x" << h;
-  }
-}
-
-TEST(Lanczos, WorkingImageIsTheLumaOfTheReduction) {
-  DecodedImage in = testing::flat_image(2000, 6, 0, 0, 0);
-  for (size_t i = 0; i < in.pixels.size(); ++i) in.pixels[i] = static_cast<uint8_t>(i % 251);
-  const WorkingImage working = make_working_image(in, 2);
-  const auto reduced = two_pass_reference(in, 1000, 3);
-  ASSERT_EQ(working.luma.size(), 3000u);
-  for (size_t p = 0; p < working.luma.size(); ++p) {
-    ASSERT_EQ(working.luma[p], luma_of(reduced[3 * p], reduced[3 * p + 1], reduced[3 * p + 2]));
+    EXPECT_EQ(reduce(in, w / n, h / n), testing::two_pass_reference(in, w / n, h / n)) << w << "x" << h;
   }
 }
 

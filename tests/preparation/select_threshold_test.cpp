@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "driver/failure_stop.hpp"
+#include "support/failure_message.hpp"
 
 namespace tmacut {
 namespace {
@@ -23,7 +23,7 @@ WorkingImage image_of(const std::map<int, uint32_t>& counts) {
   return image;
 }
 
-TEST(FindValleyLevel, Table) {
+TEST(FindValleyLevel, PicksTheHighestLevelWhereCountsStopFallingWithTheWidestWindow) {
   const std::map<int, uint32_t> staircase = {{100, 70}, {101, 60}, {102, 50}, {103, 40}, {104, 30},
                                              {105, 20}, {106, 10}, {107, 10}, {220, 500}};
   std::map<int, uint32_t> staircase_9 = staircase;
@@ -61,12 +61,7 @@ TEST(SelectThreshold, AcceptsFiftyAndStopsBelowOrWithoutALevel) {
   std::map<int, uint32_t> falling;
   for (int level = 2; level <= 242; ++level) falling[level] = 1000 - 4 * level;
   for (const auto& counts : {std::map<int, uint32_t>{{47, 9}}, std::map<int, uint32_t>{{2, 9}}, falling}) {
-    try {
-      select_threshold(image_of(counts));
-      ADD_FAILURE();
-    } catch (const FailureStop& stop) {
-      EXPECT_EQ(stop.message, kCannotProcess);
-    }
+    EXPECT_EQ(testing::failure_message([&] { select_threshold(image_of(counts)); }), kCannotProcess);
   }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace tmacut {
+
+// A pixel position in the working image: x to the right, y downwards.
+struct Point {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// The geometry that detection, grid and export share: the working image's
+// size and the divisor that maps it onto the full-resolution slide (working
+// pixel (x, y) is the top-left pixel of block (x divisor, y divisor)).
+struct Frame {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t divisor = 1;
+};
+
+}  // namespace tmacut

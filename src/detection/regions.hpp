@@ -1,0 +1,51 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "preparation/working_image.hpp"
+
+namespace tmacut {
+
+// A pixel of the working image packed as y * width + x. Only a region's pixel
+// list uses it, where a whole image's worth of positions may be held at once.
+using PixelIndex = uint32_t;
+
+// Every pixel's final code: 0 for background, the region label (2, 3, ...) for
+// foreground. Labels follow the row-major order of the regions' first pixels.
+struct LabelImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<int32_t> labels;
+  uint32_t region_count = 0;
+};
+
+// One labelled region with its pixels in ascending index order.
+struct Region {
+  int32_t label = 0;
+  std::vector<PixelIndex> pixels;
+  uint32_t area() const { return static_cast<uint32_t>(pixels.size()); }
+};
+
+// Cell codes of the bordered label map.
+inline constexpr int32_t kBorderCell = -1;
+inline constexpr int32_t kBackgroundCell = 0;
+inline constexpr int32_t kUnlabelledCell = 1;
+
+// check_region_id fills one region: it gives `label` to every cell of the
+// 4-connected set of unlabelled cells that holds `start`. `offsets` are up,
+// right, down, left. It uses an explicit stack, so a region as large as the
+// whole image needs no call-stack depth.
+void check_region_id(std::span<int32_t> cells, uint32_t start,
+                     const std::array<int32_t, 4>& offsets, int32_t label);
+
+// Marks the pixels of value <= threshold as foreground and labels their
+// 4-connected regions.
+LabelImage label_regions(const WorkingImage& image, uint8_t threshold);
+
+// The regions in label order, each with its pixels in ascending order, built
+// in one row-major pass.
+std::vector<Region> collect_regions(const LabelImage& labels);
+
+}  // namespace tmacut

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The source folders form layers: common, preparation, detection, grid,
+# export, driver. A file may include its own folder and those below it only.
+set -euo pipefail
+src="${1:?usage: check_layers.sh SRC_DIR}"
+layers=(common preparation detection grid export driver)
+status=0
+for ((i = 0; i < ${#layers[@]}; ++i)); do
+  folder="${layers[i]}"
+  for ((j = i + 1; j < ${#layers[@]}; ++j)); do
+    above="${layers[j]}"
+    if hits=$(grep -rn "#include \"${above}/" "$src/$folder"); then
+      echo "$folder includes $above, a layer above it:"
+      echo "$hits"
+      status=1
+    fi
+  done
+done
+exit $status
