@@ -8,6 +8,7 @@
 
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
+#include "common/temporary_file.hpp"
 #include "driver/run_batch.hpp"
 
 namespace {
@@ -27,8 +28,12 @@ int report_failure(const std::string& path, const std::string& message) {
 }  // namespace
 
 int main() {
-  // A closed standard output must end the run as a reported failure, not kill it.
+  // A closed standard output and a file size limit must end the run as a
+  // reported failure (the write fails with EPIPE or EFBIG), not kill it.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  // An interrupted run leaves no temporary file behind.
+  tmacut::remove_temporary_files_on_interrupt();
   tmacut::BatchProgress progress;
   try {
     tmacut::run_batch(progress);

@@ -2,6 +2,9 @@
 // reason, and status 101: never a crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "run_tool.hpp"
@@ -64,6 +67,47 @@ TEST(BadInput, AFileThatCannotBeOpenedIsReported) {
   EXPECT_NE(run.err.find("cannot open \"input/gone.png\" for reading: No such file or directory"),
             std::string::npos)
       << run.err;
+}
+
+// Inputs built to exhaust memory or time: each ends quickly in a report, and
+// the process never holds much more than the image it was allowed to decode.
+std::vector<BadInput> hostile_inputs() {
+  // A header of 1000 x 1000 over data that inflates to 100 times as many rows.
+  const std::string bomb = png_with_raw_data(1000, 1000, std::string(100000ull * 3001, '\0'));
+  // A chunk whose length field claims almost 2 GiB.
+  const std::string huge_chunk =
+      png_with_raw_data(1000, 1000, std::string(1000ull * 3001, '\0'), png_chunk("tEXt", "k\0v", 0x7FFFFFF0));
+  return {
+      {"deflate bomb", bomb, "input/x.png"},
+      {"1 x 9,000,000", png_with_raw_data(1, 9000000, std::string(9000000ull * 4, '\0')),
+       "\nSorry, we could not process this image!\n"},
+      {"chunk length near 2^31", huge_chunk, "as a PNG image"},
+  };
+}
+
+TEST(BadInput, HostileInputsEndQuicklyWithBoundedMemory) {
+  for (const BadInput& bad : hostile_inputs()) {
+    TempDir dir;
+    make_work_folders(dir.path());
+    write_file(dir / "input" / "x.png", bad.bytes);
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = run_tool(dir.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 101) << bad.name << ": " << run.err;
+    EXPECT_NE(run.err.find(bad.reason), std::string::npos) << bad.name << ": " << run.err;
+    EXPECT_LT(seconds, 20.0) << bad.name;
+    EXPECT_LT(run.max_rss_kb, 256 * 1024) << bad.name;
+    EXPECT_TRUE(file_names(dir / "output").empty()) << bad.name;
+  }
+}
+
+TEST(BadInput, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  ASSERT_EQ(mkfifo((dir / "input" / "x.png").c_str(), 0644), 0);
+  const ToolRun run = run_tool(dir.path());
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.err.find("\"input/x.png\" is a named pipe, not a regular file"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(Listing, AClosedStandardOutputEndsTheRunAsAFailure) {
   TempDir dir;
   make_work_folders(dir.path());
   write_file(dir / "input" / "a.png", "not a png");
-  const ToolRun run = run_tool(dir.path(), /*closed_stdout=*/true);
+  const ToolRun run = run_tool(dir.path(), {.closed_stdout = true});
   EXPECT_EQ(run.status, 101);
   EXPECT_NE(run.err.find("printing to standard output failed: Broken pipe"), std::string::npos) << run.err;
 }

@@ -1,6 +1,7 @@
 #include "run_tool.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,36 +13,57 @@
 
 namespace tmacut::testing {
 
-ToolRun run_tool(const std::filesystem::path& folder, bool closed_stdout) {
-  const std::string out_path = (folder / ".tool_stdout").string();
-  const std::string err_path = (folder / ".tool_stderr").string();
+namespace {
+
+std::string out_path(const std::filesystem::path& folder) { return (folder / ".tool_stdout").string(); }
+std::string err_path(const std::filesystem::path& folder) { return (folder / ".tool_stderr").string(); }
+
+}  // namespace
+
+pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options) {
   int pipe_ends[2] = {-1, -1};
-  if (closed_stdout) {
-    if (pipe(pipe_ends) != 0) return {};
+  if (options.closed_stdout) {
+    if (pipe(pipe_ends) != 0) return -1;
     // The reading end is closed before the child exists, so its very first
     // line already meets a closed pipe.
     close(pipe_ends[0]);
   }
+  const std::string out_name = out_path(folder), err_name = err_path(folder);
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
-    const int out = closed_stdout ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = options.closed_stdout ? pipe_ends[1] : open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(TMACUT_BINARY, "tmacut", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (closed_stdout) close(pipe_ends[1]);
+  if (options.closed_stdout) close(pipe_ends[1]);
+  return child;
+}
+
+ToolRun finish_tool(pid_t child, const std::filesystem::path& folder, const RunOptions& options) {
   int wait_status = 0;
-  waitpid(child, &wait_status, 0);
+  rusage usage{};
+  wait4(child, &wait_status, 0, &usage);
   ToolRun run;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  if (!closed_stdout) run.out = read_file(out_path);
-  run.err = read_file(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
+  run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+  run.max_rss_kb = usage.ru_maxrss;
+  if (!options.closed_stdout) run.out = read_file(out_path(folder));
+  run.err = read_file(err_path(folder));
+  std::filesystem::remove(out_path(folder));
+  std::filesystem::remove(err_path(folder));
   return run;
+}
+
+ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options) {
+  return finish_tool(start_tool(folder, options), folder, options);
 }
 
 void make_work_folders(const std::filesystem::path& folder) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,13 +10,23 @@
 namespace tmacut::testing {
 
 struct ToolRun {
-  int status = -1;  // exit status, or -1 when killed by a signal
+  int status = -1;      // exit status, or -1 when killed by a signal
+  int signal = 0;       // the signal that ended it, if one did
+  long max_rss_kb = 0;  // its peak resident memory
   std::string out, err;
 };
 
-// Runs the tmacut binary with `folder` as working directory. With
-// `closed_stdout`, standard output is a pipe whose reading end is closed.
-ToolRun run_tool(const std::filesystem::path& folder, bool closed_stdout = false);
+struct RunOptions {
+  bool closed_stdout = false;  // standard output is a pipe whose reading end is closed
+  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when not negative
+};
+
+// Runs the tmacut binary with `folder` as working directory.
+ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options = {});
+
+// The same in two steps, for tests that act while it runs.
+pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options = {});
+ToolRun finish_tool(pid_t child, const std::filesystem::path& folder, const RunOptions& options = {});
 
 // A working folder with input/ and output/.
 void make_work_folders(const std::filesystem::path& folder);
@@ -22,7 +34,7 @@ void make_work_folders(const std::filesystem::path& folder);
 // Writes a generated slide as input/<name>.
 void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlidePlan& plan);
 
-// Sorted names of the files in a folder.
+// Sorted names of the files in a folder (hidden ones included).
 std::vector<std::string> file_names(const std::filesystem::path& folder);
 
 // "<stem>_A-1.png" .. for every cell of a rows x cols grid, sorted.

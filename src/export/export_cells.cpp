@@ -1,28 +1,104 @@
 #include "export/export_cells.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 #include "common/available_memory.hpp"
 #include "common/failure.hpp"
+#include "common/parallel_for.hpp"
+#include "common/path_text.hpp"
+#include "common/temporary_file.hpp"
 #include "export/cell_image_path.hpp"
 #include "export/compose_cell_image.hpp"
-#include "export/save_cell_image.hpp"
+#include "export/write_png.hpp"
 
 namespace tmacut {
+
+namespace {
+
+// zlib level 3 encodes a typical cell about 2.7 times faster than the default
+// level 6 for files about 7 % larger; the pixels are the same either way.
+constexpr int kCompressionLevel = 3;
+
+struct CellJob {
+  std::string path;
+  Point centre;
+};
+
+std::vector<CellJob> cell_jobs(const CellTable& cells, const std::string& stem) {
+  std::vector<CellJob> jobs;
+  for (size_t r = 0; r < cells.size(); ++r) {
+    for (size_t c = 0; c < cells[r].size(); ++c) {
+      if (cells[r][c]) {
+        jobs.push_back({cell_image_path(stem, static_cast<uint32_t>(r), static_cast<uint32_t>(c)), *cells[r][c]});
+      }
+    }
+  }
+  return jobs;
+}
+
+// Writes jobs [first, first + count) and puts them in place in order; returns
+// the index of the job that failed and its reason, or count when all are in place.
+struct BatchOutcome {
+  size_t failed;
+  std::string reason;
+};
+
+BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs, size_t first,
+                         size_t count, uint32_t divisor, uint32_t side) {
+  std::vector<TemporaryFile> files(count);
+  std::vector<std::string> reasons(count);
+  // Cells after the first failure are not worth writing.
+  std::atomic<size_t> first_failure{count};
+  parallel_for(count, [&](size_t i) {
+    if (i > first_failure.load()) return;
+    const CellJob& job = jobs[first + i];
+    const CellImage image = compose_cell_image(decoded, cell_square(job.centre, divisor, side));
+    std::vector<uint8_t> png;
+    std::string reason = encode_rgb_png(image.pixels.data(), side, side, png, kCompressionLevel);
+    if (reason.empty()) {
+      int error = files[i].create(job.path, i);
+      if (error == 0) error = files[i].write(png.data(), png.size());
+      if (error != 0) reason = os_error_text(error);
+    }
+    if (reason.empty()) return;
+    reasons[i] = std::move(reason);
+    files[i] = TemporaryFile();
+    for (size_t seen = first_failure.load(); i < seen && !first_failure.compare_exchange_weak(seen, i);) {
+    }
+  });
+  size_t failed = first_failure.load();
+  // One flush of the file system makes every written cell durable before any
+  // of them appears under its name.
+  if (failed > 0 && syncfs(files[0].descriptor()) != 0) return {0, os_error_text(errno)};
+  for (size_t i = 0; i < failed; ++i) {
+    if (const int error = files[i].rename_into_place(jobs[first + i].path); error != 0) {
+      return {i, os_error_text(error)};
+    }
+  }
+  return {failed, failed < count ? reasons[failed] : std::string()};
+}
+
+}  // namespace
 
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
                   const Frame& frame, uint32_t core_size_limit) {
   const uint32_t side = cell_side(core_size_limit, frame.divisor);
   const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
-  if (cell_bytes > available_memory_bytes()) {
+  if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop("a cell image of " + std::to_string(side) + " x " + std::to_string(side) +
                  " pixels does not fit in memory");
   }
-  for (size_t r = 0; r < cells.size(); ++r) {
-    for (size_t c = 0; c < cells[r].size(); ++c) {
-      if (!cells[r][c]) continue;
-      const CellImage image =
-          compose_cell_image(decoded, cell_square(*cells[r][c], frame.divisor, side));
-      save_cell_image(cell_image_path(stem, static_cast<uint32_t>(r), static_cast<uint32_t>(c)),
-                      image);
+  const std::vector<CellJob> jobs = cell_jobs(cells, stem);
+  for (size_t first = 0; first < jobs.size(); first += kTemporarySlots) {
+    const size_t count = std::min(kTemporarySlots, jobs.size() - first);
+    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side);
+    if (outcome.failed < count) {
+      failure_stop("cannot write the cell image " + quoted_notation(jobs[first + outcome.failed].path) + ": " +
+                   outcome.reason);
     }
   }
 }

@@ -8,10 +8,16 @@
 
 namespace tmacut {
 
-// Writes one image per non-empty cell, rows top to bottom and cells left to
-// right, named after the stem and the cell's grid position. The cells are
-// squares of cell_side(core_size_limit, frame.divisor). Reports a failure
-// when a cell cannot be held in memory or written.
+// Writes one PNG per non-empty cell, named after the stem and the cell's grid
+// position, squares of cell_side(core_size_limit, frame.divisor).
+//
+// Cells are encoded on every usable processor into exclusively created,
+// uniquely named temporary files, made durable together, then renamed over
+// their names strictly in row-major order, so no cell appears before its
+// bytes are on disk or before the cells that precede it. When cell k cannot
+// be written, the cells before it are in place, none after it appears, no
+// temporary file is left, and the failure names cell k and the system's
+// reason.
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
                   const Frame& frame, uint32_t core_size_limit);
 

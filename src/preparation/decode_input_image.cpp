@@ -1,6 +1,9 @@
 #include "preparation/decode_input_image.hpp"
 
+#include <fcntl.h>
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -85,11 +88,44 @@ SpngContext new_decoder(const std::string& name) {
   return context;
 }
 
+const char* special_file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return nullptr;
+}
+
+// Opens the file for reading without ever blocking on the open itself (a
+// named pipe would wait for a writer) and refuses anything that is not a file
+// or a folder; a folder goes on to fail as a PNG, as it always has.
+File open_input(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
+  }
+  if (const char* kind = special_file_kind(info.st_mode)) {
+    close(fd);
+    failure_stop(quoted_notation(path) + " is " + kind + ", not a regular file; only PNG files are read");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File file(fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
+  }
+  return file;
+}
+
 }  // namespace
 
 DecodedImage decode_input_image(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
+  File file = open_input(path);
   std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferBytes);
   SpngContext context = new_decoder(path);
   if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {

@@ -107,6 +107,34 @@ std::string png_claiming_size(uint32_t width, uint32_t height) {
   return png;
 }
 
+std::string png_chunk(const std::string& type, const std::string& data, int64_t claimed_length) {
+  const uint32_t length = claimed_length >= 0 ? static_cast<uint32_t>(claimed_length) : static_cast<uint32_t>(data.size());
+  std::string chunk;
+  for (int k = 0; k < 4; ++k) chunk += static_cast<char>(length >> (24 - 8 * k));
+  chunk += type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+  for (int k = 0; k < 4; ++k) chunk += static_cast<char>(crc >> (24 - 8 * k));
+  return chunk;
+}
+
+std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
+                              const std::string& extra_chunks) {
+  std::string header;
+  for (const uint32_t value : {width, height}) {
+    for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
+  }
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, adaptive filters, no interlace
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string compressed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  compressed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + extra_chunks +
+         png_chunk("IDAT", compressed) + png_chunk("IEND", "");
+}
+
 ReadPng read_png(const std::filesystem::path& path) {
   const std::string bytes = read_file(path);
   Context context(spng_ctx_new(0), spng_ctx_free);

@@ -29,6 +29,15 @@ DecodedImage flat_image(uint32_t width, uint32_t height, uint8_t r, uint8_t g, u
 // mended, so the decoder accepts the header).
 std::string png_claiming_size(uint32_t width, uint32_t height);
 
+// One PNG chunk: length, type, data and CRC. With `claimed_length`, the length
+// field says that instead of the data's size.
+std::string png_chunk(const std::string& type, const std::string& data, int64_t claimed_length = -1);
+
+// An 8-bit RGB PNG whose image data is `raw` (filter bytes included, whatever
+// its size) compressed by zlib; `extra_chunks` stand between IHDR and IDAT.
+std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
+                              const std::string& extra_chunks = "");
+
 // Reads back an 8-bit RGB PNG written by the tool (colour type checked by the caller).
 struct ReadPng {
   uint32_t width = 0, height = 0;

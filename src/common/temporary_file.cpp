@@ -1,0 +1,153 @@
+#include "common/temporary_file.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace tmacut {
+
+namespace {
+
+// The registry is read by the signal handler, so it is fixed in size and its
+// entries are published by an atomic flag written after the path.
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+Slot slots[kTemporarySlots];
+
+void publish(size_t slot, const std::string& path) {
+  const size_t length = std::min(path.size(), sizeof slots[slot].path - 1);
+  std::memcpy(slots[slot].path, path.data(), length);
+  slots[slot].path[length] = '\0';
+  slots[slot].used.store(true, std::memory_order_release);
+}
+
+void withdraw(size_t slot) { slots[slot].used.store(false, std::memory_order_release); }
+
+extern "C" void remove_and_reraise(int signal_number) {
+  // Only async-signal-safe calls: unlink the known names, then die of the
+  // signal with its default action.
+  for (Slot& slot : slots) {
+    if (slot.used.load(std::memory_order_acquire)) unlink(slot.path);
+  }
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+std::string random_suffix() {
+  uint8_t bytes[8] = {};
+  size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got > 0) filled += static_cast<size_t>(got);
+    else if (errno != EINTR) break;
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string suffix;
+  for (const uint8_t byte : bytes) suffix += {digits[byte >> 4], digits[byte & 15]};
+  return suffix;
+}
+
+// ".<name>.<16 hex digits>.tmp" beside `target`, or a shorter name where that
+// would exceed the longest file name.
+std::string temporary_name(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = target.substr(0, name_start);
+  std::string name = target.substr(name_start);
+  if (name.size() > NAME_MAX - 22) name = "tmacut";
+  return folder + "." + name + "." + random_suffix() + ".tmp";
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), slot_(other.slot_), path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = std::exchange(other.fd_, -1);
+    slot_ = other.slot_;
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+void TemporaryFile::discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) {
+    unlink(path_.c_str());
+    withdraw(slot_);
+    path_.clear();
+  }
+}
+
+int TemporaryFile::create(const std::string& target, size_t slot) {
+  discard();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = temporary_name(target);
+    // Published before it exists, so no moment leaves a file the handler
+    // does not know of; unlinking a name not yet created is harmless.
+    publish(slot, name);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      slot_ = slot;
+      path_ = name;
+      return 0;
+    }
+    const int error = errno;
+    withdraw(slot);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+int TemporaryFile::rename_into_place(const std::string& target) {
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0) return errno;
+  if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
+  withdraw(slot_);
+  path_.clear();
+  return 0;
+}
+
+void remove_temporary_files_on_interrupt() {
+  struct sigaction action {};
+  action.sa_handler = remove_and_reraise;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace tmacut

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tmacut {
+
+// How many temporary files may be in flight at once; each uses its own slot
+// of the registry that the interrupt handler cleans up.
+inline constexpr size_t kTemporarySlots = 256;
+
+// A file created exclusively under a unique hidden name in the folder of its
+// target, never through a link. Until it is renamed into place, destroying it
+// removes it, and so does SIGINT, SIGTERM or SIGHUP once
+// remove_temporary_files_on_interrupt has been called.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  // Creates the file for `target` in registry slot `slot` (below
+  // kTemporarySlots, used by one file at a time). Returns 0 or an errno value.
+  int create(const std::string& target, size_t slot);
+  // Writes all bytes. Returns 0 or an errno value.
+  int write(const uint8_t* data, size_t size);
+  // Closes the file and renames it over `target`: a link standing there is
+  // replaced, its target untouched. Returns 0 or an errno value.
+  int rename_into_place(const std::string& target);
+
+  int descriptor() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void discard();
+
+  int fd_ = -1;
+  size_t slot_ = 0;
+  std::string path_;
+};
+
+// Makes SIGINT, SIGTERM and SIGHUP remove every temporary file in flight, then
+// end the process by that signal, as it would have without the handler.
+void remove_temporary_files_on_interrupt();
+
+}  // namespace tmacut

@@ -1,0 +1,93 @@
+#include "export/export_cells.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "export/compose_cell_image.hpp"
+#include "support/failure_message.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test inside a fresh folder holding ./output, as the tool does.
+class ExportCells : public ::testing::Test {
+ protected:
+  ExportCells() : previous_(fs::current_path()) {
+    fs::current_path(dir_.path());
+    fs::create_directory("output");
+  }
+  ~ExportCells() override { fs::current_path(previous_); }
+
+  testing::TempDir dir_;
+  fs::path previous_;
+};
+
+DecodedImage patterned(uint32_t w, uint32_t h) {
+  DecodedImage image = testing::flat_image(w, h, 0, 0, 0);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+  return image;
+}
+
+// A 2 x 2 table on a 40 x 30 image, divisor 2 (working image 20 x 15).
+const Frame kFrame{20, 15, 2};
+const CellTable kTable = {{Point{4, 4}, Point{14, 4}}, {Point{4, 10}, Point{14, 10}}};
+constexpr uint32_t kLimit = 5;  // cells of side 10
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
+  const DecodedImage image = patterned(40, 30);
+  testing::write_file("output/s_A-1.png", "an older, longer file that must be replaced completely");
+  export_cells(image, kTable, "s", kFrame, kLimit);
+  EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
+  const testing::ReadPng png = testing::read_png("output/s_B-2.png");
+  EXPECT_EQ(png.colour_type, 2);
+  EXPECT_EQ(png.width, 10u);
+  EXPECT_EQ(png.pixels, compose_cell_image(image, cell_square(Point{14, 10}, 2, 10)).pixels);
+  EXPECT_EQ(testing::read_png("output/s_A-1.png").pixels,
+            compose_cell_image(image, cell_square(Point{4, 4}, 2, 10)).pixels);
+}
+
+TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
+  testing::write_file("outside.png", "someone else's file");
+  fs::create_symlink(dir_ / "outside.png", "output/s_A-2.png");
+  export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit);
+  EXPECT_EQ(testing::read_file("outside.png"), "someone else's file");
+  EXPECT_FALSE(fs::is_symlink("output/s_A-2.png"));
+  EXPECT_EQ(testing::read_png("output/s_A-2.png").width, 10u);
+}
+
+TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
+  // A folder standing at B-1's name cannot be replaced by a file.
+  fs::create_directory("output/s_B-1.png");
+  const std::string message =
+      testing::failure_message([&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+  EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"), std::string::npos)
+      << message;
+  EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
+  EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
+}
+
+TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
+  fs::remove("output");
+  const std::string message =
+      testing::failure_message([&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+  EXPECT_NE(message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(names_in("."), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tmacut
