@@ -2,7 +2,7 @@
 #   make demo   builds tmacut and runs it on a generated sample slide
 #   make test   builds tmacut and runs every test
 BUILD ?= build
-PACKAGES = g++ cmake make pkg-config libspng-dev libgtest-dev libbenchmark-dev
+PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc)
 
 .PHONY: deps build test demo fuzz clean

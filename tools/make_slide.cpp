@@ -9,7 +9,7 @@
 #include <string>
 
 #include "export/cell_image_path.hpp"
-#include "export/write_png.hpp"
+#include "write_png.hpp"
 #include "slide_painter.hpp"
 
 int main(int argc, char** argv) {

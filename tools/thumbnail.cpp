@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/failure.hpp"
-#include "export/write_png.hpp"
+#include "write_png.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/lanczos_reduce.hpp"
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "export/compose_cell_image.hpp"
-#include "export/write_png.hpp"
+#include "write_png.hpp"
 #include <cstdio>
 
 #include "slide_painter.hpp"

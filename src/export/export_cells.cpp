@@ -13,15 +13,11 @@
 #include "common/temporary_file.hpp"
 #include "export/cell_image_path.hpp"
 #include "export/compose_cell_image.hpp"
-#include "export/write_png.hpp"
+#include "export/encode_cell_png.hpp"
 
 namespace tmacut {
 
 namespace {
-
-// zlib level 3 encodes a typical cell about 2.7 times faster than the default
-// level 6 for files about 7 % larger; the pixels are the same either way.
-constexpr int kCompressionLevel = 3;
 
 struct CellJob {
   std::string path;
@@ -58,7 +54,7 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
     const CellJob& job = jobs[first + i];
     const CellImage image = compose_cell_image(decoded, cell_square(job.centre, divisor, side));
     std::vector<uint8_t> png;
-    std::string reason = encode_rgb_png(image.pixels.data(), side, side, png, kCompressionLevel);
+    std::string reason = encode_cell_png(image.pixels.data(), side, side, png);
     if (reason.empty()) {
       int error = files[i].create(job.path, i);
       if (error == 0) error = files[i].write(png.data(), png.size());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "grid/grid_line.hpp"
@@ -27,8 +28,34 @@ inline constexpr int kLastPercent = 95;
 float window_upper(int p, float spacing);
 float window_lower(int q, float spacing);
 
+// The offsets that decided a trial's window comparisons. Any window whose
+// bounds give every one of these comparisons the same outcome gives the
+// identical walk: lower_rejected_max <= lower < lower_admitted_min and
+// upper_admitted_max < upper <= upper_rejected_min.
+struct WindowDecisions {
+  float lower_rejected_max = -std::numeric_limits<float>::infinity();
+  float lower_admitted_min = std::numeric_limits<float>::infinity();
+  float upper_admitted_max = -std::numeric_limits<float>::infinity();
+  float upper_rejected_min = std::numeric_limits<float>::infinity();
+};
+
 // One trial: the line walk with the offset window lower < offset < upper.
-LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper);
+// With `decisions`, also records the offsets that decided it.
+LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
+                         WindowDecisions* decisions = nullptr);
+
+// Number of windows on each side of the sweep.
+inline constexpr int kPercentCount = kLastPercent - kFirstPercent + 1;
+
+// The distinct trials of the 91 x 91 sweep in the order the sweep (p outer,
+// q inner) first meets them, and for window (p, q) the index of its trial at
+// trial_of[(p - kFirstPercent) * kPercentCount + (q - kFirstPercent)]. Each
+// trial is built once; the windows its decisions cover are not walked again.
+struct SweepTrials {
+  std::vector<LineGrouping> trials;
+  std::vector<uint32_t> trial_of;
+};
+SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing);
 
 // Sum over lines of |v_m - v_(m-1)| along the line coordinate (rows: y,
 // columns: W - x).

@@ -40,7 +40,7 @@ const char* colour_type_name(uint8_t colour_type) {
 }
 
 // Decodes from a context whose source is set; `file` is the source file, if any.
-DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
+DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, DecodeProgress* progress) {
   spng_ihdr header{};
   if (const int code = spng_get_ihdr(context, &header); code != 0) codec_failure(name, code, file);
 
@@ -75,10 +75,31 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file) {
   image.width = header.width;
   image.height = header.height;
   image.pixels.resize(byte_count);
-  if (const int code = spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);
-      code != 0) {
-    codec_failure(name, code, file);
+  if (progress == nullptr || header.interlace_method != 0) {
+    // Interlaced rows are final only after the last pass: decode whole.
+    if (const int code = spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);
+        code != 0) {
+      codec_failure(name, code, file);
+    }
+    if (progress != nullptr) {
+      progress->begin(image.pixels.data(), image.width, image.height);
+      progress->publish(image.height);
+    }
+    return image;
   }
+
+  // Row by row, so that a reader can use each row as soon as it is final.
+  progress->begin(image.pixels.data(), image.width, image.height);
+  const size_t row_bytes = 3 * static_cast<size_t>(image.width);
+  int code = spng_decode_image(context, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
+  while (code == 0) {
+    spng_row_info row{};
+    code = spng_get_row_info(context, &row);
+    if (code != 0) break;
+    code = spng_decode_row(context, image.pixels.data() + row_bytes * row.row_num, row_bytes);
+    if (code == 0 || code == SPNG_EOI) progress->publish(row.row_num + 1);
+  }
+  if (code != SPNG_EOI) codec_failure(name, code, file);
   return image;
 }
 
@@ -124,14 +145,14 @@ File open_input(const std::string& path) {
 
 }  // namespace
 
-DecodedImage decode_input_image(const std::string& path) {
+DecodedImage decode_input_image(const std::string& path, DecodeProgress* progress) {
   File file = open_input(path);
   std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferBytes);
   SpngContext context = new_decoder(path);
   if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {
     codec_failure(path, code, file.get());
   }
-  return decode(context.get(), path, file.get());
+  return decode(context.get(), path, file.get(), progress);
 }
 
 DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name) {
@@ -139,7 +160,7 @@ DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::strin
   if (const int code = spng_set_png_buffer(context.get(), data, size); code != 0) {
     codec_failure(name, code, nullptr);
   }
-  return decode(context.get(), name, nullptr);
+  return decode(context.get(), name, nullptr, nullptr);
 }
 
 }  // namespace tmacut

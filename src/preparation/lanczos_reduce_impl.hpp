@@ -4,10 +4,11 @@
 
 namespace tmacut {
 
-template <typename EmitRow>
-void lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
-                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row) {
-  if (out_width == 0 || out_height == 0) return;
+template <typename EmitRow, typename RowsReady>
+bool lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
+                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row,
+                         RowsReady&& rows_ready) {
+  if (out_width == 0 || out_height == 0) return true;
   const std::vector<ResampleTaps> vertical = resample_taps(in_height, out_height);
   const std::vector<ResampleTaps> horizontal = resample_taps(in_width, out_width);
   const size_t in_row_values = 3 * static_cast<size_t>(in_width);
@@ -19,6 +20,7 @@ void lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_heig
     // starting from 0. The loop over values is independent per value.
     std::fill(column_sums.begin(), column_sums.end(), 0.0f);
     const ResampleTaps& taps = vertical[y];
+    if (!rows_ready(taps.first + static_cast<uint32_t>(taps.weights.size()))) return false;
     for (size_t k = 0; k < taps.weights.size(); ++k) {
       const float weight = taps.weights[k];
       const uint8_t* in_row = rgb + (static_cast<size_t>(taps.first) + k) * in_row_values;
@@ -42,6 +44,7 @@ void lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_heig
     }
     emit_row(y, out_row.data());
   }
+  return true;
 }
 
 }  // namespace tmacut

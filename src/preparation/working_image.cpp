@@ -8,38 +8,61 @@
 
 namespace tmacut {
 
-uint32_t scale_divisor(uint32_t width, uint32_t height) {
+namespace {
+
+bool has_divisor(uint32_t width, uint32_t height) {
   const uint32_t larger = std::max(width, height);
-  if (larger < 1000 || larger >= 9999u * 1000u) failure_stop(kCannotProcess);
-  return larger / 1000;
+  return larger >= 1000 && larger < 9999u * 1000u;
 }
 
-WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor) {
+// Reduces `rgb` (width x height) by `divisor`; `rows_ready(n)` confirms that
+// input rows 0 .. n - 1 are there. Nothing when it returns false.
+template <typename RowsReady>
+std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t divisor,
+                                   RowsReady&& rows_ready) {
   WorkingImage working;
-  working.width = decoded.width / divisor;
-  working.height = decoded.height / divisor;
+  working.width = width / divisor;
+  working.height = height / divisor;
   working.divisor = divisor;
   working.luma.resize(static_cast<size_t>(working.width) * working.height);
 
-  const auto store_row = [&](uint32_t y, const uint8_t* rgb) {
+  const auto store_row = [&](uint32_t y, const uint8_t* row) {
     uint8_t* out = working.luma.data() + static_cast<size_t>(y) * working.width;
-    for (uint32_t x = 0; x < working.width; ++x) {
-      out[x] = luma_of(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
-    }
+    for (uint32_t x = 0; x < working.width; ++x) out[x] = luma_of(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   };
   if (divisor == 1) {
     for (uint32_t y = 0; y < working.height; ++y) {
-      store_row(y, decoded.pixels.data() + 3 * static_cast<size_t>(y) * decoded.width);
+      if (!rows_ready(y + 1)) return std::nullopt;
+      store_row(y, rgb + 3 * static_cast<size_t>(y) * width);
     }
-  } else {
-    lanczos_reduce_rows(decoded.pixels.data(), decoded.width, decoded.height, working.width,
-                        working.height, store_row);
+    return working;
+  }
+  if (!lanczos_reduce_rows(rgb, width, height, working.width, working.height, store_row, rows_ready)) {
+    return std::nullopt;
   }
   return working;
 }
 
+}  // namespace
+
+uint32_t scale_divisor(uint32_t width, uint32_t height) {
+  if (!has_divisor(width, height)) failure_stop(kCannotProcess);
+  return std::max(width, height) / 1000;
+}
+
+WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor) {
+  return *reduce(decoded.pixels.data(), decoded.width, decoded.height, divisor, [](uint32_t) { return true; });
+}
+
 WorkingImage make_working_image(const DecodedImage& decoded) {
   return make_working_image(decoded, scale_divisor(decoded.width, decoded.height));
+}
+
+std::optional<WorkingImage> make_working_image(DecodeProgress& progress) {
+  if (!progress.wait_for_start() || !has_divisor(progress.width(), progress.height())) return std::nullopt;
+  const uint32_t divisor = std::max(progress.width(), progress.height()) / 1000;
+  return reduce(progress.pixels(), progress.width(), progress.height(), divisor,
+                [&](uint32_t rows) { return progress.wait_for_rows(rows); });
 }
 
 }  // namespace tmacut

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/geometry.hpp"
+#include "preparation/decode_progress.hpp"
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
@@ -34,5 +36,10 @@ WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor);
 
 // The same with the divisor chosen by scale_divisor.
 WorkingImage make_working_image(const DecodedImage& decoded);
+
+// The same over an image still being decoded: each output row is made as soon
+// as the input rows it needs are final. Nothing when decoding stops before
+// that, or when the image's size has no divisor.
+std::optional<WorkingImage> make_working_image(DecodeProgress& progress);
 
 }  // namespace tmacut

@@ -1,4 +1,4 @@
-#include "export/write_png.hpp"
+#include "write_png.hpp"
 
 #include <spng.h>
 

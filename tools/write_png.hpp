@@ -6,6 +6,7 @@
 
 namespace tmacut {
 
+// The reference PNG writer (libspng, zlib) for generated slides and thumbnails.
 // Encodes 8-bit RGB pixels (row-major, no gaps) as a PNG into `png`. Returns
 // an empty text on success, otherwise the encoder's error. A compression level
 // of -1 keeps the encoder's default.

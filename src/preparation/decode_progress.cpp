@@ -1,0 +1,41 @@
+#include "preparation/decode_progress.hpp"
+
+namespace tmacut {
+
+void DecodeProgress::begin(const uint8_t* pixels, uint32_t width, uint32_t height) {
+  {
+    const std::lock_guard lock(mutex_);
+    pixels_ = pixels, width_ = width, height_ = height, started_ = true;
+  }
+  changed_.notify_all();
+}
+
+void DecodeProgress::publish(uint32_t rows) {
+  {
+    const std::lock_guard lock(mutex_);
+    rows_ = rows;
+  }
+  changed_.notify_all();
+}
+
+void DecodeProgress::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool DecodeProgress::wait_for_start() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return started_ || stopped_; });
+  return started_;
+}
+
+bool DecodeProgress::wait_for_rows(uint32_t rows) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return rows_ >= rows || stopped_; });
+  return rows_ >= rows;
+}
+
+}  // namespace tmacut

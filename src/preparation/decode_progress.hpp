@@ -1,0 +1,39 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace tmacut {
+
+// How far the decoding of an image has come, shared between the decoding
+// thread and one thread that reads the decoded rows as they become final.
+class DecodeProgress {
+ public:
+  // Decoder side: the pixel buffer exists (row-major RGB, `width` x `height`).
+  void begin(const uint8_t* pixels, uint32_t width, uint32_t height);
+  // Decoder side: rows 0 .. rows - 1 are final.
+  void publish(uint32_t rows);
+  // Either side: no more rows will come (decoding ended or failed, or the
+  // reader gave up).
+  void stop();
+
+  // Reader side: waits for the buffer; false when decoding stopped before it.
+  bool wait_for_start();
+  // Reader side: waits until `rows` rows are final; false when decoding
+  // stopped before that.
+  bool wait_for_rows(uint32_t rows);
+
+  const uint8_t* pixels() const { return pixels_; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const uint8_t* pixels_ = nullptr;
+  uint32_t width_ = 0, height_ = 0;
+  uint32_t rows_ = 0;
+  bool started_ = false, stopped_ = false;
+};
+
+}  // namespace tmacut

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "preparation/decoded_image.hpp"
+#include "preparation/working_image.hpp"
+
+namespace tmacut {
+
+// A slide ready for detection and export.
+struct PreparedSlide {
+  DecodedImage decoded;
+  WorkingImage working;
+};
+
+// Decodes the PNG at `path` and makes its working image. The reduction runs
+// on a second thread, row by row as the decoder finishes the rows it needs,
+// so it costs little beyond the decoding itself. Reports the same failures,
+// in the same order, as decode_input_image followed by make_working_image.
+PreparedSlide prepare_slide(const std::string& path);
+
+}  // namespace tmacut
