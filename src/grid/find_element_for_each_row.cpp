@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "common/failure.hpp"
@@ -36,32 +37,96 @@ std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Fr
 float window_upper(int p, float spacing) { return (static_cast<float>(p) * spacing) / 100.0f; }
 float window_lower(int q, float spacing) { return (static_cast<float>(q) * spacing) / -100.0f; }
 
-LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
-                         WindowDecisions* decisions) {
+namespace {
+
+// Removed positions of an ordered list are skipped by pointing past them; each
+// lookup halves the path it walks, so skipping stays close to constant time.
+class LivePositions {
+ public:
+  explicit LivePositions(size_t count) : next_(count + 1) {
+    for (size_t i = 0; i <= count; ++i) next_[i] = static_cast<uint32_t>(i);
+  }
+  // The first live position at or after `position` (the count when none is).
+  uint32_t first_from(uint32_t position) {
+    while (next_[position] != position) {
+      next_[position] = next_[next_[position]];
+      position = next_[position];
+    }
+    return position;
+  }
+  void remove(uint32_t position) { next_[position] = position + 1; }
+
+ private:
+  std::vector<uint32_t> next_;
+};
+
+}  // namespace
+
+WalkOrder walk_order(const std::vector<FramePoint>& points) {
+  WalkOrder order;
+  order.by_ahead.resize(points.size());
+  std::iota(order.by_ahead.begin(), order.by_ahead.end(), 0u);
+  order.by_start = order.by_ahead;
+  std::stable_sort(order.by_ahead.begin(), order.by_ahead.end(),
+                   [&](uint32_t a, uint32_t b) { return points[a].ahead < points[b].ahead; });
+  std::stable_sort(order.by_start.begin(), order.by_start.end(),
+                   [&](uint32_t a, uint32_t b) { return points[a].start_key < points[b].start_key; });
+  order.position_by_ahead.resize(points.size());
+  for (uint32_t i = 0; i < points.size(); ++i) order.position_by_ahead[order.by_ahead[i]] = i;
+  return order;
+}
+
+// The walk is the literal one (each line starts at the remaining point with
+// the smallest start key, then steps to the nearest remaining point ahead
+// whose offset lies inside the window, ties going to the earliest point), with
+// two exact shortcuts. Working-image coordinates are integers below 2^11, so
+// every key and squared step distance is an exact integer in single
+// precision. Points are therefore visited in order of how far ahead they lie,
+// and the scan stops once that distance alone, squared, exceeds the best step
+// so far: no later point can be nearer. A point passed over that way could not
+// have won under any window either, so the decisions recorded still describe
+// every window that walks alike.
+LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder& order, float lower,
+                         float upper, WindowDecisions* decisions) {
   WindowDecisions unused;
   WindowDecisions& decided = decisions != nullptr ? *decisions : unused;
-  std::vector<const FramePoint*> remaining;
-  remaining.reserve(points.size());
-  for (const FramePoint& point : points) remaining.push_back(&point);
+  const uint32_t count = static_cast<uint32_t>(points.size());
+  LivePositions live_ahead(count), live_start(count);
+  std::vector<float> ahead_sorted(count);
+  for (uint32_t i = 0; i < count; ++i) ahead_sorted[i] = points[order.by_ahead[i]].ahead;
+  const auto take = [&](uint32_t point) {
+    live_ahead.remove(order.position_by_ahead[point]);
+  };
+  std::vector<bool> taken(count, false);
 
   LineGrouping grouping;
-  while (!remaining.empty()) {
-    size_t start = 0;
-    float best_key = remaining[0]->start_key;
-    for (size_t k = 1; k < remaining.size(); ++k) {
-      if (remaining[k]->start_key < best_key) best_key = remaining[k]->start_key, start = k;
+  uint32_t start_position = 0;
+  for (;;) {
+    // The smallest start key among the remaining points, the earliest first.
+    while ((start_position = live_start.first_from(start_position)) < count &&
+           taken[order.by_start[start_position]]) {
+      live_start.remove(start_position);
     }
-    const FramePoint* current = remaining[start];
-    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(start));
-    GridLine line{current->position};
+    if (start_position >= count) break;
+    uint32_t current = order.by_start[start_position];
+    live_start.remove(start_position);
+    taken[current] = true;
+    take(current);
+    GridLine line{points[current].position};
 
     for (;;) {
+      const FramePoint& from = points[current];
       float best_distance = std::numeric_limits<float>::max();
-      std::optional<size_t> next;
-      for (size_t k = 0; k < remaining.size(); ++k) {
-        const FramePoint& candidate = *remaining[k];
-        if (!(candidate.ahead - current->ahead > 0.0f)) continue;
-        const float offset = current->side - candidate.side;
+      uint32_t next = count;
+      const uint32_t first_ahead = static_cast<uint32_t>(
+          std::upper_bound(ahead_sorted.begin(), ahead_sorted.end(), from.ahead) - ahead_sorted.begin());
+      for (uint32_t position = live_ahead.first_from(first_ahead); position < count;
+           position = live_ahead.first_from(position + 1)) {
+        const uint32_t k = order.by_ahead[position];
+        const FramePoint& candidate = points[k];
+        const float ahead = candidate.ahead - from.ahead;
+        if (ahead * ahead > best_distance) break;
+        const float offset = from.side - candidate.side;
         if (!(lower < offset)) {
           decided.lower_rejected_max = std::max(decided.lower_rejected_max, offset);
           continue;
@@ -72,23 +137,32 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, flo
           continue;
         }
         decided.upper_admitted_max = std::max(decided.upper_admitted_max, offset);
-        const float dy = candidate.y - current->y;
-        const float dx = candidate.x - current->x;
+        const float dy = candidate.y - from.y;
+        const float dx = candidate.x - from.x;
         const float distance = dy * dy + dx * dx;
-        if (distance < best_distance) best_distance = distance, next = k;
+        if (distance < best_distance || (distance == best_distance && k < next)) {
+          best_distance = distance, next = k;
+        }
       }
-      if (!next) break;
-      current = remaining[*next];
-      remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(*next));
-      line.push_back(current->position);
+      if (next == count) break;
+      current = next;
+      taken[current] = true;
+      take(current);
+      line.push_back(points[current].position);
     }
     grouping.push_back(std::move(line));
   }
   return grouping;
 }
 
+LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
+                         WindowDecisions* decisions) {
+  return build_trial(points, walk_order(points), lower, upper, decisions);
+}
+
 SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
   constexpr uint32_t kUnknown = UINT32_MAX;
+  const WalkOrder order = walk_order(points);
   SweepTrials sweep;
   sweep.trial_of.assign(kPercentCount * kPercentCount, kUnknown);
   const auto slot = [](int p, int q) { return (p - kFirstPercent) * kPercentCount + (q - kFirstPercent); };
@@ -96,7 +170,8 @@ SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
     for (int q = kFirstPercent; q <= kLastPercent; ++q) {
       if (sweep.trial_of[slot(p, q)] != kUnknown) continue;
       WindowDecisions decided;
-      sweep.trials.push_back(build_trial(points, window_lower(q, spacing), window_upper(p, spacing), &decided));
+      sweep.trials.push_back(
+          build_trial(points, order, window_lower(q, spacing), window_upper(p, spacing), &decided));
       const uint32_t trial = static_cast<uint32_t>(sweep.trials.size() - 1);
       // The bounds are monotone in p and q, so the windows deciding alike
       // form one rectangle around (p, q).

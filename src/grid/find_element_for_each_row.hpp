@@ -39,8 +39,19 @@ struct WindowDecisions {
   float upper_rejected_min = std::numeric_limits<float>::infinity();
 };
 
+// The points ordered for the walk, computed once for every trial of a sweep:
+// by ahead and by start key, equal values keeping their list order.
+struct WalkOrder {
+  std::vector<uint32_t> by_ahead, by_start;
+  std::vector<uint32_t> position_by_ahead;  // of each point in by_ahead
+};
+WalkOrder walk_order(const std::vector<FramePoint>& points);
+
 // One trial: the line walk with the offset window lower < offset < upper.
-// With `decisions`, also records the offsets that decided it.
+// With `decisions`, also records the offsets that decided it. The points must
+// come from frame_points (integer coordinates below 2^11).
+LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder& order, float lower,
+                         float upper, WindowDecisions* decisions = nullptr);
 LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
                          WindowDecisions* decisions = nullptr);
 

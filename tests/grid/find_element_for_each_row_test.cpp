@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "detection/core_centres.hpp"
+#include "grid/find_element_for_each_row_reference.hpp"
 #include "grid/grid_fixtures.hpp"
 
 namespace tmacut {
@@ -118,6 +119,81 @@ TEST(TrialScore, SumsLineCoordinateSteps) {
   EXPECT_EQ(trial_score(lines, kGridFrame, Axis::rows), 7.0f);
   const LineGrouping columns = {{at(10, 50), at(13, 40), at(9, 30)}};
   EXPECT_EQ(trial_score(columns, kGridFrame, Axis::columns), 7.0f);
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+using testing::kGridFrame;
+
+// Centre sets that exercise the sweep's shortcuts: each is checked window by
+// window against the literal walk.
+std::vector<std::pair<const char*, std::vector<Point>>> sweep_cases() {
+  std::vector<std::pair<const char*, std::vector<Point>>> cases;
+  uint32_t seed = 7;
+  const auto next = [&](uint32_t range) { return ((seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFFFF) % range; };
+  std::vector<Point> scattered;
+  for (int k = 0; k < 50; ++k) scattered.push_back(Point{next(1000), next(800)});
+  cases.push_back({"random", scattered});
+  std::vector<Point> jittered;
+  for (uint32_t r = 0; r < 6; ++r) {
+    for (uint32_t c = 0; c < 8; ++c) {
+      if ((r * 8 + c) % 11 == 4) continue;
+      jittered.push_back(Point{60 + 110 * c + 3 * r + next(15), 50 + 120 * r + 2 * c + next(15)});
+    }
+  }
+  cases.push_back({"jittered, turned grid with gaps", jittered});
+  // With a spacing of 100 the window bounds are whole numbers, and these
+  // offsets (10, 20, ... 90) sit exactly on them.
+  std::vector<Point> on_bounds;
+  for (uint32_t k = 0; k < 9; ++k) on_bounds.push_back(Point{100 + 100 * k, 400 + (k % 2 == 0 ? 10 * k : 0)});
+  for (uint32_t k = 0; k < 9; ++k) on_bounds.push_back(Point{100 + 100 * k, 200 - 10 * k});
+  cases.push_back({"offsets on the window bounds", on_bounds});
+  cases.push_back({"duplicates and one image row", {{100, 100}, {100, 100}, {300, 100}, {200, 100}, {300, 100}}});
+  cases.push_back({"equal distances", {{10, 10}, {20, 15}, {20, 5}, {30, 10}, {10, 20}, {20, 25}}});
+  // From (10, 10), (15, 10) straight ahead and (13, 14) are both 5 away; the
+  // nearer-ahead one is met first, the earlier-listed one must win.
+  cases.push_back({"a tie met late", {{15, 10}, {13, 14}, {10, 10}}});
+  cases.push_back({"single", {{5, 6}}});
+  return cases;
+}
+
+TEST(SweepTrials, EveryWindowGetsTheLiteralWalk) {
+  for (const auto& [name, centres] : sweep_cases()) {
+    for (const Axis axis : {Axis::rows, Axis::columns}) {
+      const auto points = frame_points(centres, kGridFrame, axis);
+      for (const float spacing : {100.0f, 137.5f, 0.0f}) {
+        const SweepTrials sweep = sweep_trials(points, spacing);
+        for (int p = kFirstPercent; p <= kLastPercent; ++p) {
+          for (int q = kFirstPercent; q <= kLastPercent; ++q) {
+            const float lower = window_lower(q, spacing), upper = window_upper(p, spacing);
+            const LineGrouping literal = testing::build_trial_reference(points, lower, upper);
+            const uint32_t trial = sweep.trial_of[(p - kFirstPercent) * kPercentCount + (q - kFirstPercent)];
+            ASSERT_EQ(sweep.trials.at(trial), literal) << name << ", spacing " << spacing << ", p " << p << ", q " << q;
+            ASSERT_EQ(build_trial(points, lower, upper), literal) << name << ", p " << p << ", q " << q;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FindElementForEachRow, SelectsWhatTheLiteralSweepSelects) {
+  for (const auto& [name, centres] : sweep_cases()) {
+    for (const Axis axis : {Axis::rows, Axis::columns}) {
+      for (const uint32_t limit : {40u, 80u}) {
+        const float ratio = spacing_ratio(centres, limit);
+        const float spacing = static_cast<float>(limit) * ratio;
+        const auto expected =
+            testing::select_trial_reference(frame_points(centres, kGridFrame, axis), spacing, kGridFrame, axis);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(find_element_for_each_row(centres, limit, kGridFrame, ratio, axis), *expected) << name;
+      }
+    }
+  }
 }
 
 }  // namespace
