@@ -16,15 +16,15 @@ size_t usable_processor_count() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-void parallel_for(size_t count, const std::function<void(size_t)>& body) {
+void parallel_for(size_t count, const std::function<void(size_t index, size_t worker)>& body) {
   std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i);
+  const auto work = [&](size_t worker) {
+    for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i, worker);
   };
   const size_t threads = std::min(usable_processor_count(), count);
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  work(0);
   for (std::thread& helper : helpers) helper.join();
 }
 

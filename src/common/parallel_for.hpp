@@ -8,9 +8,11 @@ namespace tmacut {
 // gives 1).
 size_t usable_processor_count();
 
-// Calls body(i) for every i below `count`, on up to usable_processor_count()
-// threads, and returns when all calls have. Indices are handed out in
-// ascending order. `body` must not throw.
-void parallel_for(size_t count, const std::function<void(size_t)>& body);
+// Calls body(i, worker) for every i below `count`, on up to
+// usable_processor_count() threads, and returns when all calls have. Indices
+// are handed out in ascending order; `worker` (below usable_processor_count())
+// tells which thread runs the call, so that per-thread state can be kept by
+// the caller. `body` must not throw.
+void parallel_for(size_t count, const std::function<void(size_t index, size_t worker)>& body);
 
 }  // namespace tmacut

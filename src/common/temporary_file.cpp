@@ -44,17 +44,31 @@ extern "C" void remove_and_reraise(int signal_number) {
   raise(signal_number);
 }
 
-std::string random_suffix() {
-  uint8_t bytes[8] = {};
+uint64_t process_random() {
+  uint64_t value = 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(&value);
   size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got > 0) filled += static_cast<size_t>(got);
-    else if (errno != EINTR) break;
+  while (filled < sizeof value) {
+    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
+    if (got > 0) {
+      filled += static_cast<size_t>(got);
+    } else if (errno != EINTR) {
+      break;
+    }
   }
+  return value ^ static_cast<uint64_t>(getpid());
+}
+
+// 16 hex digits: a random value drawn once per process plus a counter, so
+// names never repeat within a run and are unguessable across runs (O_EXCL
+// settles any collision).
+std::string random_suffix() {
+  static const uint64_t base = process_random();
+  static std::atomic<uint64_t> counter{0};
+  uint64_t value = base + 0x9E3779B97F4A7C15ull * counter.fetch_add(1);
   static const char digits[] = "0123456789abcdef";
-  std::string suffix;
-  for (const uint8_t byte : bytes) suffix += {digits[byte >> 4], digits[byte & 15]};
+  std::string suffix(16, '0');
+  for (int k = 15; k >= 0; --k, value >>= 4) suffix[k] = digits[value & 15];
   return suffix;
 }
 

@@ -9,9 +9,8 @@ CoreDetection detect_cores(const WorkingImage& working) {
   CoreDetection detection;
   detection.frame = working.frame();
   detection.threshold = select_threshold(working);
-  const LabelImage labels = label_regions(working, detection.threshold);
-  detection.region_count = labels.region_count;
-  const std::vector<Region> regions = collect_regions(labels);
+  const std::vector<Region> regions = find_regions(working, detection.threshold);
+  detection.region_count = static_cast<uint32_t>(regions.size());
   detection.measurement = measure_cores(regions, working.width);
   detection.cores = find_core_centres(regions, detection.measurement, working.width);
   return detection;

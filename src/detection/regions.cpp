@@ -1,5 +1,6 @@
 #include "detection/regions.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "common/failure.hpp"
@@ -26,7 +27,18 @@ void check_region_id(std::span<int32_t> cells, uint32_t start, const std::array<
   }
 }
 
-LabelImage label_regions(const WorkingImage& image, uint8_t threshold) {
+namespace {
+
+// The labelled map with its border: H + 2 rows of W + 1 cells, where column 0
+// separates each row from the next and serves as left and right border at once.
+struct BorderedLabels {
+  std::vector<int32_t> cells;
+  size_t stride = 0;
+  uint32_t region_count = 0;
+  const int32_t* row(uint32_t y) const { return cells.data() + stride * (y + 1) + 1; }
+};
+
+BorderedLabels label_map(const WorkingImage& image, uint8_t threshold) {
   const uint32_t width = image.width;
   const uint32_t height = image.height;
   // H + 2 rows of W + 1 cells: column 0 separates each row from the next and
@@ -50,17 +62,48 @@ LabelImage label_regions(const WorkingImage& image, uint8_t threshold) {
     }
   }
 
+  return BorderedLabels{std::move(cells), stride, static_cast<uint32_t>(next_label - 2)};
+}
+
+}  // namespace
+
+LabelImage label_regions(const WorkingImage& image, uint8_t threshold) {
+  const BorderedLabels map = label_map(image, threshold);
   LabelImage result;
-  result.width = width;
-  result.height = height;
-  result.region_count = static_cast<uint32_t>(next_label - 2);
-  result.labels.resize(static_cast<size_t>(width) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const int32_t* in = cells.data() + stride * (y + 1) + 1;
-    int32_t* out = result.labels.data() + static_cast<size_t>(y) * width;
-    for (uint32_t x = 0; x < width; ++x) out[x] = in[x];
+  result.width = image.width;
+  result.height = image.height;
+  result.region_count = map.region_count;
+  result.labels.resize(static_cast<size_t>(image.width) * image.height);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const int32_t* in = map.row(y);
+    std::copy(in, in + image.width, result.labels.data() + static_cast<size_t>(y) * image.width);
   }
   return result;
+}
+
+std::vector<Region> find_regions(const WorkingImage& image, uint8_t threshold) {
+  const BorderedLabels map = label_map(image, threshold);
+  // Areas first, so that every pixel list is allocated once at its size.
+  std::vector<uint32_t> areas(map.region_count, 0);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const int32_t* row = map.row(y);
+    for (uint32_t x = 0; x < image.width; ++x) {
+      if (row[x] >= 2) ++areas[row[x] - 2];
+    }
+  }
+  std::vector<Region> regions(map.region_count);
+  for (size_t k = 0; k < regions.size(); ++k) {
+    regions[k].label = static_cast<int32_t>(k) + 2;
+    regions[k].pixels.reserve(areas[k]);
+  }
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const int32_t* row = map.row(y);
+    const PixelIndex row_start = y * image.width;
+    for (uint32_t x = 0; x < image.width; ++x) {
+      if (row[x] >= 2) regions[row[x] - 2].pixels.push_back(row_start + x);
+    }
+  }
+  return regions;
 }
 
 std::vector<Region> collect_regions(const LabelImage& labels) {

@@ -48,4 +48,8 @@ LabelImage label_regions(const WorkingImage& image, uint8_t threshold);
 // in one row-major pass.
 std::vector<Region> collect_regions(const LabelImage& labels);
 
+// collect_regions(label_regions(image, threshold)), without the full-size
+// label image in between.
+std::vector<Region> find_regions(const WorkingImage& image, uint8_t threshold);
+
 }  // namespace tmacut

@@ -17,6 +17,11 @@ CellSquare cell_square(Point centre, uint32_t divisor, uint32_t side) {
 
 CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& square) {
   CellImage cell;
+  compose_cell_image(decoded, square, cell);
+  return cell;
+}
+
+void compose_cell_image(const DecodedImage& decoded, const CellSquare& square, CellImage& cell) {
   const uint32_t side = square.side;
   cell.side = side;
   const size_t row_bytes = 3 * static_cast<size_t>(side);
@@ -27,7 +32,7 @@ CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& squa
   // Columns of the cell that fall inside the image.
   const int64_t first_dx = std::max<int64_t>(0, -left);
   const int64_t end_dx = std::min<int64_t>(side, static_cast<int64_t>(decoded.width) - left);
-  if (first_dx >= end_dx) return cell;
+  if (first_dx >= end_dx) return;
   const size_t copy_bytes = 3 * static_cast<size_t>(end_dx - first_dx);
 
   for (int64_t dy = 0; dy < side; ++dy) {
@@ -37,7 +42,6 @@ CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& squa
         decoded.pixels.data() + 3 * (static_cast<size_t>(y) * decoded.width + (left + first_dx));
     std::memcpy(cell.pixels.data() + dy * row_bytes + 3 * first_dx, source, copy_bytes);
   }
-  return cell;
 }
 
 }  // namespace tmacut

@@ -35,5 +35,7 @@ struct CellImage {
 // The pixels of `square` in the decoded image, white where it leaves the
 // image, cut without a second full-resolution copy.
 CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& square);
+// The same into `cell`, reusing its buffer.
+void compose_cell_image(const DecodedImage& decoded, const CellSquare& square, CellImage& cell);
 
 }  // namespace tmacut

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace tmacut {
 
@@ -12,22 +11,6 @@ namespace {
 
 // Data bytes per IDAT chunk; a chunk's length field allows up to 2^31 - 1.
 constexpr size_t kChunkData = size_t{1} << 30;
-
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// One compressor per thread and level, kept for the thread's life: allocating
-// one costs more than compressing a small cell.
-libdeflate_compressor* compressor_for(int level) {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
-  thread_local int compressor_level = -1;
-  if (!compressor || compressor_level != level) {
-    compressor.reset(libdeflate_alloc_compressor(level));
-    compressor_level = level;
-  }
-  return compressor.get();
-}
 
 void put_u32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -43,16 +26,21 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 
 }  // namespace
 
-std::string encode_cell_png(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
-                            int level) {
+void CellEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) const {
+  libdeflate_free_compressor(compressor);
+}
+
+CellEncoder::CellEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
+
+std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png) {
   if (width == 0 || height == 0) return "an image without pixels cannot be a PNG";
-  libdeflate_compressor* compressor = compressor_for(level);
-  if (compressor == nullptr) return "the PNG encoder could not start";
+  if (!compressor_) return "the PNG encoder could not start";
 
   // Filter type 2 (Up) on every row: each byte minus the byte above it; the
   // row above the first counts as zeros.
   const size_t row_bytes = 3 * static_cast<size_t>(width);
-  std::vector<uint8_t> filtered((row_bytes + 1) * height);
+  std::vector<uint8_t>& filtered = filtered_;
+  filtered.resize((row_bytes + 1) * height);
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* out = filtered.data() + (row_bytes + 1) * y;
     const uint8_t* row = pixels + row_bytes * y;
@@ -65,16 +53,15 @@ std::string encode_cell_png(const uint8_t* pixels, uint32_t width, uint32_t heig
     for (size_t i = 0; i < row_bytes; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
   }
 
-  std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+  std::vector<uint8_t>& stream = stream_;
+  stream.resize(libdeflate_zlib_compress_bound(compressor_.get(), filtered.size()));
   const size_t stream_size =
-      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), stream.data(), stream.size());
+      libdeflate_zlib_compress(compressor_.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
   if (stream_size == 0) return "the compressed image did not fit its buffer";
-  filtered = {};
 
-  png.clear();
-  png.reserve(8 + 25 + stream_size + 12 * (stream_size / kChunkData + 1) + 12);
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  png.insert(png.end(), kSignature, kSignature + 8);
+  png.assign(kSignature, kSignature + 8);
+  png.reserve(8 + 25 + stream_size + 12 * (stream_size / kChunkData + 1) + 12);
   uint8_t header[13] = {};
   for (int k = 0; k < 4; ++k) {
     header[k] = static_cast<uint8_t>(width >> (24 - 8 * k));

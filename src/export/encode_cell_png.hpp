@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct libdeflate_compressor;
 
 namespace tmacut {
 
@@ -9,11 +12,25 @@ namespace tmacut {
 // level 6 at several times its speed.
 inline constexpr int kCellCompressionLevel = 3;
 
-// Encodes 8-bit RGB pixels (row-major, no gaps) as a PNG into `png`: every row
-// Up-filtered, the rows compressed by libdeflate into one zlib stream, split
-// into IDAT chunks, each chunk closed by libdeflate's CRC-32. Returns an empty
-// text, or the reason the image could not be encoded.
-std::string encode_cell_png(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
-                            int level = kCellCompressionLevel);
+// Encodes cell images as PNG on one thread, keeping its compressor and
+// buffers from one cell to the next: a fresh compressor or buffer costs more
+// than encoding a small cell.
+class CellEncoder {
+ public:
+  explicit CellEncoder(int level = kCellCompressionLevel);
+
+  // Encodes 8-bit RGB pixels (row-major, no gaps) as a PNG into `png`: every
+  // row Up-filtered, the rows compressed by libdeflate into one zlib stream,
+  // split into IDAT chunks, each chunk closed by libdeflate's CRC-32. Returns
+  // an empty text, or the reason the image could not be encoded.
+  std::string encode(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
+
+ private:
+  struct FreeCompressor {
+    void operator()(libdeflate_compressor* compressor) const;
+  };
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;
+  std::vector<uint8_t> filtered_, stream_;
+};
 
 }  // namespace tmacut

@@ -43,18 +43,26 @@ struct BatchOutcome {
   std::string reason;
 };
 
+// What each thread keeps from one cell to the next.
+struct WorkerState {
+  CellImage image;
+  CellEncoder encoder;
+  std::vector<uint8_t> png;
+};
+
 BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs, size_t first,
-                         size_t count, uint32_t divisor, uint32_t side) {
+                         size_t count, uint32_t divisor, uint32_t side, std::vector<WorkerState>& workers) {
   std::vector<TemporaryFile> files(count);
   std::vector<std::string> reasons(count);
   // Cells after the first failure are not worth writing.
   std::atomic<size_t> first_failure{count};
-  parallel_for(count, [&](size_t i) {
+  parallel_for(count, [&](size_t i, size_t worker) {
     if (i > first_failure.load()) return;
     const CellJob& job = jobs[first + i];
-    const CellImage image = compose_cell_image(decoded, cell_square(job.centre, divisor, side));
-    std::vector<uint8_t> png;
-    std::string reason = encode_cell_png(image.pixels.data(), side, side, png);
+    WorkerState& state = workers[worker];
+    compose_cell_image(decoded, cell_square(job.centre, divisor, side), state.image);
+    std::string reason = state.encoder.encode(state.image.pixels.data(), side, side, state.png);
+    const std::vector<uint8_t>& png = state.png;
     if (reason.empty()) {
       int error = files[i].create(job.path, i);
       if (error == 0) error = files[i].write(png.data(), png.size());
@@ -89,9 +97,10 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
                  " pixels does not fit in memory");
   }
   const std::vector<CellJob> jobs = cell_jobs(cells, stem);
+  std::vector<WorkerState> workers(usable_processor_count());
   for (size_t first = 0; first < jobs.size(); first += kTemporarySlots) {
     const size_t count = std::min(kTemporarySlots, jobs.size() - first);
-    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side);
+    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side, workers);
     if (outcome.failed < count) {
       failure_stop("cannot write the cell image " + quoted_notation(jobs[first + outcome.failed].path) + ": " +
                    outcome.reason);

@@ -11,11 +11,14 @@ void DecodeProgress::begin(const uint8_t* pixels, uint32_t width, uint32_t heigh
 }
 
 void DecodeProgress::publish(uint32_t rows) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
     rows_ = rows;
+    // Only a reader that now has what it waits for is woken, not one per row.
+    wake = waiting_for_ != 0 && rows_ >= waiting_for_;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void DecodeProgress::stop() {
@@ -34,7 +37,10 @@ bool DecodeProgress::wait_for_start() {
 
 bool DecodeProgress::wait_for_rows(uint32_t rows) {
   std::unique_lock lock(mutex_);
+  if (rows_ >= rows) return true;
+  waiting_for_ = rows;
   changed_.wait(lock, [&] { return rows_ >= rows || stopped_; });
+  waiting_for_ = 0;
   return rows_ >= rows;
 }
 

@@ -33,6 +33,7 @@ class DecodeProgress {
   const uint8_t* pixels_ = nullptr;
   uint32_t width_ = 0, height_ = 0;
   uint32_t rows_ = 0;
+  uint32_t waiting_for_ = 0;  // rows the reader waits for, 0 when it does not wait
   bool started_ = false, stopped_ = false;
 };
 

@@ -85,3 +85,29 @@ TEST(CheckRegionId, LabelsOnlyTheConnectedUnlabelledCells) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+TEST(FindRegions, GivesTheRegionsCollectedFromTheLabelImage) {
+  uint32_t seed = 5;
+  WorkingImage noisy;
+  noisy.width = 61, noisy.height = 37;
+  for (uint32_t i = 0; i < noisy.width * noisy.height; ++i) {
+    noisy.luma.push_back(static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24));
+  }
+  for (const WorkingImage& image : {image_from({"#.#", ".#.", "###"}), noisy, image_from({"...."})}) {
+    for (const uint8_t threshold : {10, 100, 200}) {
+      const std::vector<Region> fast = find_regions(image, threshold);
+      const std::vector<Region> literal = collect_regions(label_regions(image, threshold));
+      ASSERT_EQ(fast.size(), literal.size());
+      for (size_t k = 0; k < fast.size(); ++k) {
+        EXPECT_EQ(fast[k].label, literal[k].label);
+        EXPECT_EQ(fast[k].pixels, literal[k].pixels);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tmacut
