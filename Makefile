@@ -2,10 +2,10 @@
 #   make demo   builds tmacut and runs it on a generated sample slide
 #   make test   builds tmacut and runs every test
 BUILD ?= build
-PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev
+PACKAGES = g++ cmake make pkg-config time libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo fuzz clean
+.PHONY: deps build test demo bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -28,6 +28,12 @@ demo: build
 	$(BUILD)/make_slide --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7 demo/input/demo_slide.png
 	cd demo && ../$(BUILD)/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
+
+# Whole-run speed and memory per workload (see bench/run_bench.sh), then the
+# per-stage micro benchmarks. BENCH_WORKLOADS picks workloads (demo W1 W2 W3 real).
+bench: build
+	bench/run_bench.sh $(BUILD) $(BENCH_WORKLOADS)
+	$(BUILD)/bench/tmacut_benchmarks --benchmark_min_time=0.2
 
 # Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

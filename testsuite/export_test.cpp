@@ -106,6 +106,26 @@ TEST(Export, AMissingOutputFolderIsReported) {
   EXPECT_FALSE(fs::exists(dir / "output"));
 }
 
+TEST(Export, OneProcessorGivesTheSameFiles) {
+  TempDir both, one;
+  for (const TempDir* dir : {&both, &one}) {
+    make_work_folders(dir->path());
+    tools::SlidePlan plan = small_slide(8);
+    plan.rows = 5, plan.cols = 6;
+    write_slide(dir->path(), "s.png", plan);
+  }
+  const ToolRun normal = run_tool(both.path());
+  const ToolRun single = run_tool(one.path(), {.one_processor = true});
+  ASSERT_EQ(normal.status, 0) << normal.err;
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_EQ(single.out, normal.out);
+  const std::vector<std::string> names = file_names(both / "output");
+  ASSERT_EQ(file_names(one / "output"), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(read_file(one / "output" / name), read_file(both / "output" / name)) << name;
+  }
+}
+
 TEST(Export, RunningTwiceGivesTheSameFilesAndStemsKeepTheirDots) {
   TempDir dir;
   make_work_folders(dir.path());

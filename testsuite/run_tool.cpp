@@ -1,6 +1,7 @@
 #include "run_tool.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
     if (options.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.one_processor) {
+      cpu_set_t only_first;
+      CPU_ZERO(&only_first);
+      CPU_SET(0, &only_first);
+      sched_setaffinity(0, sizeof only_first, &only_first);
     }
     execl(TMACUT_BINARY, "tmacut", static_cast<char*>(nullptr));
     _exit(127);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "export/compose_cell_image.hpp"
+#include "export/encode_cell_png.hpp"
 #include "write_png.hpp"
 #include <cstdio>
 
@@ -18,23 +19,35 @@ void BM_ComposeCellImage(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeCellImage)->Unit(benchmark::kMicrosecond);
 
-// Encoding one cell of a generated 12000 x 9000 slide (324 x 324, noisy
-// background); the argument is the zlib level, -1 for the encoder's default.
-void BM_EncodeCellPng(benchmark::State& state) {
+// Encoding one cell of a generated slide (324 x 324, noisy background), the
+// hardest case for compression. png_bytes is the file size.
+CellImage sample_cell() {
   tools::SlidePlan plan;
   plan.width = 1600, plan.height = 1200, plan.rows = 4, plan.cols = 5, plan.seed = 3;
   const DecodedImage slide = tools::paint_slide(plan).image;
-  const CellImage cell = compose_cell_image(slide, cell_square(Point{300, 300}, 1, 324));
-  size_t bytes = 0;
-  for (auto _ : state) {
-    FILE* sink = std::tmpfile();
-    benchmark::DoNotOptimize(write_rgb_png(sink, cell.pixels.data(), 324, 324, static_cast<int>(state.range(0))));
-    bytes = static_cast<size_t>(std::ftell(sink));
-    std::fclose(sink);
-  }
-  state.counters["png_bytes"] = static_cast<double>(bytes);
+  return compose_cell_image(slide, cell_square(Point{300, 300}, 1, 324));
 }
-BENCHMARK(BM_EncodeCellPng)->Arg(-1)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// libspng at a zlib level (-1: its default, level 6), adaptive filters.
+void BM_EncodeCellSpng(benchmark::State& state) {
+  const CellImage cell = sample_cell();
+  std::vector<uint8_t> png;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(encode_rgb_png(cell.pixels.data(), 324, 324, png, static_cast<int>(state.range(0))));
+  }
+  state.counters["png_bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_EncodeCellSpng)->Arg(-1)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The cell encoder (Up filter, libdeflate) at a libdeflate level.
+void BM_EncodeCellLibdeflate(benchmark::State& state) {
+  const CellImage cell = sample_cell();
+  CellEncoder encoder(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> png;
+  for (auto _ : state) benchmark::DoNotOptimize(encoder.encode(cell.pixels.data(), 324, 324, png));
+  state.counters["png_bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_EncodeCellLibdeflate)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tmacut

@@ -8,9 +8,11 @@ struct libdeflate_compressor;
 
 namespace tmacut {
 
-// The deflate level of cell images: on typical cells as small as zlib's
-// level 6 at several times its speed.
-inline constexpr int kCellCompressionLevel = 3;
+// The deflate level of cell images. On generated slides (noisy, the hardest
+// case) level 2 gives files within 2 % of libspng's zlib level 6 at about ten
+// times its speed; level 1 is barely faster and 7.5 % larger (`make bench`,
+// BM_EncodeCell*).
+inline constexpr int kCellCompressionLevel = 2;
 
 // Encodes cell images as PNG on one thread, keeping its compressor and
 // buffers from one cell to the next: a fresh compressor or buffer costs more

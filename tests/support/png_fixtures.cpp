@@ -38,6 +38,7 @@ std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
   header.height = height;
   header.bit_depth = layout.bit_depth;
   header.color_type = layout.colour_type;
+  header.interlace_method = layout.interlaced ? 1 : 0;
   check(spng_set_ihdr(context.get(), &header), "ihdr");
   if (layout.colour_type == 3) {
     spng_plte palette{};

@@ -14,6 +14,7 @@ struct PngLayout {
   uint8_t colour_type = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
   uint8_t bit_depth = 8;
   bool transparency = false;  // adds a tRNS chunk (RGB and palette)
+  bool interlaced = false;    // Adam7
 };
 std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
                        const std::vector<uint16_t>& samples);

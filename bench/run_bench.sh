@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Whole-run benchmarks: for each workload, tmacut's wall time (median of 3)
+# and user CPU, peak memory beside the decoded size, the decode floor (libspng
+# alone, one thread, best of 3) and the ratio, and the cells' bytes against
+# the same cells encoded by libspng at zlib level 6.
+#   bench/run_bench.sh BUILD_DIR [WORKLOAD ...]
+set -euo pipefail
+build=$(cd "${1:?usage: run_bench.sh BUILD_DIR [WORKLOAD ...]}" && pwd)
+shift
+here=$(cd "$(dirname "$0")/.." && pwd)
+data="$build/bench-data"
+mkdir -p "$data"
+
+# name, then make_slide arguments.
+workloads=(
+  "demo --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7"
+  "W1 --width 6000 --height 4000 --rows 8 --cols 12 --seed 11 --missing 4"
+  "W2 --width 20000 --height 15000 --rows 15 --cols 20 --seed 12 --missing 6"
+  "W3 --width 1999 --height 1999 --rows 30 --cols 30 --seed 13 --missing 10"
+)
+realdata="$here/../shared/realdata"
+
+slide_of() {  # prints the slide file of a workload, generating it once
+  local name=$1
+  if [ "$name" = real ]; then
+    ls "$realdata"/*.png | head -n 1
+    return
+  fi
+  for w in "${workloads[@]}"; do
+    set -- $w
+    if [ "$1" = "$name" ]; then
+      shift
+      [ -f "$data/$name.png" ] || "$build/make_slide" "$@" "$data/$name.png" > /dev/null
+      echo "$data/$name.png"
+      return
+    fi
+  done
+  echo "unknown workload $name" >&2
+  exit 2
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for w in "${workloads[@]}"; do names+=("${w%% *}"); done
+  [ -d "$realdata" ] && names+=(real)
+fi
+
+printf '%-6s %8s %8s %9s %10s %8s %7s %10s %10s %6s\n' workload wall_s user_s peak_MiB decoded_MiB floor_s ratio cells_MB zlib6_MB size
+for name in "${names[@]}"; do
+  slide=$(slide_of "$name")
+  work="$data/run-$name"
+  rm -rf "$work" && mkdir -p "$work/input" "$work/output"
+  ln -s "$slide" "$work/input/$name.png"
+  walls=() users=() peaks=()
+  for run in 1 2 3; do
+    rm -rf "$work/output" && mkdir "$work/output"
+    out=$( (cd "$work" && /usr/bin/time -f '%e %U %M' "$build/tmacut" > /dev/null) 2>&1 | tail -n 1)
+    read -r wall user peak <<< "$out"
+    walls+=("$wall") users+=("$user") peaks+=("$peak")
+  done
+  wall=$(printf '%s\n' "${walls[@]}" | median)
+  user=$(printf '%s\n' "${users[@]}" | median)
+  peak=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)
+  read -r floor decoded <<< "$("$build/bench/decode_floor" "$slide" 3)"
+  read -r cells zlib6 <<< "$("$build/bench/reencode_cells" "$work/output")"
+  awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v c="$cells" -v z="$zlib6" \
+    'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %10.2f %10.2f %6.3f\n", n, w, u, p / 1024, d / 1048576, f, w / f, c / 1e6, z / 1e6, (z > 0 ? c / z : 0) }'
+done

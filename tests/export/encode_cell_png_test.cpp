@@ -1,0 +1,76 @@
+#include "export/encode_cell_png.hpp"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <memory>
+
+namespace tmacut {
+namespace {
+
+struct Decoded {
+  spng_ihdr header{};
+  std::vector<uint8_t> pixels;
+  int error = 0;
+};
+
+Decoded decode_with_libspng(const std::vector<uint8_t>& png) {
+  Decoded out;
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+  size_t size = 0;
+  out.error = spng_set_png_buffer(context.get(), png.data(), png.size());
+  if (out.error == 0) out.error = spng_get_ihdr(context.get(), &out.header);
+  if (out.error == 0) out.error = spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size);
+  out.pixels.resize(size);
+  if (out.error == 0) out.error = spng_decode_image(context.get(), out.pixels.data(), size, SPNG_FMT_RGB8, 0);
+  return out;
+}
+
+// Every written file decodes with libspng, checksums included, to the pixels
+// it was given: smooth, noisy and flat images of awkward shapes, every level.
+TEST(CellEncoder, RoundTripsThroughLibspng) {
+  uint32_t seed = 1;
+  for (const auto& [width, height] : {std::pair{1u, 1u}, {1u, 300u}, {517u, 3u}, {64u, 64u}, {301u, 299u}}) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      std::vector<uint8_t> pixels(3 * static_cast<size_t>(width) * height);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = pattern == 0 ? static_cast<uint8_t>(seed >> 24)
+                    : pattern == 1 ? static_cast<uint8_t>(i / 3 % width + i / (3 * width))
+                                   : 255;
+      }
+      for (const int level : {1, kCellCompressionLevel, 6, 12}) {
+        CellEncoder encoder(level);
+        std::vector<uint8_t> png;
+        ASSERT_EQ(encoder.encode(pixels.data(), width, height, png), "");
+        const Decoded decoded = decode_with_libspng(png);
+        ASSERT_EQ(decoded.error, 0) << spng_strerror(decoded.error);
+        EXPECT_EQ(decoded.header.width, width);
+        EXPECT_EQ(decoded.header.height, height);
+        EXPECT_EQ(decoded.header.color_type, SPNG_COLOR_TYPE_TRUECOLOR);
+        EXPECT_EQ(decoded.header.bit_depth, 8);
+        EXPECT_EQ(decoded.pixels, pixels) << width << " x " << height << ", pattern " << pattern << ", level " << level;
+      }
+    }
+  }
+}
+
+TEST(CellEncoder, ReusedForManyCellsItGivesWhatAFreshOneGives) {
+  CellEncoder reused;
+  std::vector<uint8_t> first, again, fresh;
+  const std::vector<uint8_t> big(3 * 200 * 150, 77), small(3 * 5 * 4, 9);
+  ASSERT_EQ(reused.encode(small.data(), 5, 4, first), "");
+  ASSERT_EQ(reused.encode(big.data(), 200, 150, again), "");
+  ASSERT_EQ(reused.encode(small.data(), 5, 4, again), "");
+  ASSERT_EQ(CellEncoder().encode(small.data(), 5, 4, fresh), "");
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again, fresh);
+}
+
+TEST(CellEncoder, RefusesAnImageWithoutPixels) {
+  std::vector<uint8_t> png;
+  EXPECT_NE(CellEncoder().encode(nullptr, 0, 5, png), "");
+}
+
+}  // namespace
+}  // namespace tmacut
