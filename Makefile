@@ -5,7 +5,7 @@ BUILD ?= build
 PACKAGES = g++ cmake make pkg-config time libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo bench fuzz clean
+.PHONY: deps build test demo bench fuzz-build fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -35,17 +35,22 @@ bench: build
 	bench/run_bench.sh $(BUILD) $(BENCH_WORKLOADS)
 	$(BUILD)/bench/tmacut_benchmarks --benchmark_min_time=0.2
 
-# Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
+# Builds the fuzzers with clang (the whole project instrumented, with ASan and
+# UBSan) and runs each for FUZZ_SECONDS from a copy of its corpus.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+FUZZERS = decode_png_fuzzer detection_fuzzer cell_png_fuzzer
+fuzz-build: deps
 	@command -v clang++ > /dev/null || (apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y clang)
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTMACUT_BUILD_FUZZ=ON \
 	  -DTMACUT_BUILD_TESTS=OFF -DTMACUT_BUILD_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target decode_png_fuzzer detection_fuzzer
-	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus/decode_png build-fuzz/corpus/detection
-	cp fuzz/corpus/decode_png/* build-fuzz/corpus/decode_png/
-	build-fuzz/fuzz/decode_png_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 build-fuzz/corpus/decode_png
-	build-fuzz/fuzz/detection_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus/detection
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+
+fuzz: fuzz-build
+	for f in $(FUZZERS); do \
+	  rm -rf build-fuzz/corpus/$$f && mkdir -p build-fuzz/corpus/$$f && \
+	  cp fuzz/corpus/$$f/* build-fuzz/corpus/$$f/ 2>/dev/null; \
+	  build-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -max_len=16384 build-fuzz/corpus/$$f || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz demo

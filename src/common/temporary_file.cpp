@@ -147,9 +147,13 @@ int TemporaryFile::write(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int TemporaryFile::close_file() {
+  if (fd_ < 0) return 0;
+  return close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+}
+
 int TemporaryFile::rename_into_place(const std::string& target) {
-  const int fd = std::exchange(fd_, -1);
-  if (close(fd) != 0) return errno;
+  if (const int error = close_file(); error != 0) return error;
   if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
   withdraw(slot_);
   path_.clear();

@@ -27,11 +27,14 @@ class TemporaryFile {
   int create(const std::string& target, size_t slot);
   // Writes all bytes. Returns 0 or an errno value.
   int write(const uint8_t* data, size_t size);
-  // Closes the file and renames it over `target`: a link standing there is
-  // replaced, its target untouched. Returns 0 or an errno value.
+  // Closes the file once written (it stays until renamed or destroyed).
+  // Returns 0 or an errno value.
+  int close_file();
+  // Closes the file if still open and renames it over `target`: a link
+  // standing there is replaced, its target untouched. Returns 0 or an errno
+  // value.
   int rename_into_place(const std::string& target);
 
-  int descriptor() const { return fd_; }
   const std::string& path() const { return path_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "export/export_cells.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,8 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
     if (reason.empty()) {
       int error = files[i].create(job.path, i);
       if (error == 0) error = files[i].write(png.data(), png.size());
+      // Closed once written, so a batch never holds hundreds of descriptors.
+      if (error == 0) error = files[i].close_file();
       if (error != 0) reason = os_error_text(error);
     }
     if (reason.empty()) return;
@@ -77,7 +80,14 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
   size_t failed = first_failure.load();
   // One flush of the file system makes every written cell durable before any
   // of them appears under its name.
-  if (failed > 0 && syncfs(files[0].descriptor()) != 0) return {0, os_error_text(errno)};
+  if (failed > 0) {
+    const std::string& path = jobs[first].path;
+    const std::string folder_name = path.substr(0, path.rfind('/') + 1);
+    const int folder = open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
+    if (folder >= 0) close(folder);
+    if (error != 0) return {0, os_error_text(error)};
+  }
   for (size_t i = 0; i < failed; ++i) {
     if (const int error = files[i].rename_into_place(jobs[first + i].path); error != 0) {
       return {i, os_error_text(error)};

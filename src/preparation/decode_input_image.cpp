@@ -155,12 +155,13 @@ DecodedImage decode_input_image(const std::string& path, DecodeProgress* progres
   return decode(context.get(), path, file.get(), progress);
 }
 
-DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name) {
+DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name,
+                              DecodeProgress* progress) {
   SpngContext context = new_decoder(name);
   if (const int code = spng_set_png_buffer(context.get(), data, size); code != 0) {
     codec_failure(name, code, nullptr);
   }
-  return decode(context.get(), name, nullptr, nullptr);
+  return decode(context.get(), name, nullptr, progress);
 }
 
 }  // namespace tmacut

@@ -16,6 +16,7 @@ namespace tmacut {
 DecodedImage decode_input_image(const std::string& path, DecodeProgress* progress = nullptr);
 
 // The same decoding from bytes in memory; `name` is used in reports.
-DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name);
+DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name,
+                              DecodeProgress* progress = nullptr);
 
 }  // namespace tmacut

@@ -7,7 +7,11 @@
 
 namespace tmacut {
 
-PreparedSlide prepare_slide(const std::string& path) {
+namespace {
+
+// Runs `decode(progress)` while a second thread reduces the rows it publishes.
+template <typename Decode>
+PreparedSlide decode_and_reduce(Decode&& decode) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
   std::thread reducer([&] { streamed = make_working_image(progress); });
@@ -24,7 +28,7 @@ PreparedSlide prepare_slide(const std::string& path) {
   PreparedSlide slide;
   {
     const JoinReducer join{progress, reducer};
-    slide.decoded = decode_input_image(path, &progress);
+    slide.decoded = decode(&progress);
   }
   // Sizes without a divisor are reported only now, after any decoding error.
   if (streamed) {
@@ -33,6 +37,17 @@ PreparedSlide prepare_slide(const std::string& path) {
     slide.working = make_working_image(slide.decoded);
   }
   return slide;
+}
+
+}  // namespace
+
+PreparedSlide prepare_slide(const std::string& path) {
+  return decode_and_reduce([&](DecodeProgress* progress) { return decode_input_image(path, progress); });
+}
+
+PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name) {
+  return decode_and_reduce(
+      [&](DecodeProgress* progress) { return decode_png_bytes(data, size, name, progress); });
 }
 
 }  // namespace tmacut

@@ -18,4 +18,7 @@ struct PreparedSlide {
 // in the same order, as decode_input_image followed by make_working_image.
 PreparedSlide prepare_slide(const std::string& path);
 
+// The same from PNG bytes in memory; `name` is used in reports.
+PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name);
+
 }  // namespace tmacut
