@@ -72,6 +72,14 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
   }
 
   DecodedImage image;
+  // However decoding ends, a reader of the published rows is done before
+  // `image` and its buffer can go away.
+  struct StopProgress {
+    DecodeProgress* progress;
+    ~StopProgress() {
+      if (progress != nullptr) progress->stop();
+    }
+  } stop_progress{progress};
   image.width = header.width;
   image.height = header.height;
   image.pixels.resize(byte_count);

@@ -22,17 +22,27 @@ void DecodeProgress::publish(uint32_t rows) {
 }
 
 void DecodeProgress::stop() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  stopped_ = true;
   changed_.notify_all();
+  changed_.wait(lock, [&] { return !reading_; });
 }
 
 bool DecodeProgress::wait_for_start() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return started_ || stopped_; });
-  return started_;
+  // A reader that comes only after the stop must not touch the buffer: it
+  // may already be gone.
+  reading_ = started_ && !stopped_;
+  return reading_;
+}
+
+void DecodeProgress::end_reading() {
+  {
+    const std::lock_guard lock(mutex_);
+    reading_ = false;
+  }
+  changed_.notify_all();
 }
 
 bool DecodeProgress::wait_for_rows(uint32_t rows) {

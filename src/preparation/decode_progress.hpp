@@ -13,12 +13,16 @@ class DecodeProgress {
   void begin(const uint8_t* pixels, uint32_t width, uint32_t height);
   // Decoder side: rows 0 .. rows - 1 are final.
   void publish(uint32_t rows);
-  // Either side: no more rows will come (decoding ended or failed, or the
-  // reader gave up).
+  // Decoder side: no more rows will come (decoding ended or failed). Returns
+  // only once a reader that began reading has ended, so the decoder may then
+  // release the buffer.
   void stop();
 
-  // Reader side: waits for the buffer; false when decoding stopped before it.
+  // Reader side: waits for the buffer; true means reading has begun and the
+  // buffer stays until end_reading. False when decoding stopped before it.
   bool wait_for_start();
+  // Reader side: the reader no longer touches the buffer.
+  void end_reading();
   // Reader side: waits until `rows` rows are final; false when decoding
   // stopped before that.
   bool wait_for_rows(uint32_t rows);
@@ -34,7 +38,7 @@ class DecodeProgress {
   uint32_t width_ = 0, height_ = 0;
   uint32_t rows_ = 0;
   uint32_t waiting_for_ = 0;  // rows the reader waits for, 0 when it does not wait
-  bool started_ = false, stopped_ = false;
+  bool started_ = false, stopped_ = false, reading_ = false;
 };
 
 }  // namespace tmacut

@@ -59,7 +59,12 @@ WorkingImage make_working_image(const DecodedImage& decoded) {
 }
 
 std::optional<WorkingImage> make_working_image(DecodeProgress& progress) {
-  if (!progress.wait_for_start() || !has_divisor(progress.width(), progress.height())) return std::nullopt;
+  if (!progress.wait_for_start()) return std::nullopt;
+  struct EndReading {
+    DecodeProgress& progress;
+    ~EndReading() { progress.end_reading(); }
+  } end_reading{progress};
+  if (!has_divisor(progress.width(), progress.height())) return std::nullopt;
   const uint32_t divisor = std::max(progress.width(), progress.height()) / 1000;
   return reduce(progress.pixels(), progress.width(), progress.height(), divisor,
                 [&](uint32_t rows) { return progress.wait_for_rows(rows); });

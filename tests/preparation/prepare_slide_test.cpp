@@ -54,3 +54,23 @@ TEST(PrepareSlide, ReportsDecodingFailuresBeforeTheSize) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// Found by fuzzing: a decode that fails part way freed the image while the
+// reducing thread was still reading published rows. The sanitizer build
+// catches any read after the buffer is gone.
+TEST(PrepareSlide, ADecodeFailingMidwayLeavesNothingReadingItsRows) {
+  const std::string png = testing::encode_rgb_png(noise(2003, 1500, 11));
+  for (const size_t cut : {png.size() / 5, png.size() / 2, png.size() - 40}) {
+    const std::string truncated = png.substr(0, cut);
+    const std::string message = testing::failure_message([&] {
+      prepare_slide(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size(), "input/x.png");
+    });
+    EXPECT_NE(message.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace tmacut
