@@ -2,7 +2,7 @@
 #   make demo   builds tmacut and runs it on a generated sample slide
 #   make test   builds tmacut and runs every test
 BUILD ?= build
-PACKAGES = g++ cmake make pkg-config time libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev
+PACKAGES = g++ cmake make pkg-config time python3 libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev chromium
 JOBS ?= $(shell nproc)
 
 .PHONY: deps build test demo bench fuzz-build fuzz clean

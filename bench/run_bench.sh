@@ -47,7 +47,8 @@ if [ ${#names[@]} -eq 0 ]; then
   [ -d "$realdata" ] && names+=(real)
 fi
 
-printf '%-6s %8s %8s %9s %10s %8s %7s %10s %10s %6s\n' workload wall_s user_s peak_MiB decoded_MiB floor_s ratio cells_MB zlib6_MB size
+printf '%-6s %8s %8s %9s %10s %8s %7s %10s %10s %6s %8s %8s\n' workload wall_s user_s peak_MiB decoded_MiB floor_s ratio \
+  cells_MB zlib6_MB size detect_s map_s
 for name in "${names[@]}"; do
   slide=$(slide_of "$name")
   work="$data/run-$name"
@@ -65,6 +66,11 @@ for name in "${names[@]}"; do
   peak=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)
   read -r floor decoded <<< "$("$build/bench/decode_floor" "$slide" 3)"
   read -r cells zlib6 <<< "$("$build/bench/reencode_cells" "$work/output")"
+  # tmacut-map's cost beside tmacut's own decoding and detection (inspect_slide
+  # runs exactly those and the grid).
+  detect=$( (/usr/bin/time -f '%e' "$build/inspect_slide" "$slide" > /dev/null) 2>&1 | tail -n 1)
+  map=$( (cd "$work" && /usr/bin/time -f '%e' "$build/tmacut-map" -o "$work/map" > /dev/null) 2>&1 | tail -n 1)
   awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v c="$cells" -v z="$zlib6" \
-    'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %10.2f %10.2f %6.3f\n", n, w, u, p / 1024, d / 1048576, f, w / f, c / 1e6, z / 1e6, (z > 0 ? c / z : 0) }'
+    -v s="$detect" -v m="$map" \
+    'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'
 done

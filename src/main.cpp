@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kFailureStatus = 101;
 
-int report_failure(const std::string& path, const std::string& message) {
+int report_failure(tmacut::BatchProgress& progress, const std::string& message) {
+  progress.status.clear();
+  const std::string& path = progress.current_path;
   if (path.empty()) {
     std::fprintf(stderr, "tmacut: the run stopped\n%s\n", message.c_str());
   } else {
@@ -38,12 +40,12 @@ int main() {
   try {
     tmacut::run_batch(progress);
   } catch (const tmacut::FailureStop& stop) {
-    return report_failure(progress.current_path, stop.message);
+    return report_failure(progress, stop.message);
   } catch (const std::bad_alloc&) {
-    return report_failure(progress.current_path, "out of memory: the image does not fit in memory");
+    return report_failure(progress, "out of memory: the image does not fit in memory");
   } catch (const std::exception& error) {
     // Not expected; still a report and the failure status rather than an abort.
-    return report_failure(progress.current_path, std::string("internal error: ") + error.what());
+    return report_failure(progress, std::string("internal error: ") + error.what());
   }
   return 0;
 }

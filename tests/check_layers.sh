@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The source folders form layers: common, preparation, detection, grid,
-# export, driver. A file may include its own folder and those below it only.
+# export, driver, map. A file may include its own folder and those below it only.
 set -euo pipefail
 src="${1:?usage: check_layers.sh SRC_DIR}"
-layers=(common preparation detection grid export driver)
+layers=(common preparation detection grid export driver map)
 status=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
   folder="${layers[i]}"

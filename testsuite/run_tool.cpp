@@ -73,6 +73,30 @@ ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options)
   return finish_tool(start_tool(folder, options), folder, options);
 }
 
+MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  const std::string out_name = out_path(folder), err_name = err_path(folder);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    dup2(open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>("tmacut-map")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(TMACUT_MAP_BINARY, argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  MapRun run;
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.out = read_file(out_name);
+  run.err = read_file(err_name);
+  std::filesystem::remove(out_name);
+  std::filesystem::remove(err_name);
+  return run;
+}
+
 void make_work_folders(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "input");
   std::filesystem::create_directories(folder / "output");

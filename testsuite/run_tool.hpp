@@ -29,6 +29,13 @@ ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options 
 pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options = {});
 ToolRun finish_tool(pid_t child, const std::filesystem::path& folder, const RunOptions& options = {});
 
+// Runs tmacut-map with `arguments` in `folder`.
+struct MapRun {
+  int status = -1;
+  std::string out, err;
+};
+MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+
 // A working folder with input/ and output/.
 void make_work_folders(const std::filesystem::path& folder);
 

@@ -7,8 +7,7 @@
 #include "detection/detect_cores.hpp"
 #include "export/compose_cell_image.hpp"
 #include "grid/lay_out_grid.hpp"
-#include "preparation/decode_input_image.hpp"
-#include "preparation/working_image.hpp"
+#include "preparation/prepare_slide.hpp"
 
 int main(int argc, char** argv) {
   using namespace tmacut;
@@ -17,8 +16,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const DecodedImage decoded = decode_input_image(argv[1]);
-    const CoreDetection found = detect_cores(make_working_image(decoded));
+    const PreparedSlide slide = prepare_slide(argv[1]);
+    const DecodedImage& decoded = slide.decoded;
+    const CoreDetection found = detect_cores(slide.working);
     const CoreMeasurement& m = found.measurement;
     const CoreCentres& cores = found.cores;
     std::printf("image %u x %u, divisor %u, working image %u x %u\n", decoded.width, decoded.height,

@@ -1,17 +1,23 @@
 #include "detection/detect_cores.hpp"
 
+#include "detection/region_geometry.hpp"
 #include "detection/regions.hpp"
 #include "preparation/select_threshold.hpp"
 
 namespace tmacut {
 
-CoreDetection detect_cores(const WorkingImage& working) {
+CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch) {
   CoreDetection detection;
   detection.frame = working.frame();
   detection.threshold = select_threshold(working);
   const std::vector<Region> regions = find_regions(working, detection.threshold);
   detection.region_count = static_cast<uint32_t>(regions.size());
+  if (sketch != nullptr) {
+    sketch->threshold = detection.threshold;
+    for (const Region& region : regions) sketch->regions.push_back({bounding_box(region.pixels, working.width), region.area()});
+  }
   detection.measurement = measure_cores(regions, working.width);
+  if (sketch != nullptr) sketch->measurement = detection.measurement;
   detection.cores = find_core_centres(regions, detection.measurement, working.width);
   return detection;
 }

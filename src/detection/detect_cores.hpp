@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "common/geometry.hpp"
 #include "detection/core_centres.hpp"
 #include "detection/measure_cores.hpp"
+#include "detection/region_geometry.hpp"
 #include "preparation/working_image.hpp"
 
 namespace tmacut {
@@ -17,9 +20,21 @@ struct CoreDetection {
   CoreCentres cores;
 };
 
+// What a map of the slide shows of detection, kept even when a later step
+// fails: each region's box and area, and the band of core-sized areas.
+struct DetectionSketch {
+  struct RegionBox {
+    BoundingBox box;
+    uint32_t area = 0;
+  };
+  std::optional<uint8_t> threshold;
+  std::vector<RegionBox> regions;
+  std::optional<CoreMeasurement> measurement;
+};
+
 // Threshold, labelling, core measurement and centres, in that order. The label
 // map and the regions are released before it returns. Reports a failure where
-// a step cannot go on.
-CoreDetection detect_cores(const WorkingImage& working);
+// a step cannot go on; with `sketch`, what was found up to there is in it.
+CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch = nullptr);
 
 }  // namespace tmacut

@@ -53,7 +53,7 @@ CoreMeasurement measure_cores(const std::vector<Region>& regions, uint32_t width
     const uint32_t h = box.height();
     if (w <= 2 * h && h <= 2 * w) largest_side = std::max({largest_side, w, h});
   }
-  return CoreMeasurement{band->min_core_area, core_size_limit_from_side(largest_side)};
+  return CoreMeasurement{band->min_core_area, core_size_limit_from_side(largest_side), band->max_core_area};
 }
 
 }  // namespace tmacut

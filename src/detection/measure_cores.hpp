@@ -23,7 +23,8 @@ uint32_t core_size_limit_from_side(uint32_t largest_side);
 
 struct CoreMeasurement {
   uint32_t min_core_area = 0;
-  uint32_t core_size_limit = 0;  // in working-image pixels
+  uint32_t core_size_limit = 0;             // in working-image pixels
+  uint32_t max_core_area = UINT32_MAX;      // end of the band of core-sized areas
 };
 
 // Measures the regions; reports a failure when the areas show no usable jump.

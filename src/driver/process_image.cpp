@@ -7,12 +7,20 @@
 
 namespace tmacut {
 
-void process_image(const std::string& path, const std::string& stem) {
+void process_image(const std::string& path, const std::string& stem, ProgressLine& status, const std::string& file) {
+  status.show(file + ": decoding");
   PreparedSlide slide = prepare_slide(path);
+  status.show(file + ": finding cores");
   const CoreDetection found = detect_cores(slide.working);
   slide.working = {};  // only detection needs it
+  status.show(file + ": laying out the grid");
   const GridLayout grid = lay_out_grid(found);
-  export_cells(slide.decoded, grid.cells, stem, found.frame, found.measurement.core_size_limit);
+  status.show(file + ": writing cells");
+  const auto written = [&](size_t done, size_t total) {
+    status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) + " cells written");
+  };
+  export_cells(slide.decoded, grid.cells, stem, found.frame, found.measurement.core_size_limit,
+               status.active() ? ExportProgress(written) : ExportProgress());
 }
 
 }  // namespace tmacut

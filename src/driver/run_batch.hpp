@@ -1,11 +1,15 @@
 #pragma once
 #include <string>
 
+#include "driver/progress_line.hpp"
+
 namespace tmacut {
 
-// What main needs to name the file in a failure report.
+// What main needs to name the file in a failure report, and the status line
+// it clears before reporting.
 struct BatchProgress {
   std::string current_path;
+  ProgressLine status;
 };
 
 // Lists ./input, prints a line per entry and processes the files one after the

@@ -16,9 +16,12 @@ std::string row_letters(uint32_t row) {
   return letters;
 }
 
+std::string cell_name(uint32_t row, uint32_t column) {
+  return row_letters(row) + "-" + std::to_string(static_cast<uint64_t>(column) + 1);
+}
+
 std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column) {
-  return "./output/" + stem + "_" + row_letters(row) + "-" +
-         std::to_string(static_cast<uint64_t>(column) + 1) + ".png";
+  return "./output/" + stem + "_" + cell_name(row, column) + ".png";
 }
 
 }  // namespace tmacut

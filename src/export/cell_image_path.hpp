@@ -8,7 +8,10 @@ namespace tmacut {
 // spreadsheet columns are named.
 std::string row_letters(uint32_t row);
 
-// "./output/<stem>_<row letters>-<column + 1>.png"
+// "<row letters>-<column + 1>", such as "C-12".
+std::string cell_name(uint32_t row, uint32_t column);
+
+// "./output/<stem>_<cell name>.png"
 std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column);
 
 }  // namespace tmacut

@@ -52,7 +52,9 @@ struct WorkerState {
 };
 
 BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs, size_t first,
-                         size_t count, uint32_t divisor, uint32_t side, std::vector<WorkerState>& workers) {
+                         size_t count, uint32_t divisor, uint32_t side, std::vector<WorkerState>& workers,
+                         const ExportProgress& progress) {
+  std::atomic<size_t> written{0};
   std::vector<TemporaryFile> files(count);
   std::vector<std::string> reasons(count);
   // Cells after the first failure are not worth writing.
@@ -71,7 +73,12 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
       if (error == 0) error = files[i].close_file();
       if (error != 0) reason = os_error_text(error);
     }
-    if (reason.empty()) return;
+    if (reason.empty()) {
+      ++written;
+      // Only the calling thread (worker 0) reports.
+      if (progress && worker == 0) progress(first + written.load(), jobs.size());
+      return;
+    }
     reasons[i] = std::move(reason);
     files[i] = TemporaryFile();
     for (size_t seen = first_failure.load(); i < seen && !first_failure.compare_exchange_weak(seen, i);) {
@@ -99,7 +106,7 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
 }  // namespace
 
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
-                  const Frame& frame, uint32_t core_size_limit) {
+                  const Frame& frame, uint32_t core_size_limit, const ExportProgress& progress) {
   const uint32_t side = cell_side(core_size_limit, frame.divisor);
   const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
@@ -110,7 +117,7 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
   std::vector<WorkerState> workers(usable_processor_count());
   for (size_t first = 0; first < jobs.size(); first += kTemporarySlots) {
     const size_t count = std::min(kTemporarySlots, jobs.size() - first);
-    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side, workers);
+    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side, workers, progress);
     if (outcome.failed < count) {
       failure_stop("cannot write the cell image " + quoted_notation(jobs[first + outcome.failed].path) + ": " +
                    outcome.reason);

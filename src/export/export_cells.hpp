@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/geometry.hpp"
@@ -18,7 +19,10 @@ namespace tmacut {
 // be written, the cells before it are in place, none after it appears, no
 // temporary file is left, and the failure names cell k and the system's
 // reason.
+// With `progress`, calls progress(cells written, cells in all) from the
+// calling thread as the work goes on.
+using ExportProgress = std::function<void(size_t written, size_t total)>;
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
-                  const Frame& frame, uint32_t core_size_limit);
+                  const Frame& frame, uint32_t core_size_limit, const ExportProgress& progress = {});
 
 }  // namespace tmacut

@@ -11,10 +11,10 @@ namespace {
 
 // Runs `decode(progress)` while a second thread reduces the rows it publishes.
 template <typename Decode>
-PreparedSlide decode_and_reduce(Decode&& decode) {
+PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
-  std::thread reducer([&] { streamed = make_working_image(progress); });
+  std::thread reducer([&] { streamed = make_working_image(progress, keep_colour); });
   // However decoding ends, the reducer is released and joined before the
   // buffer it reads goes away.
   struct JoinReducer {
@@ -34,20 +34,22 @@ PreparedSlide decode_and_reduce(Decode&& decode) {
   if (streamed) {
     slide.working = std::move(*streamed);
   } else {
-    slide.working = make_working_image(slide.decoded);
+    slide.working =
+        make_working_image(slide.decoded, scale_divisor(slide.decoded.width, slide.decoded.height), keep_colour);
   }
   return slide;
 }
 
 }  // namespace
 
-PreparedSlide prepare_slide(const std::string& path) {
-  return decode_and_reduce([&](DecodeProgress* progress) { return decode_input_image(path, progress); });
+PreparedSlide prepare_slide(const std::string& path, bool keep_colour) {
+  return decode_and_reduce([&](DecodeProgress* progress) { return decode_input_image(path, progress); },
+                           keep_colour);
 }
 
 PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name) {
   return decode_and_reduce(
-      [&](DecodeProgress* progress) { return decode_png_bytes(data, size, name, progress); });
+      [&](DecodeProgress* progress) { return decode_png_bytes(data, size, name, progress); }, false);
 }
 
 }  // namespace tmacut

@@ -16,7 +16,8 @@ struct PreparedSlide {
 // on a second thread, row by row as the decoder finishes the rows it needs,
 // so it costs little beyond the decoding itself. Reports the same failures,
 // in the same order, as decode_input_image followed by make_working_image.
-PreparedSlide prepare_slide(const std::string& path);
+// With `keep_colour`, the working image keeps its reduced RGB rows too.
+PreparedSlide prepare_slide(const std::string& path, bool keep_colour = false);
 
 // The same from PNG bytes in memory; `name` is used in reports.
 PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name);

@@ -19,14 +19,19 @@ bool has_divisor(uint32_t width, uint32_t height) {
 // input rows 0 .. n - 1 are there. Nothing when it returns false.
 template <typename RowsReady>
 std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t divisor,
-                                   RowsReady&& rows_ready) {
+                                   bool keep_colour, RowsReady&& rows_ready) {
   WorkingImage working;
   working.width = width / divisor;
   working.height = height / divisor;
   working.divisor = divisor;
   working.luma.resize(static_cast<size_t>(working.width) * working.height);
+  if (keep_colour) working.rgb.resize(3 * working.luma.size());
 
   const auto store_row = [&](uint32_t y, const uint8_t* row) {
+    if (keep_colour) {
+      std::copy(row, row + 3 * static_cast<size_t>(working.width),
+                working.rgb.data() + 3 * static_cast<size_t>(y) * working.width);
+    }
     uint8_t* out = working.luma.data() + static_cast<size_t>(y) * working.width;
     for (uint32_t x = 0; x < working.width; ++x) out[x] = luma_of(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   };
@@ -50,15 +55,16 @@ uint32_t scale_divisor(uint32_t width, uint32_t height) {
   return std::max(width, height) / 1000;
 }
 
-WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor) {
-  return *reduce(decoded.pixels.data(), decoded.width, decoded.height, divisor, [](uint32_t) { return true; });
+WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour) {
+  return *reduce(decoded.pixels.data(), decoded.width, decoded.height, divisor, keep_colour,
+                 [](uint32_t) { return true; });
 }
 
 WorkingImage make_working_image(const DecodedImage& decoded) {
   return make_working_image(decoded, scale_divisor(decoded.width, decoded.height));
 }
 
-std::optional<WorkingImage> make_working_image(DecodeProgress& progress) {
+std::optional<WorkingImage> make_working_image(DecodeProgress& progress, bool keep_colour) {
   if (!progress.wait_for_start()) return std::nullopt;
   struct EndReading {
     DecodeProgress& progress;
@@ -66,7 +72,7 @@ std::optional<WorkingImage> make_working_image(DecodeProgress& progress) {
   } end_reading{progress};
   if (!has_divisor(progress.width(), progress.height())) return std::nullopt;
   const uint32_t divisor = std::max(progress.width(), progress.height()) / 1000;
-  return reduce(progress.pixels(), progress.width(), progress.height(), divisor,
+  return reduce(progress.pixels(), progress.width(), progress.height(), divisor, keep_colour,
                 [&](uint32_t rows) { return progress.wait_for_rows(rows); });
 }
 

@@ -17,6 +17,7 @@ struct WorkingImage {
   uint32_t height = 0;
   uint32_t divisor = 1;
   std::vector<uint8_t> luma;
+  std::vector<uint8_t> rgb;  // the reduced colour rows, only when asked for (for a map)
 
   Frame frame() const { return Frame{width, height, divisor}; }
 };
@@ -32,7 +33,8 @@ uint32_t scale_divisor(uint32_t width, uint32_t height);
 
 // Reduces the decoded image by `divisor` in both directions (an exact copy for
 // 1, Lanczos otherwise) and converts it to luma.
-WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor);
+// With `keep_colour`, the reduced RGB rows are kept in `rgb` as well.
+WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour = false);
 
 // The same with the divisor chosen by scale_divisor.
 WorkingImage make_working_image(const DecodedImage& decoded);
@@ -40,6 +42,6 @@ WorkingImage make_working_image(const DecodedImage& decoded);
 // The same over an image still being decoded: each output row is made as soon
 // as the input rows it needs are final. Nothing when decoding stops before
 // that, or when the image's size has no divisor.
-std::optional<WorkingImage> make_working_image(DecodeProgress& progress);
+std::optional<WorkingImage> make_working_image(DecodeProgress& progress, bool keep_colour = false);
 
 }  // namespace tmacut

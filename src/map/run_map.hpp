@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "driver/progress_line.hpp"
+
+namespace tmacut {
+
+struct MapOptions {
+  std::string output = "map";     // -o: where the maps and index.html go
+  std::string cells = "output";   // --cells: where tmacut wrote the cell images
+  double scale = 1.0;             // --scale: coordinates of the TSV and GeoJSON times this
+  std::vector<std::string> slides;  // none: ./input/*.png as tmacut lists them
+};
+
+// For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in
+// options.output, then index.html for the batch. A slide that cannot be cut is
+// reported on standard error and mapped as far as it goes; the run goes on.
+// Returns the exit status: 0, or 1 when any slide failed.
+int run_map(const MapOptions& options, ProgressLine& status);
+
+}  // namespace tmacut

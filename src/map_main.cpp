@@ -1,0 +1,82 @@
+// tmacut-map: a map of every slide (SVG), the cells' coordinates for slide
+// viewers (TSV, GeoJSON) and a batch page (index.html), from the same
+// detection and grid that tmacut cuts by.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/failure.hpp"
+#include "common/temporary_file.hpp"
+#include "map/run_map.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [SLIDE.png ...]\n"
+    "\n"
+    "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
+    "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
+    "viewers), then DIR/index.html for the batch. Without slides, maps ./input/*.png as\n"
+    "tmacut lists them.\n"
+    "\n"
+    "  -o DIR        where to write (default ./map, created when missing)\n"
+    "  --cells DIR   where tmacut wrote the cell images, for the page's gallery (default ./output)\n"
+    "  --scale F     multiply the TSV and GeoJSON coordinates by F, such as a pyramid level's\n"
+    "                downsample, to lay them over the original scan (default 1)\n"
+    "  --help        this text\n"
+    "\n"
+    "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument.\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "tmacut-map: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  tmacut::remove_temporary_files_on_interrupt();
+  tmacut::MapOptions options;
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    const bool has_value = k + 1 < argc;
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (argument == "-o" || argument == "--cells" || argument == "--scale") {
+      if (!has_value) return usage_error(argument + " needs a value");
+      const std::string value = argv[++k];
+      if (argument == "-o") options.output = value;
+      if (argument == "--cells") options.cells = value;
+      if (argument == "--scale") {
+        char* end = nullptr;
+        options.scale = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || *end != '\0' || !(options.scale > 0)) {
+          return usage_error("--scale needs a positive number, not \"" + value + "\"");
+        }
+      }
+    } else if (argument == "--") {
+      for (++k; k < argc; ++k) options.slides.push_back(argv[k]);
+    } else if (!argument.empty() && argument[0] == '-') {
+      return usage_error("unknown option " + argument);
+    } else {
+      options.slides.push_back(argument);
+    }
+  }
+  tmacut::ProgressLine status;
+  try {
+    return tmacut::run_map(options, status);
+  } catch (const tmacut::FailureStop& stop) {
+    status.clear();
+    std::fprintf(stderr, "tmacut-map: %s\n", stop.message.c_str());
+  } catch (const std::exception& error) {
+    status.clear();
+    std::fprintf(stderr, "tmacut-map: %s\n", error.what());
+  }
+  return 1;
+}

@@ -1,0 +1,144 @@
+// tmacut-map on cut slides: its table names the files tmacut wrote, its
+// squares are exactly the pixels of those files, and its files parse.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "run_tool.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TsvCell {
+  std::string name, row, status;
+  uint32_t column = 0;
+  int64_t left = 0, top = 0, side = 0;
+};
+
+std::vector<TsvCell> read_tsv(const fs::path& path) {
+  std::istringstream in(read_file(path));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside");
+  std::vector<TsvCell> cells;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TsvCell cell;
+    int64_t centre_x = 0, centre_y = 0;
+    fields >> cell.name >> cell.row >> cell.column >> cell.status >> centre_x >> centre_y >> cell.left >> cell.top >>
+        cell.side;
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+// Maps the slides of a folder tmacut has just cut, and checks each against
+// the files tmacut wrote.
+void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string>& stems) {
+  const MapRun map = run_map_tool(dir, {});
+  ASSERT_EQ(map.status, 0) << map.err;
+  std::vector<std::string> named;
+  for (const std::string& stem : stems) {
+    const std::vector<TsvCell> cells = read_tsv(dir / "map" / (stem + "_cells.tsv"));
+    ASSERT_FALSE(cells.empty()) << stem;
+    const ReadPng slide = read_png(dir / "input" / (stem + ".png"));
+    for (const TsvCell& cell : cells) {
+      const std::string file = stem + "_" + cell.name + ".png";
+      named.push_back(file);
+      EXPECT_EQ(cell.name, cell.row + "-" + std::to_string(cell.column));
+      const ReadPng image = read_png(dir / "output" / file);
+      ASSERT_EQ(image.width, cell.side) << file;
+      // Inside the slide, the square is exactly the cell image.
+      for (int64_t dy = 0; dy < cell.side; ++dy) {
+        const int64_t y = cell.top + dy;
+        if (y < 0 || y >= slide.height) continue;
+        for (int64_t dx = 0; dx < cell.side; ++dx) {
+          const int64_t x = cell.left + dx;
+          if (x < 0 || x >= slide.width) continue;
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(image.pixels[3 * (dy * cell.side + dx) + c], slide.pixels[3 * (y * slide.width + x) + c])
+                << file << " at " << dx << ", " << dy;
+          }
+        }
+      }
+    }
+    const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR "/testsuite/check_map_files.py '" +
+                              (dir / "map" / (stem + "_cells.tsv")).string() + "' '" +
+                              (dir / "map" / (stem + "_cells.geojson")).string() + "' '" +
+                              (dir / "map" / (stem + "_map.svg")).string() + "' > /dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0) << stem;
+  }
+  // The table names exactly the files tmacut wrote.
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, file_names(dir / "output"));
+}
+
+TEST(Map, AGeneratedSlideWithAKnownGrid) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan;
+  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4, plan.seed = 11;
+  plan.margin = -0.02;  // outer cells reach past the edge
+  write_slide(dir.path(), "slide7.png", plan);
+  ASSERT_EQ(run_tool(dir.path()).status, 0);
+  expect_map_matches_cells(dir.path(), {"slide7"});
+  const std::string tsv = read_file(dir / "map" / "slide7_cells.tsv");
+  EXPECT_NE(tsv.find("\testimated\t"), std::string::npos);
+  EXPECT_NE(tsv.find("\t-"), std::string::npos);  // a negative left or top
+}
+
+TEST(Map, TheRealSlide) {
+  const fs::path real = fs::path(TMACUT_REALDATA_DIR) / "coreograph_tma_dapi_inverted_2x.png";
+  if (!fs::exists(real)) GTEST_SKIP() << "no real slide at " << real;
+  TempDir dir;
+  make_work_folders(dir.path());
+  fs::copy_file(real, dir / "input" / "real.png");
+  ASSERT_EQ(run_tool(dir.path()).status, 0);
+  expect_map_matches_cells(dir.path(), {"real"});
+}
+
+TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_rgb_png_file(dir / "input" / "a_blank.png", flat_image(1200, 900, 250, 250, 250));
+  write_file(dir / "input" / "b_broken.png", "not a png");
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 2;
+  write_slide(dir.path(), "c_good.png", plan);
+  const MapRun map = run_map_tool(dir.path(), {"-o", "maps"});
+  EXPECT_EQ(map.status, 1);
+  EXPECT_EQ(map.out, "\"input/a_blank.png\"\n\"input/b_broken.png\"\n\"input/c_good.png\"\n");
+  EXPECT_NE(map.err.find("\"input/a_blank.png\": Sorry, we could not process this image!"), std::string::npos) << map.err;
+  EXPECT_NE(map.err.find("\"input/b_broken.png\": cannot decode"), std::string::npos) << map.err;
+  const std::string svg = read_file(dir / "maps" / "a_blank_map.svg");
+  EXPECT_NE(svg.find("not cut. Sorry, we could not process this image!"), std::string::npos);
+  EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos);  // the slide is still shown
+  const std::string tsv = read_file(dir / "maps" / "c_good_cells.tsv");
+  EXPECT_EQ(tsv.find("name\trow"), 0u);
+  EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), 13);  // a header and 12 cells
+  const std::string page = read_file(dir / "maps" / "index.html");
+  EXPECT_NE(page.find("Slides that could not be cut"), std::string::npos);
+  EXPECT_NE(page.find("missing"), std::string::npos);  // tmacut has not run: no cell images
+}
+
+TEST(Map, HelpAndWrongArguments) {
+  TempDir dir;
+  const MapRun help = run_map_tool(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("usage: tmacut-map"), 0u);
+  const MapRun wrong = run_map_tool(dir.path(), {"--colour"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("unknown option --colour"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "map"));
+}
+
+}  // namespace
+}  // namespace tmacut::testing
