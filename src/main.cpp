@@ -15,6 +15,18 @@ namespace {
 
 constexpr int kFailureStatus = 101;
 
+constexpr const char* kUsage =
+    "usage: tmacut\n"
+    "\n"
+    "Cuts every tissue microarray slide in ./input (*.png, 8-bit RGB) into one square\n"
+    "full-resolution PNG per grid cell in ./output (which must exist), named\n"
+    "<slide>_<row letter>-<column>.png. Takes no arguments; prints each slide's path\n"
+    "as it goes. Exit status: 0 when every slide was cut, 101 after a report on\n"
+    "standard error. Maps of what was cut: tmacut-map. More: man tmacut.\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the version\n";
+
 int report_failure(tmacut::BatchProgress& progress, const std::string& message) {
   progress.status.clear();
   const std::string& path = progress.current_path;
@@ -29,7 +41,23 @@ int report_failure(tmacut::BatchProgress& progress, const std::string& message) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Without arguments tmacut runs; with --help or --version it says so; any
+  // other argument is refused before anything is read or written, so a typo
+  // such as `tmacut -o out` cannot start a run into ./output.
+  if (argc > 1) {
+    const std::string argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::puts("tmacut " TMACUT_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "tmacut: it takes no arguments, not \"%s\"\n%s", argument.c_str(), kUsage);
+    return 2;
+  }
   // A closed standard output and a file size limit must end the run as a
   // reported failure (the write fails with EPIPE or EFBIG), not kill it.
   std::signal(SIGPIPE, SIG_IGN);

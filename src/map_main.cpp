@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  --scale F     multiply the TSV and GeoJSON coordinates by F, such as a pyramid level's\n"
     "                downsample, to lay them over the original scan (default 1)\n"
     "  --help        this text\n"
+    "  --version     the version\n"
     "\n"
     "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument.\n";
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     const bool has_value = k + 1 < argc;
     if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (argument == "--version") {
+      std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
     } else if (argument == "-o" || argument == "--cells" || argument == "--scale") {
       if (!has_value) return usage_error(argument + " needs a value");

@@ -64,6 +64,27 @@ TEST(Listing, AClosedStandardOutputEndsTheRunAsAFailure) {
   EXPECT_NE(run.err.find("printing to standard output failed: Broken pipe"), std::string::npos) << run.err;
 }
 
+TEST(CommandLine, HelpVersionAndAnyOtherArgumentRefusedBeforeARun) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_file(dir / "input" / "a.png", "not a png");
+  const ToolRun help = run_tool(dir.path(), {.arguments = {"--help"}});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("usage: tmacut\n"), 0u);
+  const ToolRun version = run_tool(dir.path(), {.arguments = {"--version"}});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.find("tmacut "), 0u);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "out"}, {"--help", "extra"}, {"input/a.png"}}) {
+    const ToolRun refused = run_tool(dir.path(), {.arguments = arguments});
+    EXPECT_EQ(refused.status, 2) << arguments[0];
+    EXPECT_EQ(refused.out, "") << arguments[0];  // nothing listed or read
+    EXPECT_NE(refused.err.find("it takes no arguments, not \"" + arguments[0] + "\"\nusage: tmacut"),
+              std::string::npos)
+        << refused.err;
+  }
+}
+
 TEST(Listing, ASubFolderNamedLikeAnImageIsListedAndStopsTheRun) {
   TempDir dir;
   make_work_folders(dir.path());

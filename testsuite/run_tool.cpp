@@ -47,7 +47,10 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
       CPU_SET(0, &only_first);
       sched_setaffinity(0, sizeof only_first, &only_first);
     }
-    execl(TMACUT_BINARY, "tmacut", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("tmacut")};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(TMACUT_BINARY, argv.data());
     _exit(127);
   }
   if (options.closed_stdout) close(pipe_ends[1]);

@@ -20,6 +20,7 @@ struct RunOptions {
   bool closed_stdout = false;  // standard output is a pipe whose reading end is closed
   long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when not negative
   bool one_processor = false;  // runs on processor 0 only, as under `taskset -c 0`
+  std::vector<std::string> arguments = {};
 };
 
 // Runs the tmacut binary with `folder` as working directory.
