@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [SLIDE.png ...]\n"
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--index-only] [SLIDE.png ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
     "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "  --cells DIR   where tmacut wrote the cell images, for the page's gallery (default ./output)\n"
     "  --scale F     multiply the TSV and GeoJSON coordinates by F, such as a pyramid level's\n"
     "                downsample, to lay them over the original scan (default 1)\n"
+    "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
     "  --help        this text\n"
     "  --version     the version\n"
     "\n"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
           return usage_error("--scale needs a positive number, not \"" + value + "\"");
         }
       }
+    } else if (argument == "--index-only") {
+      options.index_only = true;
     } else if (argument == "--") {
       for (++k; k < argc; ++k) options.slides.push_back(argv[k]);
     } else if (!argument.empty() && argument[0] == '-') {

@@ -129,6 +129,21 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
   EXPECT_NE(page.find("missing"), std::string::npos);  // tmacut has not run: no cell images
 }
 
+TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_rgb_png_file(dir / "input" / "blank.png", flat_image(1200, 900, 250, 250, 250));
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1, plan.seed = 2;
+  write_slide(dir.path(), "good.png", plan);
+  run_tool(dir.path());
+  EXPECT_EQ(run_map_tool(dir.path(), {}).status, 1);
+  const std::string full = read_file(dir / "map" / "index.html");
+  fs::remove(dir / "map" / "index.html");
+  EXPECT_EQ(run_map_tool(dir.path(), {"--index-only"}).status, 1);
+  EXPECT_EQ(read_file(dir / "map" / "index.html"), full);
+}
+
 TEST(Map, HelpAndWrongArguments) {
   TempDir dir;
   const MapRun help = run_map_tool(dir.path(), {"--help"});

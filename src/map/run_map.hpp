@@ -11,11 +11,14 @@ struct MapOptions {
   std::string cells = "output";   // --cells: where tmacut wrote the cell images
   double scale = 1.0;             // --scale: coordinates of the TSV and GeoJSON times this
   std::vector<std::string> slides;  // none: ./input/*.png as tmacut lists them
+  bool index_only = false;        // --index-only: the page from maps already in `output`
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in
 // options.output, then index.html for the batch. A slide that cannot be cut is
 // reported on standard error and mapped as far as it goes; the run goes on.
+// With index_only, only index.html is written, from the <stem>_cells.tsv and
+// <stem>_figures.txt files a run for each slide left in options.output.
 // Returns the exit status: 0, or 1 when any slide failed.
 int run_map(const MapOptions& options, ProgressLine& status);
 
