@@ -2,10 +2,11 @@
 #   make demo   builds tmacut and runs it on a generated sample slide
 #   make test   builds tmacut and runs every test
 BUILD ?= build
-PACKAGES = g++ cmake make pkg-config time python3 libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev chromium
+PACKAGES = g++ cmake make pkg-config time python3 libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev \
+  chromium snakemake libvips-tools man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo bench fuzz-build fuzz clean
+.PHONY: deps build test demo bench install fuzz-build fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -28,6 +29,11 @@ demo: build
 	$(BUILD)/make_slide --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7 demo/input/demo_slide.png
 	cd demo && ../$(BUILD)/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
+
+# Installs tmacut, tmacut-map, their man pages and the workflow under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the
 # per-stage micro benchmarks. BENCH_WORKLOADS picks workloads (demo W1 W2 W3 real).

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Snakemake workflow, run locally on three generated slides: a PNG, a PNG
+# that cannot be cut, and a pyramidal TIFF. Checks that the good slides' cells
+# are those of direct tmacut runs (the TIFF's those of its chosen level), that
+# the TIFF's GeoJSON is in level-0 pixels, that the bad slide's log holds its
+# report, and that a second invocation runs no job.
+#   workflow_test.sh SOURCE_DIR TMACUT TMACUT_MAP MAKE_SLIDE
+set -euo pipefail
+source_dir=$1 tmacut=$2 tmacut_map=$3 make_slide=$4
+for tool in snakemake vips python3; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir -p slides config direct/good/input direct/good/output direct/level/input direct/level/output
+cp "$source_dir/config/config.yaml" config/
+
+"$make_slide" --width 2400 --height 1800 --rows 4 --cols 6 --missing 2 --seed 21 slides/good.png > /dev/null
+python3 - <<'PY'
+import struct, zlib
+w, h = 1200, 900
+raw = b"".join(b"\0" + bytes([250, 250, 250]) * w for _ in range(h))
+def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+open("slides/bad.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+PY
+"$make_slide" --width 4000 --height 3000 --rows 4 --cols 5 --missing 1 --seed 22 full.png > /dev/null
+vips tiffsave full.png slides/scan.tif --tile --pyramid --tile-width 256 --tile-height 256 --compression deflate
+
+run() {
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --keep-going \
+    --config slides=slides max_side=2500 tmacut="$tmacut" tmacut_map="$tmacut_map" "$@"
+}
+run > first.log 2>&1 || { cat first.log; exit 1; }
+
+status=0
+fail() { echo "$*"; status=1; }
+
+# The same cells as tmacut run directly: on the PNG, and on the TIFF's level 1
+# (2000 x 1500, the first within 2500 pixels).
+cp slides/good.png direct/good/input/good.png
+vips tiffload slides/scan.tif direct/level/input/scan.png --page 1
+(cd direct/good && "$tmacut" > /dev/null)
+(cd direct/level && "$tmacut" > /dev/null && "$tmacut_map" > /dev/null)
+for pair in good:direct/good/output level:direct/level/output; do
+  folder=${pair#*:}
+  [ -n "$(ls "$folder")" ] || fail "no direct cells in $folder"
+  for file in "$folder"/*.png; do
+    cmp -s "$file" "results/cells/$(basename "$file")" || fail "$(basename "$file") differs from a direct run"
+  done
+done
+expected=$(( $(ls direct/good/output | wc -l) + $(ls direct/level/output | wc -l) ))
+[ "$(ls results/cells | wc -l)" -eq "$expected" ] || fail "results/cells holds $(ls results/cells | wc -l) files, not $expected"
+
+# The TIFF's GeoJSON is in level-0 pixels: twice the level's coordinates.
+python3 - results/map/scan_cells.geojson direct/level/map/scan_cells.tsv <<'PY' || fail "the GeoJSON is not scaled to level 0"
+import csv, json, sys
+features = json.load(open(sys.argv[1]))["features"]
+cells = list(csv.DictReader(open(sys.argv[2]), delimiter="\t"))
+assert len(features) == len(cells) > 0
+for feature, cell in zip(features, cells):
+    ring = feature["geometry"]["coordinates"][0]
+    assert ring[0] == [2 * int(cell["left"]), 2 * int(cell["top"])], (ring, cell)
+    assert ring[2] == [2 * (int(cell["left"]) + int(cell["side"])), 2 * (int(cell["top"]) + int(cell["side"]))]
+PY
+
+grep -q "Sorry, we could not process this image!" results/logs/bad.log || fail "the bad slide's log lacks its report"
+grep -q "could not be cut" results/map/index.html || fail "the page does not list the bad slide"
+
+run > second.log 2>&1 || { cat second.log; exit 1; }
+grep -q "Nothing to be done" second.log || fail "the second invocation ran jobs: $(cat second.log)"
+
+[ $status -eq 0 ] && echo "workflow: cells match direct runs, GeoJSON at level 0, bad slide logged, re-run idle"
+exit $status
