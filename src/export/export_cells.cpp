@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "common/available_memory.hpp"
@@ -37,8 +38,7 @@ std::vector<CellJob> cell_jobs(const CellTable& cells, const std::string& stem) 
   return jobs;
 }
 
-// Writes jobs [first, first + count) and puts them in place in order; returns
-// the index of the job that failed and its reason, or count when all are in place.
+// The first job of a batch that failed (the batch's size when none did) and why.
 struct BatchOutcome {
   size_t failed;
   std::string reason;
@@ -51,6 +51,7 @@ struct WorkerState {
   std::vector<uint8_t> png;
 };
 
+// Writes jobs [first, first + count) and puts them in place in order.
 BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs, size_t first,
                          size_t count, uint32_t divisor, uint32_t side, std::vector<WorkerState>& workers,
                          const ExportProgress& progress) {
@@ -63,8 +64,14 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
     if (i > first_failure.load()) return;
     const CellJob& job = jobs[first + i];
     WorkerState& state = workers[worker];
-    compose_cell_image(decoded, cell_square(job.centre, divisor, side), state.image);
-    std::string reason = state.encoder.encode(state.image.pixels.data(), side, side, state.png);
+    std::string reason;
+    try {
+      compose_cell_image(decoded, cell_square(job.centre, divisor, side), state.image);
+      reason = state.encoder.encode(state.image.pixels.data(), side, side, state.png);
+    } catch (const std::bad_alloc&) {
+      // Reported like any failed cell: an exception must not leave a worker thread.
+      reason = "out of memory";
+    }
     const std::vector<uint8_t>& png = state.png;
     if (reason.empty()) {
       int error = files[i].create(job.path, i);

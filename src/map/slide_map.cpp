@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "common/failure.hpp"
@@ -90,10 +91,14 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     slide.decoded = {};
     // The picture is encoded on a second thread while detection runs.
     std::thread picture([&] {
-      if (CellEncoder(1).encode(slide.working.rgb.data(), slide.working.width, slide.working.height,
-                                map.thumbnail_png).empty()) {
-        map.thumbnail_width = slide.working.width;
-        map.thumbnail_height = slide.working.height;
+      try {
+        if (CellEncoder(1).encode(slide.working.rgb.data(), slide.working.width, slide.working.height,
+                                  map.thumbnail_png).empty()) {
+          map.thumbnail_width = slide.working.width;
+          map.thumbnail_height = slide.working.height;
+        }
+      } catch (const std::bad_alloc&) {
+        map.thumbnail_png.clear();  // the map goes without its picture
       }
     });
     struct JoinPicture {

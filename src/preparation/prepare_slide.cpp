@@ -1,5 +1,6 @@
 #include "preparation/prepare_slide.hpp"
 
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -14,7 +15,14 @@ template <typename Decode>
 PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
-  std::thread reducer([&] { streamed = make_working_image(progress, keep_colour); });
+  std::thread reducer([&] {
+    try {
+      streamed = make_working_image(progress, keep_colour);
+    } catch (const std::bad_alloc&) {
+      // Left to the reduction on this thread below, which reports it.
+      streamed.reset();
+    }
+  });
   // However decoding ends, the reducer is released and joined before the
   // buffer it reads goes away.
   struct JoinReducer {
