@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Short input repeats itself, which keeps runs for the matcher to find.
   const size_t given = pixels.size();
   pixels.resize(3ull * width * height);
-  for (size_t i = given; i < pixels.size(); ++i) pixels[i] = given > 0 ? pixels[i % given] : static_cast<uint8_t>(i);
+  for (size_t i = given; i < pixels.size(); ++i)
+    pixels[i] = given > 0 ? pixels[i % given] : static_cast<uint8_t>(i);
 
   tmacut::CellEncoder encoder(level);
   std::vector<uint8_t> png;
@@ -30,13 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spng_ihdr header{};
   size_t decoded_size = 0;
   if (spng_set_png_buffer(context.get(), png.data(), png.size()) != 0 ||
-      spng_get_ihdr(context.get(), &header) != 0 || header.width != width || header.height != height ||
+      spng_get_ihdr(context.get(), &header) != 0 || header.width != width ||
+      header.height != height ||
       spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &decoded_size) != 0 ||
       decoded_size != pixels.size()) {
     std::abort();
   }
   std::vector<uint8_t> decoded(decoded_size);
-  if (spng_decode_image(context.get(), decoded.data(), decoded.size(), SPNG_FMT_RGB8, 0) != 0) std::abort();
+  if (spng_decode_image(context.get(), decoded.data(), decoded.size(), SPNG_FMT_RGB8, 0) != 0)
+    std::abort();
   if (decoded != pixels) std::abort();
   return 0;
 }

@@ -33,8 +33,8 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
     std::istringstream fields(line);
     TsvCell cell;
     int64_t centre_x = 0, centre_y = 0;
-    fields >> cell.name >> cell.row >> cell.column >> cell.status >> centre_x >> centre_y >> cell.left >> cell.top >>
-        cell.side;
+    fields >> cell.name >> cell.row >> cell.column >> cell.status >> centre_x >> centre_y >>
+        cell.left >> cell.top >> cell.side;
     cells.push_back(cell);
   }
   return cells;
@@ -64,13 +64,15 @@ void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string
           const int64_t x = cell.left + dx;
           if (x < 0 || x >= slide.width) continue;
           for (int c = 0; c < 3; ++c) {
-            ASSERT_EQ(image.pixels[3 * (dy * cell.side + dx) + c], slide.pixels[3 * (y * slide.width + x) + c])
+            ASSERT_EQ(image.pixels[3 * (dy * cell.side + dx) + c],
+                      slide.pixels[3 * (y * slide.width + x) + c])
                 << file << " at " << dx << ", " << dy;
           }
         }
       }
     }
-    const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR "/testsuite/check_map_files.py '" +
+    const std::string check = std::string("python3 ") +
+                              TMACUT_SOURCE_DIR "/testsuite/check_map_files.py '" +
                               (dir / "map" / (stem + "_cells.tsv")).string() + "' '" +
                               (dir / "map" / (stem + "_cells.geojson")).string() + "' '" +
                               (dir / "map" / (stem + "_map.svg")).string() + "' > /dev/null";
@@ -85,7 +87,8 @@ TEST(Map, AGeneratedSlideWithAKnownGrid) {
   TempDir dir;
   make_work_folders(dir.path());
   tools::SlidePlan plan;
-  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4, plan.seed = 11;
+  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4,
+  plan.seed = 11;
   plan.margin = -0.02;  // outer cells reach past the edge
   write_slide(dir.path(), "slide7.png", plan);
   ASSERT_EQ(run_tool(dir.path()).status, 0);
@@ -116,7 +119,9 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
   const MapRun map = run_map_tool(dir.path(), {"-o", "maps"});
   EXPECT_EQ(map.status, 1);
   EXPECT_EQ(map.out, "\"input/a_blank.png\"\n\"input/b_broken.png\"\n\"input/c_good.png\"\n");
-  EXPECT_NE(map.err.find("\"input/a_blank.png\": Sorry, we could not process this image!"), std::string::npos) << map.err;
+  EXPECT_NE(map.err.find("\"input/a_blank.png\": Sorry, we could not process this image!"),
+            std::string::npos)
+      << map.err;
   EXPECT_NE(map.err.find("\"input/b_broken.png\": cannot decode"), std::string::npos) << map.err;
   const std::string svg = read_file(dir / "maps" / "a_blank_map.svg");
   EXPECT_NE(svg.find("not cut. Sorry, we could not process this image!"), std::string::npos);
@@ -134,7 +139,8 @@ TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {
   make_work_folders(dir.path());
   write_rgb_png_file(dir / "input" / "blank.png", flat_image(1200, 900, 250, 250, 250));
   tools::SlidePlan plan;
-  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1, plan.seed = 2;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1,
+  plan.seed = 2;
   write_slide(dir.path(), "good.png", plan);
   run_tool(dir.path());
   EXPECT_EQ(run_map_tool(dir.path(), {}).status, 1);

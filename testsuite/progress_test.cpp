@@ -34,7 +34,8 @@ TerminalRun run_on_terminal(const std::filesystem::path& folder) {
   close(slave);
   TerminalRun run;
   char buffer[4096];
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.terminal.append(buffer, got);
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    run.terminal.append(buffer, got);
   close(master);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
@@ -69,7 +70,8 @@ TEST(Progress, AReportOnATerminalStartsOnACleanLine) {
   write_rgb_png_file(dir / "input" / "blank.png", flat_image(1200, 900, 250, 250, 250));
   const TerminalRun run = run_on_terminal(dir.path());
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.terminal.find("\r\033[Ktmacut: the run stopped at \"input/blank.png\""), std::string::npos)
+  EXPECT_NE(run.terminal.find("\r\033[Ktmacut: the run stopped at \"input/blank.png\""),
+            std::string::npos)
       << run.terminal;
 }
 

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 tools::SlidePlan small_slide() {
   tools::SlidePlan plan;
-  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1, plan.seed = 21;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1,
+  plan.seed = 21;
   return plan;
 }
 
@@ -59,7 +60,8 @@ TEST(SafeWriting, AFileSizeLimitIsReportedAndLeavesNothing) {
   write_slide(dir.path(), "s.png", small_slide());
   const ToolRun run = run_tool(dir.path(), {.file_size_limit = 4096});
   EXPECT_EQ(run.status, 101) << run.err;
-  EXPECT_NE(run.err.find("cannot write the cell image \"./output/s_A-1.png\": File too large"), std::string::npos)
+  EXPECT_NE(run.err.find("cannot write the cell image \"./output/s_A-1.png\": File too large"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(file_names(dir / "output"), std::vector<std::string>{});
 }
@@ -68,7 +70,8 @@ TEST(SafeWriting, SigtermDuringExportLeavesOnlyCompleteCells) {
   TempDir dir;
   make_work_folders(dir.path());
   tools::SlidePlan plan;
-  plan.width = 6000, plan.height = 4000, plan.rows = 8, plan.cols = 12, plan.missing = 4, plan.seed = 11;
+  plan.width = 6000, plan.height = 4000, plan.rows = 8, plan.cols = 12, plan.missing = 4,
+  plan.seed = 11;
   write_slide(dir.path(), "big.png", plan);
   const pid_t child = start_tool(dir.path());
   // The first entry in ./output, a temporary file most likely, means export has begun.

@@ -19,8 +19,10 @@ int main(int argc, char** argv) {
   size_t bytes = 0;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(argv[1], "rb"), std::fclose);
-    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
+    const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(argv[1], "rb"),
+                                                             std::fclose);
+    const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0),
+                                                                      spng_ctx_free);
     if (!file || !context || spng_set_png_file(context.get(), file.get()) != 0 ||
         spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &bytes) != 0) {
       std::fprintf(stderr, "decode_floor: cannot read %s\n", argv[1]);
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "decode_floor: cannot decode %s\n", argv[1]);
       return 1;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < best) best = seconds;
   }
   std::printf("%.3f %zu\n", best, bytes);

@@ -33,7 +33,9 @@ size_t reencoded_size(const std::string& bytes) {
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
   header.bit_depth = 8;
   spng_set_ihdr(encoder.get(), &header);
-  if (spng_encode_image(encoder.get(), pixels.data(), size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return 0;
+  if (spng_encode_image(encoder.get(), pixels.data(), size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) !=
+      0)
+    return 0;
   size_t encoded = 0;
   int error = 0;
   std::free(spng_get_png_buffer(encoder.get(), &encoded, &error));

@@ -32,7 +32,9 @@ void publish(size_t slot, const std::string& path) {
   slots[slot].used.store(true, std::memory_order_release);
 }
 
-void withdraw(size_t slot) { slots[slot].used.store(false, std::memory_order_release); }
+void withdraw(size_t slot) {
+  slots[slot].used.store(false, std::memory_order_release);
+}
 
 extern "C" void remove_and_reraise(int signal_number) {
   // Only async-signal-safe calls: unlink the known names, then die of the
@@ -101,7 +103,9 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   return *this;
 }
 
-TemporaryFile::~TemporaryFile() { discard(); }
+TemporaryFile::~TemporaryFile() {
+  discard();
+}
 
 void TemporaryFile::discard() {
   if (fd_ >= 0) close(fd_);
@@ -164,8 +168,10 @@ void remove_temporary_files_on_interrupt() {
   struct sigaction action {};
   action.sa_handler = remove_and_reraise;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace tmacut

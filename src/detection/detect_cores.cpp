@@ -14,7 +14,8 @@ CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch)
   detection.region_count = static_cast<uint32_t>(regions.size());
   if (sketch != nullptr) {
     sketch->threshold = detection.threshold;
-    for (const Region& region : regions) sketch->regions.push_back({bounding_box(region.pixels, working.width), region.area()});
+    for (const Region& region : regions)
+      sketch->regions.push_back({bounding_box(region.pixels, working.width), region.area()});
   }
   detection.measurement = measure_cores(regions, working.width);
   if (sketch != nullptr) sketch->measurement = detection.measurement;

@@ -8,8 +8,8 @@
 
 namespace tmacut {
 
-void check_region_id(std::span<int32_t> cells, uint32_t start, const std::array<int32_t, 4>& offsets,
-                     int32_t label) {
+void check_region_id(std::span<int32_t> cells, uint32_t start,
+                     const std::array<int32_t, 4>& offsets, int32_t label) {
   std::vector<uint32_t> pending{start};
   cells[start] = label;
   while (!pending.empty()) {
@@ -52,7 +52,8 @@ BorderedLabels label_map(const WorkingImage& image, uint8_t threshold) {
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.luma.data() + static_cast<size_t>(y) * width;
     int32_t* out = cells.data() + stride * (y + 1) + 1;
-    for (uint32_t x = 0; x < width; ++x) out[x] = row[x] <= threshold ? kUnlabelledCell : kBackgroundCell;
+    for (uint32_t x = 0; x < width; ++x)
+      out[x] = row[x] <= threshold ? kUnlabelledCell : kBackgroundCell;
   }
 
   const int32_t w1 = static_cast<int32_t>(width) + 1;

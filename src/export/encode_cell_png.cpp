@@ -32,7 +32,8 @@ void CellEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) 
 
 CellEncoder::CellEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
 
-std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png) {
+std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                std::vector<uint8_t>& png) {
   if (width == 0 || height == 0) return "an image without pixels cannot be a PNG";
   if (!compressor_) return "the PNG encoder could not start";
 
@@ -55,8 +56,8 @@ std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t 
 
   std::vector<uint8_t>& stream = stream_;
   stream.resize(libdeflate_zlib_compress_bound(compressor_.get(), filtered.size()));
-  const size_t stream_size =
-      libdeflate_zlib_compress(compressor_.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
+  const size_t stream_size = libdeflate_zlib_compress(
+      compressor_.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
   if (stream_size == 0) return "the compressed image did not fit its buffer";
 
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

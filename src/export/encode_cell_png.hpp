@@ -25,7 +25,8 @@ class CellEncoder {
   // row Up-filtered, the rows compressed by libdeflate into one zlib stream,
   // split into IDAT chunks, each chunk closed by libdeflate's CRC-32. Returns
   // an empty text, or the reason the image could not be encoded.
-  std::string encode(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
+  std::string encode(const uint8_t* pixels, uint32_t width, uint32_t height,
+                     std::vector<uint8_t>& png);
 
  private:
   struct FreeCompressor {

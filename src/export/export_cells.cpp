@@ -31,7 +31,8 @@ std::vector<CellJob> cell_jobs(const CellTable& cells, const std::string& stem) 
   for (size_t r = 0; r < cells.size(); ++r) {
     for (size_t c = 0; c < cells[r].size(); ++c) {
       if (cells[r][c]) {
-        jobs.push_back({cell_image_path(stem, static_cast<uint32_t>(r), static_cast<uint32_t>(c)), *cells[r][c]});
+        jobs.push_back({cell_image_path(stem, static_cast<uint32_t>(r), static_cast<uint32_t>(c)),
+                        *cells[r][c]});
       }
     }
   }
@@ -52,9 +53,9 @@ struct WorkerState {
 };
 
 // Writes jobs [first, first + count) and puts them in place in order.
-BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs, size_t first,
-                         size_t count, uint32_t divisor, uint32_t side, std::vector<WorkerState>& workers,
-                         const ExportProgress& progress) {
+BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs,
+                         size_t first, size_t count, uint32_t divisor, uint32_t side,
+                         std::vector<WorkerState>& workers, const ExportProgress& progress) {
   std::atomic<size_t> written{0};
   std::vector<TemporaryFile> files(count);
   std::vector<std::string> reasons(count);
@@ -88,7 +89,8 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
     }
     reasons[i] = std::move(reason);
     files[i] = TemporaryFile();
-    for (size_t seen = first_failure.load(); i < seen && !first_failure.compare_exchange_weak(seen, i);) {
+    for (size_t seen = first_failure.load();
+         i < seen && !first_failure.compare_exchange_weak(seen, i);) {
     }
   });
   size_t failed = first_failure.load();
@@ -97,7 +99,8 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
   if (failed > 0) {
     const std::string& path = jobs[first].path;
     const std::string folder_name = path.substr(0, path.rfind('/') + 1);
-    const int folder = open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
     if (folder >= 0) close(folder);
     if (error != 0) return {0, os_error_text(error)};
@@ -124,10 +127,11 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
   std::vector<WorkerState> workers(usable_processor_count());
   for (size_t first = 0; first < jobs.size(); first += kTemporarySlots) {
     const size_t count = std::min(kTemporarySlots, jobs.size() - first);
-    const BatchOutcome outcome = write_batch(decoded, jobs, first, count, frame.divisor, side, workers, progress);
+    const BatchOutcome outcome =
+        write_batch(decoded, jobs, first, count, frame.divisor, side, workers, progress);
     if (outcome.failed < count) {
-      failure_stop("cannot write the cell image " + quoted_notation(jobs[first + outcome.failed].path) + ": " +
-                   outcome.reason);
+      failure_stop("cannot write the cell image " +
+                   quoted_notation(jobs[first + outcome.failed].path) + ": " + outcome.reason);
     }
   }
 }

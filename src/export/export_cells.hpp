@@ -23,6 +23,7 @@ namespace tmacut {
 // calling thread as the work goes on.
 using ExportProgress = std::function<void(size_t written, size_t total)>;
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
-                  const Frame& frame, uint32_t core_size_limit, const ExportProgress& progress = {});
+                  const Frame& frame, uint32_t core_size_limit,
+                  const ExportProgress& progress = {});
 
 }  // namespace tmacut

@@ -10,7 +10,8 @@
 
 namespace tmacut {
 
-std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Frame& frame, Axis axis) {
+std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Frame& frame,
+                                     Axis axis) {
   std::vector<FramePoint> points;
   points.reserve(centres.size());
   for (const Point centre : centres) {
@@ -34,8 +35,12 @@ std::vector<FramePoint> frame_points(const std::vector<Point>& centres, const Fr
   return points;
 }
 
-float window_upper(int p, float spacing) { return (static_cast<float>(p) * spacing) / 100.0f; }
-float window_lower(int q, float spacing) { return (static_cast<float>(q) * spacing) / -100.0f; }
+float window_upper(int p, float spacing) {
+  return (static_cast<float>(p) * spacing) / 100.0f;
+}
+float window_lower(int q, float spacing) {
+  return (static_cast<float>(q) * spacing) / -100.0f;
+}
 
 namespace {
 
@@ -69,8 +74,9 @@ WalkOrder walk_order(const std::vector<FramePoint>& points) {
   order.by_start = order.by_ahead;
   std::stable_sort(order.by_ahead.begin(), order.by_ahead.end(),
                    [&](uint32_t a, uint32_t b) { return points[a].ahead < points[b].ahead; });
-  std::stable_sort(order.by_start.begin(), order.by_start.end(),
-                   [&](uint32_t a, uint32_t b) { return points[a].start_key < points[b].start_key; });
+  std::stable_sort(order.by_start.begin(), order.by_start.end(), [&](uint32_t a, uint32_t b) {
+    return points[a].start_key < points[b].start_key;
+  });
   order.position_by_ahead.resize(points.size());
   for (uint32_t i = 0; i < points.size(); ++i) order.position_by_ahead[order.by_ahead[i]] = i;
   return order;
@@ -94,9 +100,7 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder&
   LivePositions live_ahead(count), live_start(count);
   std::vector<float> ahead_sorted(count);
   for (uint32_t i = 0; i < count; ++i) ahead_sorted[i] = points[order.by_ahead[i]].ahead;
-  const auto take = [&](uint32_t point) {
-    live_ahead.remove(order.position_by_ahead[point]);
-  };
+  const auto take = [&](uint32_t point) { live_ahead.remove(order.position_by_ahead[point]); };
   std::vector<bool> taken(count, false);
 
   LineGrouping grouping;
@@ -119,7 +123,8 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder&
       float best_distance = std::numeric_limits<float>::max();
       uint32_t next = count;
       const uint32_t first_ahead = static_cast<uint32_t>(
-          std::upper_bound(ahead_sorted.begin(), ahead_sorted.end(), from.ahead) - ahead_sorted.begin());
+          std::upper_bound(ahead_sorted.begin(), ahead_sorted.end(), from.ahead) -
+          ahead_sorted.begin());
       for (uint32_t position = live_ahead.first_from(first_ahead); position < count;
            position = live_ahead.first_from(position + 1)) {
         const uint32_t k = order.by_ahead[position];
@@ -165,7 +170,9 @@ SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
   const WalkOrder order = walk_order(points);
   SweepTrials sweep;
   sweep.trial_of.assign(kPercentCount * kPercentCount, kUnknown);
-  const auto slot = [](int p, int q) { return (p - kFirstPercent) * kPercentCount + (q - kFirstPercent); };
+  const auto slot = [](int p, int q) {
+    return (p - kFirstPercent) * kPercentCount + (q - kFirstPercent);
+  };
   for (int p = kFirstPercent; p <= kLastPercent; ++p) {
     for (int q = kFirstPercent; q <= kLastPercent; ++q) {
       if (sweep.trial_of[slot(p, q)] != kUnknown) continue;
@@ -199,7 +206,8 @@ SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
 
 float trial_score(const LineGrouping& grouping, const Frame& frame, Axis axis) {
   const auto coordinate = [&](Point centre) {
-    return axis == Axis::columns ? static_cast<float>(frame.width - centre.x) : static_cast<float>(centre.y);
+    return axis == Axis::columns ? static_cast<float>(frame.width - centre.x)
+                                 : static_cast<float>(centre.y);
   };
   float total = 0.0f;
   for (const GridLine& line : grouping) {

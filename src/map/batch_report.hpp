@@ -9,10 +9,10 @@ namespace tmacut {
 // One slide's entry on the batch page.
 struct ReportedSlide {
   std::string path, stem, failure;
-  std::string map_file;        // the SVG, relative to the page
-  std::string figures;         // one line of the slide's numbers
+  std::string map_file;  // the SVG, relative to the page
+  std::string figures;   // one line of the slide's numbers
   std::vector<CellRecord> cells;
-  std::string cells_folder;    // where the cell images are, relative to the page
+  std::string cells_folder;        // where the cell images are, relative to the page
   std::vector<bool> cell_present;  // per cell: is its image there
 };
 

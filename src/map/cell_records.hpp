@@ -12,8 +12,8 @@ namespace tmacut {
 // core was found there, and where tmacut cuts it, in full-resolution pixels
 // (left and top may be negative where the square reaches past the edge).
 struct CellRecord {
-  std::string name;  // "C-12"
-  std::string row;   // "C"
+  std::string name;     // "C-12"
+  std::string row;      // "C"
   uint32_t column = 0;  // 12
   bool estimated = false;
   int64_t centre_x = 0, centre_y = 0;

@@ -25,9 +25,9 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, double scale) {
     out += '\t';
     out += std::to_string(cell.column);
     out += cell.estimated ? "\testimated" : "\tdetected";
-    for (const double value : {static_cast<double>(cell.centre_x), static_cast<double>(cell.centre_y),
-                               static_cast<double>(cell.left), static_cast<double>(cell.top),
-                               static_cast<double>(cell.side)}) {
+    for (const double value : {static_cast<double>(cell.centre_x),
+                               static_cast<double>(cell.centre_y), static_cast<double>(cell.left),
+                               static_cast<double>(cell.top), static_cast<double>(cell.side)}) {
       out += '\t';
       out += coordinate_text(value * scale);
     }
@@ -45,10 +45,12 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, double scale) {
     const std::string x1 = coordinate_text(static_cast<double>(cell.left + cell.side) * scale);
     const std::string y1 = coordinate_text(static_cast<double>(cell.top + cell.side) * scale);
     out += k == 0 ? "\n" : ",\n";
-    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[" + x0 + ", " + y0 +
-           "], [" + x1 + ", " + y0 + "], [" + x1 + ", " + y1 + "], [" + x0 + ", " + y1 + "], [" + x0 + ", " + y0 +
+    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[" +
+           x0 + ", " + y0 + "], [" + x1 + ", " + y0 + "], [" + x1 + ", " + y1 + "], [" + x0 + ", " +
+           y1 + "], [" + x0 + ", " + y0 +
            "]]]}, \"properties\": {\"objectType\": \"annotation\", \"name\": \"" + cell.name +
-           "\", \"classification\": {\"name\": \"" + (cell.estimated ? "Estimated" : "Detected") + "\"}}}";
+           "\", \"classification\": {\"name\": \"" + (cell.estimated ? "Estimated" : "Detected") +
+           "\"}}}";
   }
   out += "\n]}\n";
   return out;

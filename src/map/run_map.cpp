@@ -25,9 +25,11 @@ namespace fs = std::filesystem;
 void write_output_file(const fs::path& path, const std::string& content) {
   TemporaryFile file;
   int error = file.create(path.string(), 0);
-  if (error == 0) error = file.write(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+  if (error == 0)
+    error = file.write(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (error == 0) error = file.rename_into_place(path.string());
-  if (error != 0) failure_stop("cannot write " + quoted_notation(path.string()) + ": " + os_error_text(error));
+  if (error != 0)
+    failure_stop("cannot write " + quoted_notation(path.string()) + ": " + os_error_text(error));
 }
 
 std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
@@ -57,12 +59,14 @@ std::vector<CellRecord> read_cells_tsv(const std::string& text) {
   size_t at = text.find('\n');
   while (at != std::string::npos && at + 1 < text.size()) {
     const size_t end = text.find('\n', at + 1);
-    const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    const std::string line =
+        text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     at = end;
     std::vector<std::string> fields;
     for (size_t from = 0;;) {
       const size_t tab = line.find('\t', from);
-      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      fields.push_back(
+          line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
       if (tab == std::string::npos) break;
       from = tab + 1;
     }
@@ -82,7 +86,8 @@ std::string read_text(const fs::path& path) {
   if (file == nullptr) return "";
   std::string text;
   char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    text.append(buffer, got);
   std::fclose(file);
   return text;
 }
@@ -97,10 +102,14 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   fs::create_directories(folder, ignored);
   // The page links the cell images relative to itself.
   std::string cells_folder =
-      fs::absolute(options.cells, ignored).lexically_normal().lexically_relative(fs::absolute(folder, ignored).lexically_normal())
+      fs::absolute(options.cells, ignored)
+          .lexically_normal()
+          .lexically_relative(fs::absolute(folder, ignored).lexically_normal())
           .generic_string();
-  if (cells_folder.empty() || cells_folder == ".") cells_folder = "";
-  else cells_folder += "/";
+  if (cells_folder.empty() || cells_folder == ".")
+    cells_folder = "";
+  else
+    cells_folder += "/";
 
   std::vector<ReportedSlide> report;
   for (size_t k = 0; k < slides.size(); ++k) {
@@ -124,13 +133,15 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         entry.failure = figures.substr(0, at);
         while (at != std::string::npos && at + 1 < figures.size()) {
           const size_t end = figures.find('\n', at + 1);
-          caption.push_back(figures.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+          caption.push_back(
+              figures.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
           at = end;
         }
         entry.cells = read_cells_tsv(read_text(folder / (stem + "_cells.tsv")));
       }
     } else {
-      status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) + "): mapping");
+      status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
+                  "): mapping");
       const SlideMap map = map_slide(path, stem);
       entry.failure = map.failure;
       entry.cells = map.cells;
@@ -138,19 +149,23 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       try {
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, options.scale));
-        write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, options.scale));
+        write_output_file(folder / (stem + "_cells.geojson"),
+                          cells_geojson(map.cells, options.scale));
         write_output_file(folder / (stem + "_figures.txt"), figures_text(map));
       } catch (const FailureStop& stop) {
         entry.failure = stop.message;
       }
     }
-    for (const std::string& line : caption) entry.figures += (entry.figures.empty() ? "" : "; ") + line;
+    for (const std::string& line : caption)
+      entry.figures += (entry.figures.empty() ? "" : "; ") + line;
     for (const CellRecord& cell : entry.cells) {
-      entry.cell_present.push_back(fs::is_regular_file(fs::path(options.cells) / (stem + "_" + cell.name + ".png"), ignored));
+      entry.cell_present.push_back(fs::is_regular_file(
+          fs::path(options.cells) / (stem + "_" + cell.name + ".png"), ignored));
     }
     if (!entry.failure.empty()) {
       status.clear();
-      std::fprintf(stderr, "tmacut-map: %s: %s\n", quoted_notation(path).c_str(), entry.failure.c_str());
+      std::fprintf(stderr, "tmacut-map: %s: %s\n", quoted_notation(path).c_str(),
+                   entry.failure.c_str());
       exit_status = 1;
     }
     report.push_back(std::move(entry));

@@ -7,11 +7,11 @@
 namespace tmacut {
 
 struct MapOptions {
-  std::string output = "map";     // -o: where the maps and index.html go
-  std::string cells = "output";   // --cells: where tmacut wrote the cell images
-  double scale = 1.0;             // --scale: coordinates of the TSV and GeoJSON times this
+  std::string output = "map";       // -o: where the maps and index.html go
+  std::string cells = "output";     // --cells: where tmacut wrote the cell images
+  double scale = 1.0;               // --scale: coordinates of the TSV and GeoJSON times this
   std::vector<std::string> slides;  // none: ./input/*.png as tmacut lists them
-  bool index_only = false;        // --index-only: the page from maps already in `output`
+  bool index_only = false;          // --index-only: the page from maps already in `output`
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

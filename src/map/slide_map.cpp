@@ -20,14 +20,16 @@ constexpr uint32_t kThumbnailSide = 2000;
 void make_thumbnail(const DecodedImage& decoded, SlideMap& map) {
   const uint32_t larger = std::max(decoded.width, decoded.height);
   const uint32_t factor = std::max(1u, (larger + kThumbnailSide - 1) / kThumbnailSide);
-  const uint32_t width = std::max(1u, decoded.width / factor), height = std::max(1u, decoded.height / factor);
+  const uint32_t width = std::max(1u, decoded.width / factor),
+                 height = std::max(1u, decoded.height / factor);
   std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
   if (factor == 1) {
     rgb.assign(decoded.pixels.begin(), decoded.pixels.end());
   } else {
     lanczos_reduce_rows(decoded.pixels.data(), decoded.width, decoded.height, width, height,
                         [&](uint32_t y, const uint8_t* row) {
-                          std::copy(row, row + 3 * static_cast<size_t>(width), rgb.begin() + 3 * static_cast<size_t>(y) * width);
+                          std::copy(row, row + 3 * static_cast<size_t>(width),
+                                    rgb.begin() + 3 * static_cast<size_t>(y) * width);
                         });
   }
   if (CellEncoder(1).encode(rgb.data(), width, height, map.thumbnail_png).empty()) {
@@ -41,7 +43,8 @@ std::string base64(const std::vector<uint8_t>& bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t n = (uint32_t{bytes[i]} << 16) | (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+    const uint32_t n = (uint32_t{bytes[i]} << 16) |
+                       (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
                        (i + 2 < bytes.size() ? bytes[i + 2] : 0);
     out += digits[n >> 18 & 63];
     out += digits[n >> 12 & 63];
@@ -63,11 +66,21 @@ std::string xml_escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
           out += "?";  // not allowed in XML 1.0
@@ -92,8 +105,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     // The picture is encoded on a second thread while detection runs.
     std::thread picture([&] {
       try {
-        if (CellEncoder(1).encode(slide.working.rgb.data(), slide.working.width, slide.working.height,
-                                  map.thumbnail_png).empty()) {
+        if (CellEncoder(1)
+                .encode(slide.working.rgb.data(), slide.working.width, slide.working.height,
+                        map.thumbnail_png)
+                .empty()) {
           map.thumbnail_width = slide.working.width;
           map.thumbnail_height = slide.working.height;
         }
@@ -131,31 +146,36 @@ std::string slide_map_svg(const SlideMap& map) {
   // covers no cell.
   const double font = std::max(12.0, std::max(width, height) / 70.0);
   const double band = font * 2.8;
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                    "viewBox=\"0 " + number(-band) + " " + std::to_string(width) + " " + number(height + band) +
-                    "\" width=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"sans-serif\">\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+      "viewBox=\"0 " +
+      number(-band) + " " + std::to_string(width) + " " + number(height + band) +
+      "\" width=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"sans-serif\">\n";
   svg += "<title>" + xml_escaped(map.stem) + "</title>\n";
   svg += "<style>.detected{fill:none;stroke:#00a651;stroke-width:" + number(stroke) +
-         "}.estimated{fill:none;stroke:#ff7f00;stroke-width:" + number(stroke) + ";stroke-dasharray:" +
-         number(4 * stroke) + " " + number(3 * stroke) +
+         "}.estimated{fill:none;stroke:#ff7f00;stroke-width:" + number(stroke) +
+         ";stroke-dasharray:" + number(4 * stroke) + " " + number(3 * stroke) +
          "}.label{fill:#000;paint-order:stroke;stroke:#fff;stroke-width:" + number(stroke * 1.5) +
          "}.region{fill:none;stroke:#888;stroke-width:" + number(stroke / 2) +
          "}.core{fill:none;stroke:#0070c0;stroke-width:" + number(stroke) + "}</style>\n";
   if (!map.thumbnail_png.empty()) {
-    svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-           "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," + base64(map.thumbnail_png) + "\"/>\n";
+    svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) +
+           "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," +
+           base64(map.thumbnail_png) + "\"/>\n";
   }
-  const uint32_t divisor = map.found ? map.found->frame.divisor
-                                     : std::max(1u, std::max(map.width, map.height) / 1000);
+  const uint32_t divisor =
+      map.found ? map.found->frame.divisor : std::max(1u, std::max(map.width, map.height) / 1000);
   if (!map.cells.empty()) {
     const double font = std::max(8.0, map.cells.front().side / 5.0);
     for (const CellRecord& cell : map.cells) {
-      svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") + "\" x=\"" +
-             std::to_string(cell.left) + "\" y=\"" + std::to_string(cell.top) + "\" width=\"" +
-             std::to_string(cell.side) + "\" height=\"" + std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
+      svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") +
+             "\" x=\"" + std::to_string(cell.left) + "\" y=\"" + std::to_string(cell.top) +
+             "\" width=\"" + std::to_string(cell.side) + "\" height=\"" +
+             std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
              std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
-             std::to_string(cell.top + static_cast<int64_t>(font)) + "\" font-size=\"" + number(font) + "\">" +
-             cell.name + "</text></g>\n";
+             std::to_string(cell.top + static_cast<int64_t>(font)) + "\" font-size=\"" +
+             number(font) + "\">" + cell.name + "</text></g>\n";
     }
   } else {
     // What was found before the failure: every region's box, the core-sized
@@ -174,11 +194,12 @@ std::string slide_map_svg(const SlideMap& map) {
   }
   // The caption, in a band along the top.
   const std::vector<std::string> lines = map_caption(map);
-  svg += "<rect x=\"0\" y=\"" + number(-band) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
-         number(band) + "\" fill=\"#fff\"/>\n";
+  svg += "<rect x=\"0\" y=\"" + number(-band) + "\" width=\"" + std::to_string(width) +
+         "\" height=\"" + number(band) + "\" fill=\"#fff\"/>\n";
   for (size_t k = 0; k < lines.size(); ++k) {
-    svg += "<text class=\"caption\" x=\"" + number(font / 2) + "\" y=\"" + number(font * (1.15 + 1.25 * k) - band) +
-           "\" font-size=\"" + number(font) + "\">" + xml_escaped(lines[k]) + "</text>\n";
+    svg += "<text class=\"caption\" x=\"" + number(font / 2) + "\" y=\"" +
+           number(font * (1.15 + 1.25 * k) - band) + "\" font-size=\"" + number(font) + "\">" +
+           xml_escaped(lines[k]) + "</text>\n";
   }
   svg += "</svg>\n";
   return svg;
@@ -190,23 +211,27 @@ std::vector<std::string> map_caption(const SlideMap& map) {
     const CoreDetection& found = *map.found;
     const size_t detected = filled_cell_count(map.grid->detected);
     lines.push_back(map.stem + ": grid " + std::to_string(map.grid->lines.rows.size()) + " x " +
-                    std::to_string(map.grid->lines.columns.size()) + ", " + std::to_string(detected) + " detected, " +
+                    std::to_string(map.grid->lines.columns.size()) + ", " +
+                    std::to_string(detected) + " detected, " +
                     std::to_string(map.cells.size() - detected) + " estimated");
     lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
                     std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
-                    " regions, core size limit " + std::to_string(found.measurement.core_size_limit) +
-                    ", spacing ratio " + number(found.cores.spacing_ratio));
+                    " regions, core size limit " +
+                    std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
+                    number(found.cores.spacing_ratio));
   } else {
     lines.push_back(map.stem + ": not cut. " + map.failure);
-    std::string found = map.sketch.threshold ? "threshold " + std::to_string(*map.sketch.threshold) + ", " +
-                                                   std::to_string(map.sketch.regions.size()) + " regions"
-                                             : "nothing found";
+    std::string found = map.sketch.threshold
+                            ? "threshold " + std::to_string(*map.sketch.threshold) + ", " +
+                                  std::to_string(map.sketch.regions.size()) + " regions"
+                            : "nothing found";
     if (map.sketch.measurement) {
-      found += ", core-sized areas " + std::to_string(map.sketch.measurement->min_core_area) + " to " +
-               (map.sketch.measurement->max_core_area == UINT32_MAX
-                    ? std::string("any size")
-                    : std::to_string(map.sketch.measurement->max_core_area - 1)) +
-               " (blue), core size limit " + std::to_string(map.sketch.measurement->core_size_limit);
+      found +=
+          ", core-sized areas " + std::to_string(map.sketch.measurement->min_core_area) + " to " +
+          (map.sketch.measurement->max_core_area == UINT32_MAX
+               ? std::string("any size")
+               : std::to_string(map.sketch.measurement->max_core_area - 1)) +
+          " (blue), core size limit " + std::to_string(map.sketch.measurement->core_size_limit);
     }
     lines.push_back(found);
   }

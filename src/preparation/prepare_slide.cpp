@@ -42,8 +42,8 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   if (streamed) {
     slide.working = std::move(*streamed);
   } else {
-    slide.working =
-        make_working_image(slide.decoded, scale_divisor(slide.decoded.width, slide.decoded.height), keep_colour);
+    slide.working = make_working_image(
+        slide.decoded, scale_divisor(slide.decoded.width, slide.decoded.height), keep_colour);
   }
   return slide;
 }
@@ -51,13 +51,14 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
 }  // namespace
 
 PreparedSlide prepare_slide(const std::string& path, bool keep_colour) {
-  return decode_and_reduce([&](DecodeProgress* progress) { return decode_input_image(path, progress); },
-                           keep_colour);
+  return decode_and_reduce(
+      [&](DecodeProgress* progress) { return decode_input_image(path, progress); }, keep_colour);
 }
 
 PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name) {
   return decode_and_reduce(
-      [&](DecodeProgress* progress) { return decode_png_bytes(data, size, name, progress); }, false);
+      [&](DecodeProgress* progress) { return decode_png_bytes(data, size, name, progress); },
+      false);
 }
 
 }  // namespace tmacut

@@ -18,8 +18,8 @@ bool has_divisor(uint32_t width, uint32_t height) {
 // Reduces `rgb` (width x height) by `divisor`; `rows_ready(n)` confirms that
 // input rows 0 .. n - 1 are there. Nothing when it returns false.
 template <typename RowsReady>
-std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t divisor,
-                                   bool keep_colour, RowsReady&& rows_ready) {
+std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t height,
+                                   uint32_t divisor, bool keep_colour, RowsReady&& rows_ready) {
   WorkingImage working;
   working.width = width / divisor;
   working.height = height / divisor;
@@ -33,7 +33,8 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
                 working.rgb.data() + 3 * static_cast<size_t>(y) * working.width);
     }
     uint8_t* out = working.luma.data() + static_cast<size_t>(y) * working.width;
-    for (uint32_t x = 0; x < working.width; ++x) out[x] = luma_of(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    for (uint32_t x = 0; x < working.width; ++x)
+      out[x] = luma_of(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   };
   if (divisor == 1) {
     for (uint32_t y = 0; y < working.height; ++y) {
@@ -42,7 +43,8 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
     }
     return working;
   }
-  if (!lanczos_reduce_rows(rgb, width, height, working.width, working.height, store_row, rows_ready)) {
+  if (!lanczos_reduce_rows(rgb, width, height, working.width, working.height, store_row,
+                           rows_ready)) {
     return std::nullopt;
   }
   return working;

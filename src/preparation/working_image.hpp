@@ -34,7 +34,8 @@ uint32_t scale_divisor(uint32_t width, uint32_t height);
 // Reduces the decoded image by `divisor` in both directions (an exact copy for
 // 1, Lanczos otherwise) and converts it to luma.
 // With `keep_colour`, the reduced RGB rows are kept in `rgb` as well.
-WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour = false);
+WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor,
+                                bool keep_colour = false);
 
 // The same with the divisor chosen by scale_divisor.
 WorkingImage make_working_image(const DecodedImage& decoded);

@@ -22,7 +22,8 @@ Decoded decode_with_libspng(const std::vector<uint8_t>& png) {
   if (out.error == 0) out.error = spng_get_ihdr(context.get(), &out.header);
   if (out.error == 0) out.error = spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size);
   out.pixels.resize(size);
-  if (out.error == 0) out.error = spng_decode_image(context.get(), out.pixels.data(), size, SPNG_FMT_RGB8, 0);
+  if (out.error == 0)
+    out.error = spng_decode_image(context.get(), out.pixels.data(), size, SPNG_FMT_RGB8, 0);
   return out;
 }
 
@@ -30,12 +31,13 @@ Decoded decode_with_libspng(const std::vector<uint8_t>& png) {
 // it was given: smooth, noisy and flat images of awkward shapes, every level.
 TEST(CellEncoder, RoundTripsThroughLibspng) {
   uint32_t seed = 1;
-  for (const auto& [width, height] : {std::pair{1u, 1u}, {1u, 300u}, {517u, 3u}, {64u, 64u}, {301u, 299u}}) {
+  for (const auto& [width, height] :
+       {std::pair{1u, 1u}, {1u, 300u}, {517u, 3u}, {64u, 64u}, {301u, 299u}}) {
     for (int pattern = 0; pattern < 3; ++pattern) {
       std::vector<uint8_t> pixels(3 * static_cast<size_t>(width) * height);
       for (size_t i = 0; i < pixels.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
-        pixels[i] = pattern == 0 ? static_cast<uint8_t>(seed >> 24)
+        pixels[i] = pattern == 0   ? static_cast<uint8_t>(seed >> 24)
                     : pattern == 1 ? static_cast<uint8_t>(i / 3 % width + i / (3 * width))
                                    : 255;
       }
@@ -49,7 +51,8 @@ TEST(CellEncoder, RoundTripsThroughLibspng) {
         EXPECT_EQ(decoded.header.height, height);
         EXPECT_EQ(decoded.header.color_type, SPNG_COLOR_TYPE_TRUECOLOR);
         EXPECT_EQ(decoded.header.bit_depth, 8);
-        EXPECT_EQ(decoded.pixels, pixels) << width << " x " << height << ", pattern " << pattern << ", level " << level;
+        EXPECT_EQ(decoded.pixels, pixels)
+            << width << " x " << height << ", pattern " << pattern << ", level " << level;
       }
     }
   }

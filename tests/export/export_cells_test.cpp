@@ -30,7 +30,8 @@ class ExportCells : public ::testing::Test {
 
 DecodedImage patterned(uint32_t w, uint32_t h) {
   DecodedImage image = testing::flat_image(w, h, 0, 0, 0);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
   return image;
 }
 
@@ -41,7 +42,8 @@ constexpr uint32_t kLimit = 5;  // cells of side 10
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -50,7 +52,8 @@ TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
   const DecodedImage image = patterned(40, 30);
   testing::write_file("output/s_A-1.png", "an older, longer file that must be replaced completely");
   export_cells(image, kTable, "s", kFrame, kLimit);
-  EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
+  EXPECT_EQ(names_in("output"),
+            (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
   const testing::ReadPng png = testing::read_png("output/s_B-2.png");
   EXPECT_EQ(png.colour_type, 2);
   EXPECT_EQ(png.width, 10u);
@@ -71,9 +74,10 @@ TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
 TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   // A folder standing at B-1's name cannot be replaced by a file.
   fs::create_directory("output/s_B-1.png");
-  const std::string message =
-      testing::failure_message([&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
-  EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"), std::string::npos)
+  const std::string message = testing::failure_message(
+      [&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+  EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"),
+            std::string::npos)
       << message;
   EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
   EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
@@ -81,10 +85,11 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
 
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
   fs::remove("output");
-  const std::string message =
-      testing::failure_message([&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
-  EXPECT_NE(message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
-            std::string::npos)
+  const std::string message = testing::failure_message(
+      [&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+  EXPECT_NE(
+      message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
+      std::string::npos)
       << message;
   EXPECT_EQ(names_in("."), std::vector<std::string>{});
 }

@@ -9,7 +9,8 @@
 namespace tmacut::testing {
 
 // The walk as first written: every remaining point is tried at every step.
-inline LineGrouping build_trial_reference(const std::vector<FramePoint>& points, float lower, float upper) {
+inline LineGrouping build_trial_reference(const std::vector<FramePoint>& points, float lower,
+                                          float upper) {
   std::vector<const FramePoint*> remaining;
   for (const FramePoint& point : points) remaining.push_back(&point);
   LineGrouping grouping;
@@ -46,14 +47,16 @@ inline LineGrouping build_trial_reference(const std::vector<FramePoint>& points,
 }
 
 // The sweep as first written: all 91 x 91 trials in order.
-inline std::optional<LineGrouping> select_trial_reference(const std::vector<FramePoint>& points, float spacing,
-                                                          const Frame& frame, Axis axis) {
+inline std::optional<LineGrouping> select_trial_reference(const std::vector<FramePoint>& points,
+                                                          float spacing, const Frame& frame,
+                                                          Axis axis) {
   size_t fewest_lines = std::numeric_limits<size_t>::max();
   float best_score = std::numeric_limits<float>::max();
   std::optional<LineGrouping> selected;
   for (int p = kFirstPercent; p <= kLastPercent; ++p) {
     for (int q = kFirstPercent; q <= kLastPercent; ++q) {
-      LineGrouping trial = build_trial_reference(points, window_lower(q, spacing), window_upper(p, spacing));
+      LineGrouping trial =
+          build_trial_reference(points, window_lower(q, spacing), window_upper(p, spacing));
       if (trial.size() < fewest_lines) {
         fewest_lines = trial.size();
         best_score = std::numeric_limits<float>::max();

@@ -12,7 +12,8 @@ namespace {
 
 DecodedImage noise(uint32_t width, uint32_t height, uint32_t seed) {
   DecodedImage image = testing::flat_image(width, height, 0, 0, 0);
-  for (uint8_t& byte : image.pixels) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (uint8_t& byte : image.pixels)
+    byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
   return image;
 }
 
@@ -27,15 +28,18 @@ TEST(PrepareSlide, StreamedReductionEqualsTheWholeImageOne) {
       const uint32_t height = 4 * divisor + 3;
       const DecodedImage image = noise(width, height, divisor);
       const auto path = dir / "slide.png";
-      testing::write_file(path, testing::encode_png(width, height, testing::PngLayout{2, 8, false, interlaced},
-                                                    std::vector<uint16_t>(image.pixels.begin(), image.pixels.end())));
+      testing::write_file(
+          path,
+          testing::encode_png(width, height, testing::PngLayout{2, 8, false, interlaced},
+                              std::vector<uint16_t>(image.pixels.begin(), image.pixels.end())));
       const PreparedSlide slide = prepare_slide(path.string());
       const WorkingImage whole = make_working_image(decode_input_image(path.string()));
       EXPECT_EQ(slide.decoded.pixels, image.pixels) << divisor;
       EXPECT_EQ(slide.working.divisor, divisor);
       EXPECT_EQ(slide.working.width, whole.width);
       EXPECT_EQ(slide.working.height, whole.height);
-      EXPECT_EQ(slide.working.luma, whole.luma) << "divisor " << divisor << (interlaced ? ", interlaced" : "");
+      EXPECT_EQ(slide.working.luma, whole.luma)
+          << "divisor " << divisor << (interlaced ? ", interlaced" : "");
     }
   }
 }
@@ -46,10 +50,13 @@ TEST(PrepareSlide, ReportsDecodingFailuresBeforeTheSize) {
   // when the image is decoded before it is measured.
   std::string small = testing::encode_rgb_png(noise(999, 999, 3));
   testing::write_file(dir / "cut.png", small.substr(0, small.size() / 2));
-  EXPECT_NE(testing::failure_message([&] { prepare_slide((dir / "cut.png").string()); }).find("as a PNG image"),
+  EXPECT_NE(testing::failure_message([&] {
+              prepare_slide((dir / "cut.png").string());
+            }).find("as a PNG image"),
             std::string::npos);
   testing::write_file(dir / "small.png", small);
-  EXPECT_EQ(testing::failure_message([&] { prepare_slide((dir / "small.png").string()); }), kCannotProcess);
+  EXPECT_EQ(testing::failure_message([&] { prepare_slide((dir / "small.png").string()); }),
+            kCannotProcess);
 }
 
 }  // namespace
@@ -66,9 +73,11 @@ TEST(PrepareSlide, ADecodeFailingMidwayLeavesNothingReadingItsRows) {
   for (const size_t cut : {png.size() / 5, png.size() / 2, png.size() - 40}) {
     const std::string truncated = png.substr(0, cut);
     const std::string message = testing::failure_message([&] {
-      prepare_slide(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size(), "input/x.png");
+      prepare_slide(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size(),
+                    "input/x.png");
     });
-    EXPECT_NE(message.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos)
+        << message;
   }
 }
 
