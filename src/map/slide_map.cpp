@@ -17,6 +17,15 @@ namespace {
 
 constexpr uint32_t kThumbnailSide = 2000;
 
+// The map's picture as PNG; a map without it is still a map.
+void encode_picture(const uint8_t* rgb, uint32_t width, uint32_t height, SlideMap& map) {
+  try {
+    if (!CellEncoder(1).encode(rgb, width, height, map.thumbnail_png).empty()) map.thumbnail_png.clear();
+  } catch (const std::bad_alloc&) {
+    map.thumbnail_png.clear();
+  }
+}
+
 void make_thumbnail(const DecodedImage& decoded, SlideMap& map) {
   const uint32_t larger = std::max(decoded.width, decoded.height);
   const uint32_t factor = std::max(1u, (larger + kThumbnailSide - 1) / kThumbnailSide);
@@ -32,10 +41,7 @@ void make_thumbnail(const DecodedImage& decoded, SlideMap& map) {
                                     rgb.begin() + 3 * static_cast<size_t>(y) * width);
                         });
   }
-  if (CellEncoder(1).encode(rgb.data(), width, height, map.thumbnail_png).empty()) {
-    map.thumbnail_width = width;
-    map.thumbnail_height = height;
-  }
+  encode_picture(rgb.data(), width, height, map);
 }
 
 std::string base64(const std::vector<uint8_t>& bytes) {
@@ -103,19 +109,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.height = slide.decoded.height;
     slide.decoded = {};
     // The picture is encoded on a second thread while detection runs.
-    std::thread picture([&] {
-      try {
-        if (CellEncoder(1)
-                .encode(slide.working.rgb.data(), slide.working.width, slide.working.height,
-                        map.thumbnail_png)
-                .empty()) {
-          map.thumbnail_width = slide.working.width;
-          map.thumbnail_height = slide.working.height;
-        }
-      } catch (const std::bad_alloc&) {
-        map.thumbnail_png.clear();  // the map goes without its picture
-      }
-    });
+    std::thread picture(
+        [&] { encode_picture(slide.working.rgb.data(), slide.working.width, slide.working.height, map); });
     struct JoinPicture {
       std::thread& thread;
       ~JoinPicture() { thread.join(); }

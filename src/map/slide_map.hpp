@@ -17,7 +17,6 @@ struct SlideMap {
   std::string failure;                 // empty when the slide can be cut
   uint32_t width = 0, height = 0;      // of the slide, 0 when it could not be decoded
   std::vector<uint8_t> thumbnail_png;  // the slide reduced to at most 2000 pixels a side
-  uint32_t thumbnail_width = 0, thumbnail_height = 0;
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
   std::optional<GridLayout> grid;
