@@ -18,12 +18,13 @@ namespace tmacut {
 namespace {
 
 // The registry is read by the signal handler, so it is fixed in size and its
-// entries are published by an atomic flag written after the path.
+// entries are published by an atomic flag written after the path. It is
+// constant-initialised, so its pages are touched only as slots are used.
 struct Slot {
   std::atomic<bool> used{false};
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
-Slot slots[kTemporarySlots];
+constinit Slot slots[kTemporarySlots];
 
 void publish(size_t slot, const std::string& path) {
   const size_t length = std::min(path.size(), sizeof slots[slot].path - 1);
