@@ -2,6 +2,7 @@
 
 #include "detection/region_geometry.hpp"
 #include "detection/region_geometry_reference.hpp"
+#include "support/region_fixtures.hpp"
 
 namespace tmacut {
 namespace {
@@ -13,7 +14,8 @@ std::vector<PixelIndex> disk(double radius) {
   const double c = 1000.3;
   for (int y = 0; y < 1999; ++y) {
     for (int x = 0; x < 1999; ++x) {
-      if ((x - c) * (x - c) + (y - c) * (y - c) <= radius * radius) pixels.push_back(y * kWidth + x);
+      if ((x - c) * (x - c) + (y - c) * (y - c) <= radius * radius)
+        pixels.push_back(y * kWidth + x);
     }
   }
   return pixels;
@@ -21,8 +23,8 @@ std::vector<PixelIndex> disk(double radius) {
 
 // The argument is the core radius in working-image pixels.
 void BM_RegionCentre(benchmark::State& state) {
-  const auto pixels = disk(static_cast<double>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(region_centre(pixels, kWidth));
+  const Region region = testing::region_of(disk(static_cast<double>(state.range(0))), kWidth);
+  for (auto _ : state) benchmark::DoNotOptimize(region_centre(region));
 }
 BENCHMARK(BM_RegionCentre)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 

@@ -18,16 +18,16 @@ float centre_distance(Point a, Point b) {
 }
 
 std::vector<Point> find_region_centres(const std::vector<Region>& regions,
-                                       const CoreMeasurement& measurement, uint32_t width) {
+                                       const CoreMeasurement& measurement) {
   std::vector<Point> centres;
   for (const Region& region : regions) {
     if (region.area() < measurement.min_core_area) continue;
-    const BoundingBox box = bounding_box(region.pixels, width);
+    const BoundingBox box = bounding_box(region);
     if (box.max_x - box.min_x > measurement.core_size_limit ||
         box.max_y - box.min_y > measurement.core_size_limit) {
       continue;
     }
-    centres.push_back(region_centre(region.pixels, width));
+    centres.push_back(region_centre(region));
   }
   return centres;
 }
@@ -68,10 +68,10 @@ float spacing_ratio(const std::vector<Point>& centres, uint32_t core_size_limit)
 }
 
 CoreCentres find_core_centres(const std::vector<Region>& regions,
-                              const CoreMeasurement& measurement, uint32_t width) {
+                              const CoreMeasurement& measurement) {
   CoreCentres result;
-  result.centres = merge_close_centres(find_region_centres(regions, measurement, width),
-                                       measurement.core_size_limit);
+  result.centres =
+      merge_close_centres(find_region_centres(regions, measurement), measurement.core_size_limit);
   result.spacing_ratio = spacing_ratio(result.centres, measurement.core_size_limit);
   return result;
 }

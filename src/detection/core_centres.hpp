@@ -19,9 +19,8 @@ struct CoreCentres {
 float centre_distance(Point a, Point b);
 
 // One centre per region of at least min_core_area whose extents fit the limit.
-// `width` is the working image's, to unpack the regions' pixels.
 std::vector<Point> find_region_centres(const std::vector<Region>& regions,
-                                       const CoreMeasurement& measurement, uint32_t width);
+                                       const CoreMeasurement& measurement);
 
 // Replaces every pair closer than half the limit by its midpoint; pairs are
 // listed once, before anything is merged.
@@ -33,6 +32,6 @@ float spacing_ratio(const std::vector<Point>& centres, uint32_t core_size_limit)
 
 // The three steps above.
 CoreCentres find_core_centres(const std::vector<Region>& regions,
-                              const CoreMeasurement& measurement, uint32_t width);
+                              const CoreMeasurement& measurement);
 
 }  // namespace tmacut

@@ -15,11 +15,11 @@ CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch)
   if (sketch != nullptr) {
     sketch->threshold = detection.threshold;
     for (const Region& region : regions)
-      sketch->regions.push_back({bounding_box(region.pixels, working.width), region.area()});
+      sketch->regions.push_back({bounding_box(region), region.area()});
   }
-  detection.measurement = measure_cores(regions, working.width);
+  detection.measurement = measure_cores(regions);
   if (sketch != nullptr) sketch->measurement = detection.measurement;
-  detection.cores = find_core_centres(regions, detection.measurement, working.width);
+  detection.cores = find_core_centres(regions, detection.measurement);
   return detection;
 }
 

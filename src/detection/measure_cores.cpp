@@ -36,7 +36,7 @@ uint32_t core_size_limit_from_side(uint32_t largest_side) {
   return static_cast<uint32_t>(static_cast<float>(largest_side) * 1.2f);
 }
 
-CoreMeasurement measure_cores(const std::vector<Region>& regions, uint32_t width) {
+CoreMeasurement measure_cores(const std::vector<Region>& regions) {
   std::vector<uint32_t> areas;
   areas.reserve(regions.size());
   for (const Region& region : regions) areas.push_back(region.area());
@@ -48,12 +48,13 @@ CoreMeasurement measure_cores(const std::vector<Region>& regions, uint32_t width
   uint32_t largest_side = 0;
   for (const Region& region : regions) {
     if (region.area() < band->min_core_area || region.area() >= band->max_core_area) continue;
-    const BoundingBox box = bounding_box(region.pixels, width);
+    const BoundingBox box = bounding_box(region);
     const uint32_t w = box.width();
     const uint32_t h = box.height();
     if (w <= 2 * h && h <= 2 * w) largest_side = std::max({largest_side, w, h});
   }
-  return CoreMeasurement{band->min_core_area, core_size_limit_from_side(largest_side), band->max_core_area};
+  return CoreMeasurement{band->min_core_area, core_size_limit_from_side(largest_side),
+                         band->max_core_area};
 }
 
 }  // namespace tmacut

@@ -23,11 +23,11 @@ uint32_t core_size_limit_from_side(uint32_t largest_side);
 
 struct CoreMeasurement {
   uint32_t min_core_area = 0;
-  uint32_t core_size_limit = 0;             // in working-image pixels
-  uint32_t max_core_area = UINT32_MAX;      // end of the band of core-sized areas
+  uint32_t core_size_limit = 0;         // in working-image pixels
+  uint32_t max_core_area = UINT32_MAX;  // end of the band of core-sized areas
 };
 
 // Measures the regions; reports a failure when the areas show no usable jump.
-CoreMeasurement measure_cores(const std::vector<Region>& regions, uint32_t width);
+CoreMeasurement measure_cores(const std::vector<Region>& regions);
 
 }  // namespace tmacut

@@ -6,28 +6,27 @@
 
 namespace tmacut {
 
-BoundingBox bounding_box(const std::vector<PixelIndex>& pixels, uint32_t width) {
-  BoundingBox box{UINT32_MAX, 0, UINT32_MAX, 0};
-  for (const PixelIndex index : pixels) {
-    const uint32_t x = index % width;
-    const uint32_t y = index / width;
-    box.min_x = std::min(box.min_x, x);
-    box.max_x = std::max(box.max_x, x);
-    box.min_y = std::min(box.min_y, y);
-    box.max_y = std::max(box.max_y, y);
+BoundingBox bounding_box(const Region& region) {
+  // Runs come row by row, so the first and last give the rows.
+  BoundingBox box{UINT32_MAX, 0, region.runs.front().y, region.runs.back().y};
+  for (const PixelRun& run : region.runs) {
+    box.min_x = std::min(box.min_x, run.x_begin);
+    box.max_x = std::max(box.max_x, run.x_end - 1);
   }
   return box;
 }
 
-float squared_distance_sum(const std::vector<PixelIndex>& pixels, uint32_t width, Point at) {
+float squared_distance_sum(const Region& region, Point at) {
   const float fx = static_cast<float>(at.x);
   const float fy = static_cast<float>(at.y);
   float sum = 0.0f;
-  for (const PixelIndex index : pixels) {
-    const float dy = fy - static_cast<float>(index / width);
-    const float dx = fx - static_cast<float>(index % width);
-    const float term = dy * dy + dx * dx;
-    sum = sum + term;
+  for (const PixelRun& run : region.runs) {
+    const float dy = fy - static_cast<float>(run.y);
+    for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
+      const float dx = fx - static_cast<float>(x);
+      const float term = dy * dy + dx * dx;
+      sum = sum + term;
+    }
   }
   return sum;
 }
@@ -49,17 +48,17 @@ std::vector<int64_t> squared_offset_sums(const std::vector<int64_t>& counts) {
 
 }  // namespace
 
-Point region_centre(const std::vector<PixelIndex>& pixels, uint32_t width) {
-  const BoundingBox box = bounding_box(pixels, width);
+Point region_centre(const Region& region) {
+  const BoundingBox box = bounding_box(region);
   const uint32_t box_w = box.width();
   const uint32_t box_h = box.height();
 
   // Exact sums separate into a part per column and a part per row.
   std::vector<int64_t> count_x(box_w, 0);
   std::vector<int64_t> count_y(box_h, 0);
-  for (const PixelIndex index : pixels) {
-    ++count_x[index % width - box.min_x];
-    ++count_y[index / width - box.min_y];
+  for (const PixelRun& run : region.runs) {
+    for (uint32_t x = run.x_begin; x < run.x_end; ++x) ++count_x[x - box.min_x];
+    count_y[run.y - box.min_y] += run.x_end - run.x_begin;
   }
   const std::vector<int64_t> column_part = squared_offset_sums(count_x);
   const std::vector<int64_t> row_part = squared_offset_sums(count_y);
@@ -71,7 +70,7 @@ Point region_centre(const std::vector<PixelIndex>& pixels, uint32_t width) {
 
   // Twice the summation bound, in long double, so rounding of the bound itself
   // can only let more pixels in.
-  const long double n = static_cast<long double>(pixels.size());
+  const long double n = static_cast<long double>(region.area());
   const long double unit = 1.0L / 16777216.0L;
   const long double gamma = 2.0L * n * unit / (1.0L - 2.0L * n * unit);
   const long double limit =
@@ -83,7 +82,7 @@ Point region_centre(const std::vector<PixelIndex>& pixels, uint32_t width) {
     for (uint32_t i = 0; i < box_w; ++i) {
       if (static_cast<long double>(row_part[j] + column_part[i]) > limit) continue;
       const Point at{box.min_x + i, box.min_y + j};
-      const float sum = squared_distance_sum(pixels, width, at);
+      const float sum = squared_distance_sum(region, at);
       if (sum < best) best = sum, centre = at;
     }
   }

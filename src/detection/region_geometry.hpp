@@ -14,8 +14,8 @@ struct BoundingBox {
   uint32_t height() const { return max_y - min_y + 1; }
 };
 
-// The bounding box of a non-empty pixel list of an image `width` pixels wide.
-BoundingBox bounding_box(const std::vector<PixelIndex>& pixels, uint32_t width);
+// The bounding box of a non-empty region.
+BoundingBox bounding_box(const Region& region);
 
 // The pixel of the region's bounding box whose single-precision sum of squared
 // distances to the region's pixels (added in ascending pixel order) is the
@@ -27,9 +27,9 @@ BoundingBox bounding_box(const std::vector<PixelIndex>& pixels, uint32_t width);
 // pixel whose exact sum exceeds e_min (1 + gamma) / (1 - gamma) can therefore
 // never reach the smallest single-precision sum, so only the pixels inside that
 // bound are summed in single precision, in row-major order.
-Point region_centre(const std::vector<PixelIndex>& pixels, uint32_t width);
+Point region_centre(const Region& region);
 
 // The single-precision sum of squared distances from `at`, in pixel order.
-float squared_distance_sum(const std::vector<PixelIndex>& pixels, uint32_t width, Point at);
+float squared_distance_sum(const Region& region, Point at);
 
 }  // namespace tmacut

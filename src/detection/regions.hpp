@@ -8,8 +8,7 @@
 
 namespace tmacut {
 
-// A pixel of the working image packed as y * width + x. Only a region's pixel
-// list uses it, where a whole image's worth of positions may be held at once.
+// A pixel of the working image packed as y * width + x.
 using PixelIndex = uint32_t;
 
 // Every pixel's final code: 0 for background, the region label (2, 3, ...) for
@@ -21,12 +20,26 @@ struct LabelImage {
   uint32_t region_count = 0;
 };
 
-// One labelled region with its pixels in ascending index order.
+// Foreground pixels x_begin <= x < x_end of row y.
+struct PixelRun {
+  uint32_t y = 0;
+  uint32_t x_begin = 0;
+  uint32_t x_end = 0;
+  bool operator==(const PixelRun&) const = default;
+};
+
+// One labelled region as its longest runs in row-major order: walking the runs,
+// and each run left to right, visits its pixels in ascending index order.
+// A run list is a small fraction of a pixel list, so a whole image's regions
+// fit in little memory.
 struct Region {
   int32_t label = 0;
-  std::vector<PixelIndex> pixels;
-  uint32_t area() const { return static_cast<uint32_t>(pixels.size()); }
+  std::vector<PixelRun> runs;
+  uint32_t area() const;
 };
+
+// The region's pixels in ascending order.
+std::vector<PixelIndex> region_pixels(const Region& region, uint32_t width);
 
 // Cell codes of the bordered label map.
 inline constexpr int32_t kBorderCell = -1;
@@ -44,12 +57,12 @@ void check_region_id(std::span<int32_t> cells, uint32_t start,
 // 4-connected regions.
 LabelImage label_regions(const WorkingImage& image, uint8_t threshold);
 
-// The regions in label order, each with its pixels in ascending order, built
-// in one row-major pass.
+// The regions in label order, built in one row-major pass over the labels.
 std::vector<Region> collect_regions(const LabelImage& labels);
 
-// collect_regions(label_regions(image, threshold)), without the full-size
-// label image in between.
+// collect_regions(label_regions(image, threshold)), computed from the runs of
+// foreground in each row: runs that share a column in adjacent rows are
+// joined, so no full-size label image is made.
 std::vector<Region> find_regions(const WorkingImage& image, uint8_t threshold);
 
 }  // namespace tmacut

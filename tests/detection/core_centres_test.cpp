@@ -13,11 +13,10 @@
 namespace tmacut {
 namespace {
 
-constexpr uint32_t kWidth = 1000;
 
 Point at(uint32_t x, uint32_t y) { return Point{x, y}; }
 
-Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { return testing::rectangle(x, y, w, h, kWidth); }
+using testing::rectangle;
 
 TEST(FindRegionCentres, KeepsRegionsByAreaAndExtentOnly) {
   const CoreMeasurement m{20, 60};
@@ -28,7 +27,7 @@ TEST(FindRegionCentres, KeepsRegionsByAreaAndExtentOnly) {
       rectangle(300, 0, 10, 61),  // extent 60 down: kept
       rectangle(400, 0, 2, 1),    // too small
   };
-  EXPECT_EQ(find_region_centres(regions, m, kWidth), (std::vector<Point>{at(130, 0), at(304, 30)}));
+  EXPECT_EQ(find_region_centres(regions, m), (std::vector<Point>{at(130, 0), at(304, 30)}));
 }
 
 TEST(MergeCloseCentres, ReplacesEachPairCloserThanHalfTheLimitByItsMidpoint) {
@@ -77,8 +76,8 @@ TEST(FindCoreCentres, EveryDrawnDiskYieldsOneCentreWithinAPixel) {
   for (const int speck : {5 * 1000 + 5, 700 * 1000 + 990, 400 * 1000 + 3}) image.luma[speck] = 20;
 
   const std::vector<Region> regions = collect_regions(label_regions(image, 128));
-  const CoreMeasurement m = measure_cores(regions, image.width);
-  const CoreCentres cores = find_core_centres(regions, m, image.width);
+  const CoreMeasurement m = measure_cores(regions);
+  const CoreCentres cores = find_core_centres(regions, m);
   ASSERT_EQ(cores.centres.size(), truth.size());
   for (const auto& [tx, ty] : truth) {
     const auto near = std::count_if(cores.centres.begin(), cores.centres.end(), [&](Point c) {

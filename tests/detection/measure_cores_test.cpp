@@ -42,8 +42,7 @@ TEST(CoreSizeLimit, IsSixFifthsOfTheLargestSideRoundedDown) {
   for (uint32_t side = 0; side < 4000; ++side) EXPECT_EQ(core_size_limit_from_side(side), 6 * side / 5) << side;
 }
 
-// Filled rectangles in an image 100 pixels wide.
-Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { return testing::rectangle(x, y, w, h, 100); }
+using testing::rectangle;
 
 TEST(MeasureCores, OnlyWellShapedRegionsOfTheBandSizeTheCores) {
   std::vector<Region> regions = {rectangle(0, 0, 1, 1), rectangle(3, 0, 1, 1), rectangle(6, 0, 1, 1)};
@@ -51,7 +50,7 @@ TEST(MeasureCores, OnlyWellShapedRegionsOfTheBandSizeTheCores) {
   regions.push_back(rectangle(0, 10, 10, 20));   // 200 pixels, 2:1 exactly: well-shaped
   regions.push_back(rectangle(20, 10, 10, 21));  // 210 pixels, taller than 2:1: not
   for (uint32_t k = 0; k < 4; ++k) regions.push_back(rectangle(40 + 16 * k, 40, 14 + k % 2, 15 - k % 2));
-  const CoreMeasurement m = measure_cores(regions, 100);
+  const CoreMeasurement m = measure_cores(regions);
   EXPECT_EQ(m.min_core_area, 200u);
   EXPECT_EQ(m.core_size_limit, core_size_limit_from_side(20));
 }
@@ -59,13 +58,13 @@ TEST(MeasureCores, OnlyWellShapedRegionsOfTheBandSizeTheCores) {
 TEST(MeasureCores, NoWellShapedRegionGivesALimitOfZero) {
   std::vector<Region> regions = {rectangle(0, 0, 1, 1), rectangle(3, 0, 1, 1), rectangle(6, 0, 1, 1)};
   for (uint32_t k = 0; k < 6; ++k) regions.push_back(rectangle(10 + 10 * k, 10, 3, 30 + k));
-  EXPECT_EQ(measure_cores(regions, 100).core_size_limit, 0u);
+  EXPECT_EQ(measure_cores(regions).core_size_limit, 0u);
 }
 
 TEST(MeasureCores, StopsWithoutAUsableGap) {
   std::vector<Region> regions;
   for (uint32_t k = 0; k < 6; ++k) regions.push_back(rectangle(10 * k, 0, 3, 3));
-  EXPECT_EQ(testing::failure_message([&] { measure_cores(regions, 100); }), kCannotProcess);
+  EXPECT_EQ(testing::failure_message([&] { measure_cores(regions); }), kCannotProcess);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(LabelRegions, EmptyAndFullImages) {
   dark.luma.assign(1999u * 1999u, 0);
   const LabelImage full = label_regions(dark, 50);
   EXPECT_EQ(full.region_count, 1u);
-  EXPECT_TRUE(std::all_of(full.labels.begin(), full.labels.end(), [](int32_t l) { return l == 2; }));
+  EXPECT_TRUE(
+      std::all_of(full.labels.begin(), full.labels.end(), [](int32_t l) { return l == 2; }));
 }
 
 TEST(CheckRegionId, LabelsOnlyTheConnectedUnlabelledCells) {
@@ -80,7 +81,8 @@ TEST(CheckRegionId, LabelsOnlyTheConnectedUnlabelledCells) {
                                 -1, 0,  5,  1,   //
                                 -1, -1, -1, -1};
   check_region_id(cells, 5, {-4, 1, 4, -1}, 7);
-  EXPECT_EQ(cells, (std::vector<int32_t>{-1, -1, -1, -1, -1, 7, 7, 0, -1, 0, 5, 1, -1, -1, -1, -1}));
+  EXPECT_EQ(cells,
+            (std::vector<int32_t>{-1, -1, -1, -1, -1, 7, 7, 0, -1, 0, 5, 1, -1, -1, -1, -1}));
 }
 
 }  // namespace
@@ -91,19 +93,40 @@ namespace {
 
 TEST(FindRegions, GivesTheRegionsCollectedFromTheLabelImage) {
   uint32_t seed = 5;
-  WorkingImage noisy;
-  noisy.width = 61, noisy.height = 37;
-  for (uint32_t i = 0; i < noisy.width * noisy.height; ++i) {
-    noisy.luma.push_back(static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24));
-  }
-  for (const WorkingImage& image : {image_from({"#.#", ".#.", "###"}), noisy, image_from({"...."})}) {
-    for (const uint8_t threshold : {10, 100, 200}) {
+  const auto noise = [&](uint32_t width, uint32_t height) {
+    WorkingImage image;
+    image.width = width, image.height = height;
+    for (uint32_t i = 0; i < width * height; ++i)
+      image.luma.push_back(static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24));
+    return image;
+  };
+  const std::vector<WorkingImage> images = {
+      image_from({"#.#", ".#.", "###"}),
+      image_from({"...."}),
+      image_from({"#"}),
+      // Runs that meet only diagonally, one run under two, two under one,
+      // a spiral whose arms join late, and rows that touch the edges.
+      image_from({"#.#.##", ".#.#..", "######", "#....#", "##..##"}),
+      image_from({"#######", "#.....#", "#.###.#", "#.#.#.#", "#.#...#", "#.#####"}),
+      image_from({"##.##.##", "#..#..##", "########"}),
+      noise(61, 37),
+      noise(1, 50),
+      noise(50, 1),
+  };
+  for (const WorkingImage& image : images) {
+    for (const uint8_t threshold : {10, 100, 200, 255}) {
       const std::vector<Region> fast = find_regions(image, threshold);
-      const std::vector<Region> literal = collect_regions(label_regions(image, threshold));
+      const LabelImage labels = label_regions(image, threshold);
+      const std::vector<Region> literal = collect_regions(labels);
       ASSERT_EQ(fast.size(), literal.size());
       for (size_t k = 0; k < fast.size(); ++k) {
         EXPECT_EQ(fast[k].label, literal[k].label);
-        EXPECT_EQ(fast[k].pixels, literal[k].pixels);
+        EXPECT_EQ(fast[k].runs, literal[k].runs);
+        // The runs list every pixel of the label, in ascending order.
+        std::vector<PixelIndex> labelled;
+        for (size_t i = 0; i < labels.labels.size(); ++i)
+          if (labels.labels[i] == literal[k].label) labelled.push_back(static_cast<PixelIndex>(i));
+        EXPECT_EQ(region_pixels(fast[k], image.width), labelled);
       }
     }
   }
