@@ -18,30 +18,54 @@ namespace tmacut {
 namespace {
 
 // The registry is read by the signal handler, so it is fixed in size and its
-// entries are published by an atomic flag written after the path. It is
+// entries are published by an atomic state written after the path. It is
 // constant-initialised, so its pages are touched only as slots are used.
+enum SlotState : int { kFree, kCreating, kCreated };
 struct Slot {
-  std::atomic<bool> used{false};
+  std::atomic<int> state{kFree};
+  std::atomic<pid_t> creator{0};  // the thread creating the file
   char path[PATH_MAX] = {};
 };
 constinit Slot slots[kTemporarySlots];
+// Set once a handled signal has begun to end the process.
+constinit std::atomic<bool> interrupted{false};
 
+// Publishes `path` before the file is created, so no moment leaves a file the
+// handler does not know of. Once the handler has begun, no file is created:
+// the thread waits for the process to end instead. Sequentially consistent
+// order makes either this thread see `interrupted` or the handler see the
+// slot in creation and wait for it.
 void publish(size_t slot, const std::string& path) {
   const size_t length = std::min(path.size(), sizeof slots[slot].path - 1);
   std::memcpy(slots[slot].path, path.data(), length);
   slots[slot].path[length] = '\0';
-  slots[slot].used.store(true, std::memory_order_release);
+  slots[slot].creator.store(gettid());
+  slots[slot].state.store(kCreating);
+  if (interrupted.load()) {
+    slots[slot].state.store(kFree);
+    for (;;) pause();
+  }
+}
+
+void mark_created(size_t slot) {
+  slots[slot].state.store(kCreated);
 }
 
 void withdraw(size_t slot) {
-  slots[slot].used.store(false, std::memory_order_release);
+  slots[slot].state.store(kFree);
 }
 
 extern "C" void remove_and_reraise(int signal_number) {
-  // Only async-signal-safe calls: unlink the known names, then die of the
+  // Only async-signal-safe calls: stop further creations, wait for the ones
+  // under way on other threads, unlink the known names, then die of the
   // signal with its default action.
+  interrupted.store(true);
+  const pid_t self = gettid();
   for (Slot& slot : slots) {
-    if (slot.used.load(std::memory_order_acquire)) unlink(slot.path);
+    int state = slot.state.load();
+    // A creation interrupted on this very thread never resumes.
+    while (state == kCreating && slot.creator.load() != self) state = slot.state.load();
+    if (state != kFree) unlink(slot.path);
   }
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -122,11 +146,10 @@ int TemporaryFile::create(const std::string& target, size_t slot) {
   discard();
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = temporary_name(target);
-    // Published before it exists, so no moment leaves a file the handler
-    // does not know of; unlinking a name not yet created is harmless.
     publish(slot, name);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      mark_created(slot);
       fd_ = fd;
       slot_ = slot;
       path_ = name;
