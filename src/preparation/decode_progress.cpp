@@ -1,5 +1,7 @@
 #include "preparation/decode_progress.hpp"
 
+#include <algorithm>
+
 namespace tmacut {
 
 void DecodeProgress::begin(const uint8_t* pixels, uint32_t width, uint32_t height) {
@@ -45,11 +47,12 @@ void DecodeProgress::end_reading() {
   changed_.notify_all();
 }
 
-bool DecodeProgress::wait_for_rows(uint32_t rows) {
+bool DecodeProgress::wait_for_rows(uint32_t rows, uint32_t batch) {
   std::unique_lock lock(mutex_);
   if (rows_ >= rows) return true;
-  waiting_for_ = rows;
-  changed_.wait(lock, [&] { return rows_ >= rows || stopped_; });
+  const uint32_t wanted = std::max(rows, std::min(height_, rows + (batch - 1)));
+  waiting_for_ = wanted;
+  changed_.wait(lock, [&] { return rows_ >= wanted || stopped_; });
   waiting_for_ = 0;
   return rows_ >= rows;
 }

@@ -24,8 +24,11 @@ class DecodeProgress {
   // Reader side: the reader no longer touches the buffer.
   void end_reading();
   // Reader side: waits until `rows` rows are final; false when decoding
-  // stopped before that.
-  bool wait_for_rows(uint32_t rows);
+  // stopped before that. A reader that has to wait waits for `batch` - 1
+  // rows more as well (within the image): waking a thread costs a context
+  // switch, so one that keeps up with the decoder is woken once per batch
+  // rather than once per row.
+  bool wait_for_rows(uint32_t rows, uint32_t batch = 1);
 
   const uint8_t* pixels() const { return pixels_; }
   uint32_t width() const { return width_; }

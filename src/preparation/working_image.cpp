@@ -11,6 +11,9 @@ namespace tmacut {
 
 namespace {
 
+// Rows the reducer waits for at once when it has caught up with the decoder.
+constexpr uint32_t kRowBatch = 32;
+
 bool has_divisor(uint32_t width, uint32_t height) {
   const uint32_t larger = std::max(width, height);
   return larger >= 1000 && larger < 9999u * 1000u;
@@ -76,7 +79,7 @@ std::optional<WorkingImage> make_working_image(DecodeProgress& progress, bool ke
   if (!has_divisor(progress.width(), progress.height())) return std::nullopt;
   const uint32_t divisor = std::max(progress.width(), progress.height()) / 1000;
   return reduce(progress.pixels(), progress.width(), progress.height(), divisor, keep_colour,
-                [&](uint32_t rows) { return progress.wait_for_rows(rows); });
+                [&](uint32_t rows) { return progress.wait_for_rows(rows, kRowBatch); });
 }
 
 }  // namespace tmacut
