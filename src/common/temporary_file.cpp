@@ -39,7 +39,8 @@ void publish(size_t slot, const std::string& path) {
   const size_t length = std::min(path.size(), sizeof slots[slot].path - 1);
   std::memcpy(slots[slot].path, path.data(), length);
   slots[slot].path[length] = '\0';
-  slots[slot].creator.store(gettid());
+  thread_local const pid_t this_thread = gettid();  // one system call per thread
+  slots[slot].creator.store(this_thread);
   slots[slot].state.store(kCreating);
   if (interrupted.load()) {
     slots[slot].state.store(kFree);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "common/available_memory.hpp"
 #include "common/failure.hpp"
@@ -21,7 +22,9 @@ namespace {
 using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
-constexpr size_t kReadBufferBytes = 8192;
+// Larger reads than stdio's default 4 KiB: a system call costs more here
+// than copying, and the buffer's first touch costs a page fault per 4 KiB.
+constexpr size_t kReadBufferBytes = size_t{128} << 10;
 
 [[noreturn]] void codec_failure(const std::string& name, int code, FILE* file) {
   std::string reason = spng_strerror(code);
@@ -155,8 +158,11 @@ File open_input(const std::string& path) {
 }  // namespace
 
 DecodedImage decode_input_image(const std::string& path, DecodeProgress* progress) {
+  // glibc ignores the size given without a buffer, so the buffer is ours; it
+  // is declared first so that it outlives the stream.
+  std::vector<char> read_buffer(kReadBufferBytes);
   File file = open_input(path);
-  std::setvbuf(file.get(), nullptr, _IOFBF, kReadBufferBytes);
+  std::setvbuf(file.get(), read_buffer.data(), _IOFBF, read_buffer.size());
   SpngContext context = new_decoder(path);
   if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {
     codec_failure(path, code, file.get());
