@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace tmacut {
@@ -18,33 +19,36 @@ namespace tmacut {
 namespace {
 
 // The registry is read by the signal handler, so it is fixed in size and its
-// entries are published by an atomic state written after the path. It is
-// constant-initialised, so its pages are touched only as slots are used.
+// entries are published by an atomic state written after the path. A slot
+// points at its file's own copy of the path, which stays in place until the
+// slot is withdrawn; so the registry is small and its pages few.
 enum SlotState : int { kFree, kCreating, kCreated };
 struct Slot {
   std::atomic<int> state{kFree};
   std::atomic<pid_t> creator{0};  // the thread creating the file
-  char path[PATH_MAX] = {};
+  std::atomic<const char*> path{nullptr};
 };
 constinit Slot slots[kTemporarySlots];
 // Set once a handled signal has begun to end the process.
 constinit std::atomic<bool> interrupted{false};
 
+// A thread that has seen the handler begin waits for the process to end.
+[[noreturn]] void wait_for_the_end() {
+  for (;;) pause();
+}
+
 // Publishes `path` before the file is created, so no moment leaves a file the
-// handler does not know of. Once the handler has begun, no file is created:
-// the thread waits for the process to end instead. Sequentially consistent
-// order makes either this thread see `interrupted` or the handler see the
-// slot in creation and wait for it.
-void publish(size_t slot, const std::string& path) {
-  const size_t length = std::min(path.size(), sizeof slots[slot].path - 1);
-  std::memcpy(slots[slot].path, path.data(), length);
-  slots[slot].path[length] = '\0';
+// handler does not know of. Once the handler has begun, no file is created.
+// Sequentially consistent order makes either this thread see `interrupted` or
+// the handler see the slot in creation and wait for it.
+void publish(size_t slot, const char* path) {
   thread_local const pid_t this_thread = gettid();  // one system call per thread
+  slots[slot].path.store(path);
   slots[slot].creator.store(this_thread);
   slots[slot].state.store(kCreating);
   if (interrupted.load()) {
     slots[slot].state.store(kFree);
-    for (;;) pause();
+    wait_for_the_end();
   }
 }
 
@@ -52,8 +56,11 @@ void mark_created(size_t slot) {
   slots[slot].state.store(kCreated);
 }
 
+// After this the path may be freed: a handler that still saw the slot in use
+// has begun before, and then this thread never returns from here.
 void withdraw(size_t slot) {
   slots[slot].state.store(kFree);
+  if (interrupted.load()) wait_for_the_end();
 }
 
 extern "C" void remove_and_reraise(int signal_number) {
@@ -66,7 +73,7 @@ extern "C" void remove_and_reraise(int signal_number) {
     int state = slot.state.load();
     // A creation interrupted on this very thread never resumes.
     while (state == kCreating && slot.creator.load() != self) state = slot.state.load();
-    if (state != kFree) unlink(slot.path);
+    if (state != kFree) unlink(slot.path.load());
   }
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -114,7 +121,10 @@ std::string temporary_name(const std::string& target) {
 }  // namespace
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), slot_(other.slot_), path_(std::move(other.path_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      slot_(other.slot_),
+      path_(std::move(other.path_)),
+      published_path_(std::move(other.published_path_)) {
   other.path_.clear();
 }
 
@@ -124,6 +134,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     slot_ = other.slot_;
     path_ = std::move(other.path_);
+    published_path_ = std::move(other.published_path_);
     other.path_.clear();
   }
   return *this;
@@ -140,6 +151,7 @@ void TemporaryFile::discard() {
     unlink(path_.c_str());
     withdraw(slot_);
     path_.clear();
+    published_path_.reset();
   }
 }
 
@@ -147,7 +159,10 @@ int TemporaryFile::create(const std::string& target, size_t slot) {
   discard();
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = temporary_name(target);
-    publish(slot, name);
+    // The registry's copy: its address stays the same when this object moves.
+    published_path_ = std::make_unique<char[]>(name.size() + 1);
+    std::memcpy(published_path_.get(), name.c_str(), name.size() + 1);
+    publish(slot, published_path_.get());
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       mark_created(slot);
@@ -158,6 +173,7 @@ int TemporaryFile::create(const std::string& target, size_t slot) {
     }
     const int error = errno;
     withdraw(slot);
+    published_path_.reset();
     if (error != EEXIST) return error;
   }
   return EEXIST;
@@ -186,6 +202,7 @@ int TemporaryFile::rename_into_place(const std::string& target) {
   if (std::rename(path_.c_str(), target.c_str()) != 0) return errno;
   withdraw(slot_);
   path_.clear();
+  published_path_.reset();
   return 0;
 }
 

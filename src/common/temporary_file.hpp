@@ -1,13 +1,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tmacut {
 
 // How many temporary files may be in flight at once; each uses its own slot
 // of the registry that the interrupt handler cleans up.
-inline constexpr size_t kTemporarySlots = 256;
+inline constexpr size_t kTemporarySlots = 512;
 
 // A file created exclusively under a unique hidden name in the folder of its
 // target, never through a link. Until it is renamed into place, destroying it
@@ -43,6 +44,7 @@ class TemporaryFile {
   int fd_ = -1;
   size_t slot_ = 0;
   std::string path_;
+  std::unique_ptr<char[]> published_path_;  // what the registry points at
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove every temporary file in flight, then

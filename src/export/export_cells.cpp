@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/available_memory.hpp"
@@ -52,13 +54,31 @@ struct WorkerState {
   std::vector<uint8_t> png;
 };
 
-// Writes jobs [first, first + count) and puts them in place in order.
-BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs,
-                         size_t first, size_t count, uint32_t divisor, uint32_t side,
-                         std::vector<WorkerState>& workers, const ExportProgress& progress) {
-  std::atomic<size_t> written{0};
-  std::vector<TemporaryFile> files(count);
+// Cells per batch. Two batches are in flight at once, one being written while
+// the one before it is made durable and put in place, each in its own half of
+// the temporary-file registry.
+constexpr size_t kBatchCells = kTemporarySlots / 2;
+
+// One batch's temporary files; `failed` is the first cell that could not be
+// written (the batch's size when none failed) and `reason` why.
+struct WrittenBatch {
+  size_t first = 0;
+  std::vector<TemporaryFile> files;
+  size_t failed = 0;
+  std::string reason;
+};
+
+// Writes jobs [first, first + count) to temporary files in registry slots
+// from `first_slot` on.
+WrittenBatch write_batch(const DecodedImage& decoded, const std::vector<CellJob>& jobs,
+                         size_t first, size_t count, size_t first_slot, uint32_t divisor,
+                         uint32_t side, std::vector<WorkerState>& workers,
+                         const ExportProgress& progress) {
+  WrittenBatch batch;
+  batch.first = first;
+  batch.files.resize(count);
   std::vector<std::string> reasons(count);
+  std::atomic<size_t> written{0};
   // Cells after the first failure are not worth writing.
   std::atomic<size_t> first_failure{count};
   parallel_for(count, [&](size_t i, size_t worker) {
@@ -74,11 +94,12 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
       reason = "out of memory";
     }
     const std::vector<uint8_t>& png = state.png;
+    TemporaryFile& file = batch.files[i];
     if (reason.empty()) {
-      int error = files[i].create(job.path, i);
-      if (error == 0) error = files[i].write(png.data(), png.size());
+      int error = file.create(job.path, first_slot + i);
+      if (error == 0) error = file.write(png.data(), png.size());
       // Closed once written, so a batch never holds hundreds of descriptors.
-      if (error == 0) error = files[i].close_file();
+      if (error == 0) error = file.close_file();
       if (error != 0) reason = os_error_text(error);
     }
     if (reason.empty()) {
@@ -88,29 +109,43 @@ BatchOutcome write_batch(const DecodedImage& decoded, const std::vector<CellJob>
       return;
     }
     reasons[i] = std::move(reason);
-    files[i] = TemporaryFile();
+    file = TemporaryFile();
     for (size_t seen = first_failure.load();
          i < seen && !first_failure.compare_exchange_weak(seen, i);) {
     }
   });
-  size_t failed = first_failure.load();
-  // One flush of the file system makes every written cell durable before any
-  // of them appears under its name.
-  if (failed > 0) {
-    const std::string& path = jobs[first].path;
-    const std::string folder_name = path.substr(0, path.rfind('/') + 1);
-    const int folder =
-        open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
-    if (folder >= 0) close(folder);
-    if (error != 0) return {0, os_error_text(error)};
-  }
-  for (size_t i = 0; i < failed; ++i) {
-    if (const int error = files[i].rename_into_place(jobs[first + i].path); error != 0) {
-      return {i, os_error_text(error)};
+  batch.failed = first_failure.load();
+  if (batch.failed < count) batch.reason = reasons[batch.failed];
+  // Files after the failure are gone already; none is ever renamed.
+  batch.files.resize(batch.failed);
+  return batch;
+}
+
+// A cell that could not be put in place, and why.
+struct CommitFailure {
+  size_t job;
+  std::string reason;
+};
+
+// Makes a batch's files durable with one flush of the file system, then
+// renames them over their names in order.
+std::optional<CommitFailure> commit_batch(WrittenBatch& batch, const std::vector<CellJob>& jobs) {
+  if (batch.files.empty()) return std::nullopt;
+  const std::string& path = jobs[batch.first].path;
+  const std::string folder_name = path.substr(0, path.rfind('/') + 1);
+  const int folder =
+      open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
+  if (folder >= 0) close(folder);
+  if (error != 0) return CommitFailure{batch.first, os_error_text(error)};
+  for (size_t i = 0; i < batch.files.size(); ++i) {
+    const size_t job = batch.first + i;
+    if (const int rename_error = batch.files[i].rename_into_place(jobs[job].path);
+        rename_error != 0) {
+      return CommitFailure{job, os_error_text(rename_error)};
     }
   }
-  return {failed, failed < count ? reasons[failed] : std::string()};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -125,15 +160,39 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
   }
   const std::vector<CellJob> jobs = cell_jobs(cells, stem);
   std::vector<WorkerState> workers(usable_processor_count());
-  for (size_t first = 0; first < jobs.size(); first += kTemporarySlots) {
-    const size_t count = std::min(kTemporarySlots, jobs.size() - first);
-    const BatchOutcome outcome =
-        write_batch(decoded, jobs, first, count, frame.divisor, side, workers, progress);
-    if (outcome.failed < count) {
-      failure_stop("cannot write the cell image " +
-                   quoted_notation(jobs[first + outcome.failed].path) + ": " + outcome.reason);
+  const auto fail = [&](size_t job, const std::string& reason) {
+    failure_stop("cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
+  };
+  // While batch k is written, batch k - 1 is committed on a thread of its
+  // own: the flush mostly waits for the disk, and renames only follow
+  // earlier renames, so cells still appear strictly in row-major order.
+  WrittenBatch committing;
+  std::optional<CommitFailure> commit_failure;
+  std::thread committer;
+  const auto finish_commit = [&] {
+    if (committer.joinable()) committer.join();
+    committing.files.clear();  // removes whatever was not put in place
+    if (commit_failure) fail(commit_failure->job, commit_failure->reason);
+  };
+  struct JoinCommitter {
+    std::thread& committer;
+    ~JoinCommitter() {
+      if (committer.joinable()) committer.join();
+    }
+  } join_committer{committer};
+  for (size_t first = 0, k = 0; first < jobs.size(); first += kBatchCells, ++k) {
+    const size_t count = std::min(kBatchCells, jobs.size() - first);
+    WrittenBatch batch = write_batch(decoded, jobs, first, count, (k % 2) * kBatchCells,
+                                     frame.divisor, side, workers, progress);
+    finish_commit();
+    committing = std::move(batch);
+    committer = std::thread([&] { commit_failure = commit_batch(committing, jobs); });
+    if (committing.failed < count) {
+      finish_commit();
+      fail(committing.first + committing.failed, committing.reason);
     }
   }
+  finish_commit();
 }
 
 }  // namespace tmacut

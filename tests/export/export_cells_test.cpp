@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "export/cell_image_path.hpp"
 #include "export/compose_cell_image.hpp"
 #include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
@@ -81,6 +82,32 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
       << message;
   EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
   EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
+}
+
+TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
+  // 600 cells go out in batches, each written while the one before it is put
+  // in place. A folder at cell k's name stops the run at k, whether k is
+  // early in a batch (the next batch is then already written), first or last
+  // in one, or the very last cell.
+  constexpr uint32_t kRows = 20, kCols = 30;
+  const CellTable table(kRows, std::vector<std::optional<Point>>(kCols, Point{4, 4}));
+  const DecodedImage image = patterned(40, 30);
+  for (const uint32_t k : {100u, 255u, 256u, 300u, 599u}) {
+    fs::remove_all("output");
+    fs::create_directory("output");
+    const std::string blocked = cell_image_path("s", k / kCols, k % kCols);
+    fs::create_directory(blocked);
+    const std::string message =
+        testing::failure_message([&] { export_cells(image, table, "s", kFrame, kLimit); });
+    EXPECT_NE(message.find("cannot write the cell image \"" + blocked + "\": Is a directory"),
+              std::string::npos)
+        << message;
+    std::vector<std::string> expected;
+    for (uint32_t j = 0; j <= k; ++j)
+      expected.push_back(fs::path(cell_image_path("s", j / kCols, j % kCols)).filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in("output"), expected) << "cell " << k;
+  }
 }
 
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
