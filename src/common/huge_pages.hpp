@@ -1,24 +1,63 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace tmacut {
 
-// Asks the kernel to back the whole 2 MiB pages inside [data, data + size)
-// with huge pages, before they are first touched: a large buffer then costs
-// one page fault per 2 MiB instead of one per 4 KiB. Only a hint; nothing
-// changes where the kernel declines.
-void prefer_huge_pages(void* data, size_t size);
+// Large buffers are mapped on 2 MiB boundaries and backed by huge pages where
+// the kernel allows: on this kind of virtual machine a 4 KiB page fault costs
+// about 14 us, so a 12 MB image touched page by page spends some 40 ms in the
+// kernel, and with huge pages well under 1 ms.
+void* map_huge_pages(size_t bytes);
+void unmap_huge_pages(void* data, size_t bytes);
 
-// Resizes an empty `buffer` to `count` copies of `value`, asking for huge
-// pages between reserving the memory and first touching it. On this kind of
-// virtual machine a 4 KiB page fault costs about 14 us, so a 12 MB image
-// touched page by page spends some 40 ms in the kernel.
+// Buffers below this many bytes come from the ordinary heap.
+inline constexpr size_t kHugePageThreshold = size_t{2} << 20;
+
+// An allocator for such buffers. Memory comes zeroed (the kernel zeroes a
+// mapping; heap memory is cleared here) and elements are default-initialised,
+// so a new buffer reads as zeros without a pass that writes every page before
+// the buffer is filled.
 template <typename T>
-void fill_preferring_huge_pages(std::vector<T>& buffer, size_t count, const T& value = T()) {
-  buffer.reserve(count);
-  prefer_huge_pages(buffer.data(), count * sizeof(T));
-  buffer.assign(count, value);
-}
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <typename U>
+  HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
+
+  T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kHugePageThreshold)
+      return static_cast<T*>(std::memset(::operator new(bytes), 0, bytes));
+    return static_cast<T*>(map_huge_pages(bytes));
+  }
+  void deallocate(T* data, size_t count) noexcept {
+    const size_t bytes = count * sizeof(T);
+    if (bytes < kHugePageThreshold) {
+      ::operator delete(data);
+    } else {
+      unmap_huge_pages(data, bytes);
+    }
+  }
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(static_cast<Args&&>(args)...);
+  }
+  template <typename U>
+  bool operator==(const HugePageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// Image rows: bytes in a buffer of the kind above.
+using PixelBuffer = std::vector<uint8_t, HugePageAllocator<uint8_t>>;
 
 }  // namespace tmacut

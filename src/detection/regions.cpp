@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "common/failure.hpp"
-#include "common/huge_pages.hpp"
 
 namespace tmacut {
 
@@ -47,7 +46,6 @@ BorderedLabels label_map(const WorkingImage& image, uint8_t threshold) {
   const size_t stride = static_cast<size_t>(width) + 1;
   std::vector<int32_t> cells;
   cells.reserve(stride * (static_cast<size_t>(height) + 2));
-  prefer_huge_pages(cells.data(), cells.capacity() * sizeof(int32_t));
   cells.assign(cells.capacity(), kBorderCell);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.luma.data() + static_cast<size_t>(y) * width;

@@ -86,7 +86,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
   } stop_progress{progress};
   image.width = header.width;
   image.height = header.height;
-  fill_preferring_huge_pages(image.pixels, byte_count);
+  image.pixels.resize(byte_count);
   if (progress == nullptr || header.interlace_method != 0) {
     // Interlaced rows are final only after the last pass: decode whole.
     if (const int code = spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/huge_pages.hpp"
+
 namespace tmacut {
 
 // The full-resolution input image: 8-bit RGB, row-major without gaps; the
@@ -9,7 +11,7 @@ namespace tmacut {
 struct DecodedImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;
+  PixelBuffer pixels;
 };
 
 }  // namespace tmacut

@@ -28,8 +28,8 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
   working.width = width / divisor;
   working.height = height / divisor;
   working.divisor = divisor;
-  fill_preferring_huge_pages(working.luma, static_cast<size_t>(working.width) * working.height);
-  if (keep_colour) fill_preferring_huge_pages(working.rgb, 3 * working.luma.size());
+  working.luma.resize(static_cast<size_t>(working.width) * working.height);
+  if (keep_colour) working.rgb.resize(3 * working.luma.size());
 
   const auto store_row = [&](uint32_t y, const uint8_t* row) {
     if (keep_colour) {

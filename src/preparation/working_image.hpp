@@ -16,8 +16,8 @@ struct WorkingImage {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t divisor = 1;
-  std::vector<uint8_t> luma;
-  std::vector<uint8_t> rgb;  // the reduced colour rows, only when asked for (for a map)
+  PixelBuffer luma;
+  PixelBuffer rgb;  // the reduced colour rows, only when asked for (for a map)
 
   Frame frame() const { return Frame{width, height, divisor}; }
 };

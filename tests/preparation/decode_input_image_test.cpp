@@ -35,7 +35,7 @@ TEST(DecodeInputImage, ExpandsPaletteImagesWithoutTransparencyToRgb) {
   const std::string png = encode_png(2, 1, PngLayout{3, 8, false}, {0, 200});
   const DecodedImage decoded =
       decode_png_bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size(), "p.png");
-  EXPECT_EQ(decoded.pixels, (std::vector<uint8_t>{0, 255, 7, 200, 55, 7}));
+  EXPECT_EQ(decoded.pixels, (PixelBuffer{0, 255, 7, 200, 55, 7}));
 }
 
 TEST(DecodeInputImage, RefusesEveryOtherColourLayout) {
