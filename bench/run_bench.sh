@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-run benchmarks: for each workload, tmacut's wall time (median of 3)
 # and user CPU, peak memory beside the decoded size, the decode floor (libspng
-# alone, one thread, best of 3) and the ratio, and the cells' bytes against
-# the same cells encoded by libspng at zlib level 6.
+# alone, one thread, best of 3) and the ratio, the same floor and ratio with
+# the decoded image in huge pages as tmacut's is (hp), and the cells' bytes
+# against the same cells encoded by libspng at zlib level 6.
 #   bench/run_bench.sh BUILD_DIR [WORKLOAD ...]
 set -euo pipefail
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR [WORKLOAD ...]}" && pwd)
@@ -47,8 +48,8 @@ if [ ${#names[@]} -eq 0 ]; then
   [ -d "$realdata" ] && names+=(real)
 fi
 
-printf '%-6s %8s %8s %9s %10s %8s %7s %10s %10s %6s %8s %8s\n' workload wall_s user_s peak_MiB decoded_MiB floor_s ratio \
-  cells_MB zlib6_MB size detect_s map_s
+printf '%-6s %8s %8s %9s %10s %8s %7s %8s %7s %10s %10s %6s %8s %8s\n' workload wall_s user_s peak_MiB decoded_MiB floor_s ratio \
+  hp_s hp_rat cells_MB zlib6_MB size detect_s map_s
 for name in "${names[@]}"; do
   slide=$(slide_of "$name")
   work="$data/run-$name"
@@ -64,13 +65,13 @@ for name in "${names[@]}"; do
   wall=$(printf '%s\n' "${walls[@]}" | median)
   user=$(printf '%s\n' "${users[@]}" | median)
   peak=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)
-  read -r floor decoded <<< "$("$build/bench/decode_floor" "$slide" 3)"
+  read -r floor decoded floor_hp <<< "$("$build/bench/decode_floor" "$slide" 3)"
   read -r cells zlib6 <<< "$("$build/bench/reencode_cells" "$work/output")"
   # tmacut-map's cost beside tmacut's own decoding and detection (inspect_slide
   # runs exactly those and the grid).
   detect=$( (/usr/bin/time -f '%e' "$build/inspect_slide" "$slide" > /dev/null) 2>&1 | tail -n 1)
   map=$( (cd "$work" && /usr/bin/time -f '%e' "$build/tmacut-map" -o "$work/map" > /dev/null) 2>&1 | tail -n 1)
-  awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v c="$cells" -v z="$zlib6" \
-    -v s="$detect" -v m="$map" \
-    'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'
+  awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v h="$floor_hp" \
+    -v c="$cells" -v z="$zlib6" -v s="$detect" -v m="$map" \
+    'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, h, w / h, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'
 done

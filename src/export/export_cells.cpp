@@ -58,6 +58,9 @@ struct WorkerState {
 // the one before it is made durable and put in place, each in its own half of
 // the temporary-file registry.
 constexpr size_t kBatchCells = kTemporarySlots / 2;
+// Large cells go in smaller batches, so that the last batch's flush, which
+// nothing overlaps, stays short.
+constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 
 // One batch's temporary files; `failed` is the first cell that could not be
 // written (the batch's size when none failed) and `reason` why.
@@ -180,8 +183,10 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
       if (committer.joinable()) committer.join();
     }
   } join_committer{committer};
-  for (size_t first = 0, k = 0; first < jobs.size(); first += kBatchCells, ++k) {
-    const size_t count = std::min(kBatchCells, jobs.size() - first);
+  const size_t batch_cells = static_cast<size_t>(
+      std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1), 1, kBatchCells));
+  for (size_t first = 0, k = 0; first < jobs.size(); first += batch_cells, ++k) {
+    const size_t count = std::min(batch_cells, jobs.size() - first);
     WrittenBatch batch = write_batch(decoded, jobs, first, count, (k % 2) * kBatchCells,
                                      frame.divisor, side, workers, progress);
     finish_commit();

@@ -85,28 +85,35 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
 }
 
 TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
-  // 600 cells go out in batches, each written while the one before it is put
-  // in place. A folder at cell k's name stops the run at k, whether k is
-  // early in a batch (the next batch is then already written), first or last
-  // in one, or the very last cell.
-  constexpr uint32_t kRows = 20, kCols = 30;
-  const CellTable table(kRows, std::vector<std::optional<Point>>(kCols, Point{4, 4}));
+  // Cells go out in batches, each written while the one before it is put in
+  // place. A folder at cell k's name stops the run at k, whether k is early
+  // in a batch (the next batch is then already written), first or last in
+  // one, or the very last cell. Small cells go 256 to a batch; cells of
+  // 1200 x 1200 (4.3 MB) one to a batch.
+  struct Case {
+    uint32_t rows, cols, limit, blocked;
+  };
+  const Case cases[] = {{20, 30, 5, 100}, {20, 30, 5, 255}, {20, 30, 5, 256},
+                        {20, 30, 5, 300}, {20, 30, 5, 599}, {2, 3, 600, 3}};
   const DecodedImage image = patterned(40, 30);
-  for (const uint32_t k : {100u, 255u, 256u, 300u, 599u}) {
+  for (const Case& c : cases) {
+    const CellTable table(c.rows, std::vector<std::optional<Point>>(c.cols, Point{4, 4}));
     fs::remove_all("output");
     fs::create_directory("output");
-    const std::string blocked = cell_image_path("s", k / kCols, k % kCols);
+    const std::string blocked = cell_image_path("s", c.blocked / c.cols, c.blocked % c.cols);
     fs::create_directory(blocked);
     const std::string message =
-        testing::failure_message([&] { export_cells(image, table, "s", kFrame, kLimit); });
+        testing::failure_message([&] { export_cells(image, table, "s", kFrame, c.limit); });
     EXPECT_NE(message.find("cannot write the cell image \"" + blocked + "\": Is a directory"),
               std::string::npos)
         << message;
     std::vector<std::string> expected;
-    for (uint32_t j = 0; j <= k; ++j)
-      expected.push_back(fs::path(cell_image_path("s", j / kCols, j % kCols)).filename().string());
+    for (uint32_t j = 0; j <= c.blocked; ++j) {
+      expected.push_back(
+          fs::path(cell_image_path("s", j / c.cols, j % c.cols)).filename().string());
+    }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in("output"), expected) << "cell " << k;
+    EXPECT_EQ(names_in("output"), expected) << "cell " << c.blocked;
   }
 }
 
