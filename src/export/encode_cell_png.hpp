@@ -10,7 +10,8 @@ namespace tmacut {
 
 // The deflate level of cell images. On generated slides (noisy, the hardest
 // case) level 2 gives files within 2 % of libspng's zlib level 6 at about ten
-// times its speed; level 1 is barely faster and 7.5 % larger (`make bench`,
+// times its speed. Level 1 takes about 40 % less time but its files are 6 %
+// larger; cells are kept for years, so the smaller files win (`make bench`,
 // BM_EncodeCell*).
 inline constexpr int kCellCompressionLevel = 2;
 
