@@ -20,7 +20,8 @@ constexpr uint32_t kThumbnailSide = 2000;
 // The map's picture as PNG; a map without it is still a map.
 void encode_picture(const uint8_t* rgb, uint32_t width, uint32_t height, SlideMap& map) {
   try {
-    if (!CellEncoder(1).encode(rgb, width, height, map.thumbnail_png).empty()) map.thumbnail_png.clear();
+    if (!CellEncoder(1).encode(rgb, width, height, map.thumbnail_png).empty())
+      map.thumbnail_png.clear();
   } catch (const std::bad_alloc&) {
     map.thumbnail_png.clear();
   }
@@ -44,10 +45,14 @@ void make_thumbnail(const DecodedImage& decoded, SlideMap& map) {
   encode_picture(rgb.data(), width, height, map);
 }
 
-std::string base64(const std::vector<uint8_t>& bytes) {
+size_t base64_size(const std::vector<uint8_t>& bytes) {
+  return (bytes.size() + 2) / 3 * 4;
+}
+
+// Appends the bytes in base64 to `out`.
+void append_base64(std::string& out, const std::vector<uint8_t>& bytes) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  out.reserve(out.size() + base64_size(bytes));
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const uint32_t n = (uint32_t{bytes[i]} << 16) |
                        (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
@@ -57,7 +62,6 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
     out += i + 2 < bytes.size() ? digits[n & 63] : '=';
   }
-  return out;
 }
 
 std::string number(double value) {
@@ -109,8 +113,9 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.height = slide.decoded.height;
     slide.decoded = {};
     // The picture is encoded on a second thread while detection runs.
-    std::thread picture(
-        [&] { encode_picture(slide.working.rgb.data(), slide.working.width, slide.working.height, map); });
+    std::thread picture([&] {
+      encode_picture(slide.working.rgb.data(), slide.working.width, slide.working.height, map);
+    });
     struct JoinPicture {
       std::thread& thread;
       ~JoinPicture() { thread.join(); }
@@ -141,7 +146,12 @@ std::string slide_map_svg(const SlideMap& map) {
   // covers no cell.
   const double font = std::max(12.0, std::max(width, height) / 70.0);
   const double band = font * 2.8;
-  std::string svg =
+  // Reserved once: the picture makes the text megabytes long, and every
+  // regrowth would copy it into fresh memory.
+  std::string svg;
+  svg.reserve(base64_size(map.thumbnail_png) +
+              256 * (map.cells.size() + map.sketch.regions.size()) + 4096);
+  svg +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
       "viewBox=\"0 " +
       number(-band) + " " + std::to_string(width) + " " + number(height + band) +
@@ -155,9 +165,9 @@ std::string slide_map_svg(const SlideMap& map) {
          "}.core{fill:none;stroke:#0070c0;stroke-width:" + number(stroke) + "}</style>\n";
   if (!map.thumbnail_png.empty()) {
     svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) +
-           "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64," +
-           base64(map.thumbnail_png) + "\"/>\n";
+           std::to_string(height) + "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64,";
+    append_base64(svg, map.thumbnail_png);
+    svg += "\"/>\n";
   }
   const uint32_t divisor =
       map.found ? map.found->frame.divisor : std::max(1u, std::max(map.width, map.height) / 1000);
