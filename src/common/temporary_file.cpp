@@ -67,12 +67,18 @@ extern "C" void remove_and_reraise(int signal_number) {
   // Only async-signal-safe calls: stop further creations, wait for the ones
   // under way on other threads, unlink the known names, then die of the
   // signal with its default action.
-  interrupted.store(true);
   const pid_t self = gettid();
+  // A creation interrupted on this very thread never resumes: its name is
+  // treated as created (unlinking a name never created is harmless).
+  for (Slot& slot : slots) {
+    if (slot.state.load() == kCreating && slot.creator.load() == self) slot.state.store(kCreated);
+  }
+  // A second signal on another thread leaves the work to the first handler,
+  // which may be waiting for this thread's creation, settled just above.
+  if (interrupted.exchange(true)) wait_for_the_end();
   for (Slot& slot : slots) {
     int state = slot.state.load();
-    // A creation interrupted on this very thread never resumes.
-    while (state == kCreating && slot.creator.load() != self) state = slot.state.load();
+    while (state == kCreating) state = slot.state.load();
     if (state != kFree) unlink(slot.path.load());
   }
   std::signal(signal_number, SIG_DFL);
