@@ -44,9 +44,7 @@ BorderedLabels label_map(const WorkingImage& image, uint8_t threshold) {
   // H + 2 rows of W + 1 cells: column 0 separates each row from the next and
   // serves as left and right border at once.
   const size_t stride = static_cast<size_t>(width) + 1;
-  std::vector<int32_t> cells;
-  cells.reserve(stride * (static_cast<size_t>(height) + 2));
-  cells.assign(cells.capacity(), kBorderCell);
+  std::vector<int32_t> cells(stride * (static_cast<size_t>(height) + 2), kBorderCell);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = image.luma.data() + static_cast<size_t>(y) * width;
     int32_t* out = cells.data() + stride * (y + 1) + 1;
