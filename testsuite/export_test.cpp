@@ -1,8 +1,11 @@
 // Whole runs over generated slides: names, sizes and content of the cell images.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 
 #include "detection/detect_cores.hpp"
 #include "export/compose_cell_image.hpp"
@@ -106,23 +109,54 @@ TEST(Export, AMissingOutputFolderIsReported) {
   EXPECT_FALSE(fs::exists(dir / "output"));
 }
 
-TEST(Export, OneProcessorGivesTheSameFiles) {
-  TempDir both, one;
-  for (const TempDir* dir : {&both, &one}) {
-    make_work_folders(dir->path());
-    tools::SlidePlan plan = small_slide(8);
-    plan.rows = 5, plan.cols = 6;
-    write_slide(dir->path(), "s.png", plan);
-  }
-  const ToolRun normal = run_tool(both.path());
-  const ToolRun single = run_tool(one.path(), {.one_processor = true});
+TEST(Export, OneProcessorOrNoThreadAtAllGivesTheSameFiles) {
+  // A process group whose members may start no thread (where this machine
+  // lets the tests make one): every stage then runs on the main thread.
+  struct ProcessGroup {
+    fs::path path = "/sys/fs/cgroup/pids/tmacut-test-" + std::to_string(getpid());
+    bool made = false;
+    ProcessGroup() {
+      std::error_code error;
+      made = fs::create_directory(path, error);
+    }
+    ~ProcessGroup() {
+      std::error_code error;
+      if (made) fs::remove(path, error);  // empty again once the tool has ended
+    }
+  } group;
+  const bool limited = group.made && std::ofstream(group.path / "pids.max") << "1" << std::flush;
+  struct Case {
+    const char* name;
+    RunOptions options;
+  };
+  const Case cases[] = {
+      {"one processor", {.one_processor = true}},
+      {"no thread", {.cgroup_procs = (group.path / "cgroup.procs").string()}},
+  };
+  TempDir normal_dir;
+  make_work_folders(normal_dir.path());
+  tools::SlidePlan plan = small_slide(8);
+  plan.rows = 5, plan.cols = 6;
+  write_slide(normal_dir.path(), "s.png", plan);
+  const ToolRun normal = run_tool(normal_dir.path());
   ASSERT_EQ(normal.status, 0) << normal.err;
-  ASSERT_EQ(single.status, 0) << single.err;
-  EXPECT_EQ(single.out, normal.out);
-  const std::vector<std::string> names = file_names(both / "output");
-  ASSERT_EQ(file_names(one / "output"), names);
-  for (const std::string& name : names) {
-    EXPECT_EQ(read_file(one / "output" / name), read_file(both / "output" / name)) << name;
+  const std::vector<std::string> names = file_names(normal_dir / "output");
+  for (const Case& c : cases) {
+    if (!c.options.cgroup_procs.empty() && !limited) {
+      std::cout << "skipped \"" << c.name << "\": no pids cgroup can be made here\n";
+      continue;
+    }
+    TempDir dir;
+    make_work_folders(dir.path());
+    write_slide(dir.path(), "s.png", plan);
+    const ToolRun run = run_tool(dir.path(), c.options);
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, normal.out) << c.name;
+    ASSERT_EQ(file_names(dir / "output"), names) << c.name;
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_file(dir / "output" / name), read_file(normal_dir / "output" / name))
+          << c.name << ": " << name;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "export/cell_image_path.hpp"
 #include "support/png_fixtures.hpp"
@@ -46,6 +47,16 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
       CPU_ZERO(&only_first);
       CPU_SET(0, &only_first);
       sched_setaffinity(0, sizeof only_first, &only_first);
+    }
+    if (!options.cgroup_procs.empty()) {
+      const int procs = open(options.cgroup_procs.c_str(), O_WRONLY);
+      const std::string pid = std::to_string(getpid());
+      if (procs < 0 || write(procs, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) _exit(126);
+      close(procs);
+      // A sanitizer build's leak check needs a thread of its own at exit,
+      // which such a group may forbid.
+      const char* sanitizer = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>("tmacut")};
     for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));

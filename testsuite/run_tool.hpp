@@ -20,6 +20,7 @@ struct RunOptions {
   bool closed_stdout = false;  // standard output is a pipe whose reading end is closed
   long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when not negative
   bool one_processor = false;  // runs on processor 0 only, as under `taskset -c 0`
+  std::string cgroup_procs = {};  // a cgroup's cgroup.procs file the tool joins before it starts
   std::vector<std::string> arguments = {};
 };
 

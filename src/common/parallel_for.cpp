@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,13 @@ void parallel_for(size_t count, const std::function<void(size_t index, size_t wo
   };
   const size_t threads = std::min(usable_processor_count(), count);
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // the threads there are share the work all the same
+    }
+  }
   work(0);
   for (std::thread& helper : helpers) helper.join();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,12 +41,6 @@ std::vector<CellJob> cell_jobs(const CellTable& cells, const std::string& stem) 
   }
   return jobs;
 }
-
-// The first job of a batch that failed (the batch's size when none did) and why.
-struct BatchOutcome {
-  size_t failed;
-  std::string reason;
-};
 
 // What each thread keeps from one cell to the next.
 struct WorkerState {
@@ -191,7 +186,12 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
                                      frame.divisor, side, workers, progress);
     finish_commit();
     committing = std::move(batch);
-    committer = std::thread([&] { commit_failure = commit_batch(committing, jobs); });
+    const auto commit = [&] { commit_failure = commit_batch(committing, jobs); };
+    try {
+      committer = std::thread(commit);
+    } catch (const std::system_error&) {
+      commit();  // no thread to be had: committed before the next batch instead
+    }
     if (committing.failed < count) {
       finish_commit();
       fail(committing.first + committing.failed, committing.reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "common/failure.hpp"
@@ -112,13 +113,22 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
     slide.decoded = {};
-    // The picture is encoded on a second thread while detection runs.
-    std::thread picture([&] {
+    // The picture is encoded on a second thread while detection runs, or
+    // first where no thread is to be had.
+    const auto encode = [&] {
       encode_picture(slide.working.rgb.data(), slide.working.width, slide.working.height, map);
-    });
+    };
+    std::thread picture;
+    try {
+      picture = std::thread(encode);
+    } catch (const std::system_error&) {
+      encode();
+    }
     struct JoinPicture {
       std::thread& thread;
-      ~JoinPicture() { thread.join(); }
+      ~JoinPicture() {
+        if (thread.joinable()) thread.join();
+      }
     } join_picture{picture};
     map.found = detect_cores(slide.working, &map.sketch);
     map.grid = lay_out_grid(*map.found);

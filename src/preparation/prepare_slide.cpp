@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "preparation/decode_input_image.hpp"
@@ -15,14 +16,19 @@ template <typename Decode>
 PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
-  std::thread reducer([&] {
-    try {
-      streamed = make_working_image(progress, keep_colour);
-    } catch (const std::bad_alloc&) {
-      // Left to the reduction on this thread below, which reports it.
-      streamed.reset();
-    }
-  });
+  std::thread reducer;
+  try {
+    reducer = std::thread([&] {
+      try {
+        streamed = make_working_image(progress, keep_colour);
+      } catch (const std::bad_alloc&) {
+        // Left to the reduction on this thread below, which reports it.
+        streamed.reset();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the image is reduced once decoded, below.
+  }
   // However decoding ends, the reducer is released and joined before the
   // buffer it reads goes away.
   struct JoinReducer {
@@ -30,13 +36,13 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
     std::thread& reducer;
     ~JoinReducer() {
       progress.stop();
-      reducer.join();
+      if (reducer.joinable()) reducer.join();
     }
   };
   PreparedSlide slide;
   {
     const JoinReducer join{progress, reducer};
-    slide.decoded = decode(&progress);
+    slide.decoded = decode(reducer.joinable() ? &progress : nullptr);
   }
   // Sizes without a divisor are reported only now, after any decoding error.
   if (streamed) {
