@@ -6,6 +6,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tmacut {
@@ -23,16 +24,20 @@ void parallel_for(size_t count, const std::function<void(size_t index, size_t wo
     for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i, worker);
   };
   const size_t threads = std::min(usable_processor_count(), count);
-  std::vector<std::thread> helpers;
+  std::vector<std::jthread> helpers;
   for (size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work, t);
-    } catch (const std::system_error&) {
-      break;  // the threads there are share the work all the same
-    }
+    helpers.push_back(try_start_thread([&work, t] { work(t); }));
+    if (!helpers.back().joinable()) break;  // the threads there are share the work all the same
   }
   work(0);
-  for (std::thread& helper : helpers) helper.join();
+}
+
+std::jthread try_start_thread(std::function<void()> task) {
+  try {
+    return std::jthread(std::move(task));
+  } catch (const std::system_error&) {
+    return std::jthread();
+  }
 }
 
 }  // namespace tmacut

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <thread>
 
 namespace tmacut {
 
@@ -14,5 +15,10 @@ size_t usable_processor_count();
 // tells which thread runs the call, so that per-thread state can be kept by
 // the caller. `body` must not throw.
 void parallel_for(size_t count, const std::function<void(size_t index, size_t worker)>& body);
+
+// Runs `task` on a new thread, joined when the result goes away. Where no
+// thread can be started (a process limit), the result is not joinable and
+// the caller does the work itself.
+std::jthread try_start_thread(std::function<void()> task);
 
 }  // namespace tmacut

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/available_memory.hpp"
@@ -166,18 +164,12 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
   // earlier renames, so cells still appear strictly in row-major order.
   WrittenBatch committing;
   std::optional<CommitFailure> commit_failure;
-  std::thread committer;
+  std::jthread committer;  // declared last, so joined before the batch it commits goes
   const auto finish_commit = [&] {
     if (committer.joinable()) committer.join();
     committing.files.clear();  // removes whatever was not put in place
     if (commit_failure) fail(commit_failure->job, commit_failure->reason);
   };
-  struct JoinCommitter {
-    std::thread& committer;
-    ~JoinCommitter() {
-      if (committer.joinable()) committer.join();
-    }
-  } join_committer{committer};
   const size_t batch_cells = static_cast<size_t>(
       std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1), 1, kBatchCells));
   for (size_t first = 0, k = 0; first < jobs.size(); first += batch_cells, ++k) {
@@ -187,11 +179,8 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
     finish_commit();
     committing = std::move(batch);
     const auto commit = [&] { commit_failure = commit_batch(committing, jobs); };
-    try {
-      committer = std::thread(commit);
-    } catch (const std::system_error&) {
-      commit();  // no thread to be had: committed before the next batch instead
-    }
+    committer = try_start_thread(commit);
+    if (!committer.joinable()) commit();  // committed before the next batch instead
     if (committing.failed < count) {
       finish_commit();
       fail(committing.first + committing.failed, committing.reason);

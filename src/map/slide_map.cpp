@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "common/failure.hpp"
+#include "common/parallel_for.hpp"
 #include "export/encode_cell_png.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/lanczos_reduce.hpp"
@@ -118,18 +117,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     const auto encode = [&] {
       encode_picture(slide.working.rgb.data(), slide.working.width, slide.working.height, map);
     };
-    std::thread picture;
-    try {
-      picture = std::thread(encode);
-    } catch (const std::system_error&) {
-      encode();
-    }
-    struct JoinPicture {
-      std::thread& thread;
-      ~JoinPicture() {
-        if (thread.joinable()) thread.join();
-      }
-    } join_picture{picture};
+    const std::jthread picture = try_start_thread(encode);
+    if (!picture.joinable()) encode();
     map.found = detect_cores(slide.working, &map.sketch);
     map.grid = lay_out_grid(*map.found);
     map.cells = cell_records(*map.grid, *map.found);

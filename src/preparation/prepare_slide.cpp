@@ -2,9 +2,8 @@
 
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
+#include "common/parallel_for.hpp"
 #include "preparation/decode_input_image.hpp"
 
 namespace tmacut {
@@ -16,24 +15,20 @@ template <typename Decode>
 PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
-  std::thread reducer;
-  try {
-    reducer = std::thread([&] {
-      try {
-        streamed = make_working_image(progress, keep_colour);
-      } catch (const std::bad_alloc&) {
-        // Left to the reduction on this thread below, which reports it.
-        streamed.reset();
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the image is reduced once decoded, below.
-  }
+  // Where no thread can be had, the image is reduced once decoded, below.
+  std::jthread reducer = try_start_thread([&] {
+    try {
+      streamed = make_working_image(progress, keep_colour);
+    } catch (const std::bad_alloc&) {
+      // Left to the reduction on this thread below, which reports it.
+      streamed.reset();
+    }
+  });
   // However decoding ends, the reducer is released and joined before the
   // buffer it reads goes away.
   struct JoinReducer {
     DecodeProgress& progress;
-    std::thread& reducer;
+    std::jthread& reducer;
     ~JoinReducer() {
       progress.stop();
       if (reducer.joinable()) reducer.join();
