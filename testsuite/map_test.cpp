@@ -99,7 +99,7 @@ TEST(Map, AGeneratedSlideWithAKnownGrid) {
 }
 
 TEST(Map, TheRealSlide) {
-  const fs::path real = fs::path(TMACUT_REALDATA_DIR) / "coreograph_tma_dapi_inverted_2x.png";
+  const fs::path real = real_slide_path();
   if (!fs::exists(real)) GTEST_SKIP() << "no real slide at " << real;
   TempDir dir;
   make_work_folders(dir.path());

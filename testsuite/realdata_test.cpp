@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RealData, EveryCellOfTheSixByEightOverviewIsWritten) {
-  const fs::path source = fs::path(TMACUT_REALDATA_DIR) / "coreograph_tma_dapi_inverted_2x.png";
+  const fs::path source = real_slide_path();
   if (!fs::exists(source)) GTEST_SKIP() << "real slide not found at " << source;
   TempDir dir;
   make_work_folders(dir.path());

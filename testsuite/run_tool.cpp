@@ -83,6 +83,10 @@ ToolRun finish_tool(pid_t child, const std::filesystem::path& folder, const RunO
   return run;
 }
 
+std::filesystem::path real_slide_path() {
+  return std::filesystem::path(TMACUT_REALDATA_DIR) / "coreograph_tma_dapi_inverted_2x.png";
+}
+
 ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options) {
   return finish_tool(start_tool(folder, options), folder, options);
 }

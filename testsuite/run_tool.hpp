@@ -38,6 +38,9 @@ struct MapRun {
 };
 MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
 
+// The real slide beside the project (../shared/realdata); it may be absent.
+std::filesystem::path real_slide_path();
+
 // A working folder with input/ and output/.
 void make_work_folders(const std::filesystem::path& folder);
 
