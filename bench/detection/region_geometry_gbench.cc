@@ -7,6 +7,8 @@
 namespace tmacut {
 namespace {
 
+using testing::PixelIndex;
+
 constexpr uint32_t kWidth = 1999;
 
 std::vector<PixelIndex> disk(double radius) {

@@ -88,15 +88,6 @@ uint32_t Region::area() const {
   return area;
 }
 
-std::vector<PixelIndex> region_pixels(const Region& region, uint32_t width) {
-  std::vector<PixelIndex> pixels;
-  pixels.reserve(region.area());
-  for (const PixelRun& run : region.runs) {
-    for (uint32_t x = run.x_begin; x < run.x_end; ++x) pixels.push_back(run.y * width + x);
-  }
-  return pixels;
-}
-
 std::vector<Region> collect_regions(const LabelImage& labels) {
   std::vector<Region> regions(labels.region_count);
   for (size_t k = 0; k < regions.size(); ++k) regions[k].label = static_cast<int32_t>(k) + 2;

@@ -8,9 +8,6 @@
 
 namespace tmacut {
 
-// A pixel of the working image packed as y * width + x.
-using PixelIndex = uint32_t;
-
 // Every pixel's final code: 0 for background, the region label (2, 3, ...) for
 // foreground. Labels follow the row-major order of the regions' first pixels.
 struct LabelImage {
@@ -37,9 +34,6 @@ struct Region {
   std::vector<PixelRun> runs;
   uint32_t area() const;
 };
-
-// The region's pixels in ascending order.
-std::vector<PixelIndex> region_pixels(const Region& region, uint32_t width);
 
 // Cell codes of the bordered label map.
 inline constexpr int32_t kBorderCell = -1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "detection/region_geometry.hpp"
+#include "support/region_fixtures.hpp"
 
 namespace tmacut::testing {
 

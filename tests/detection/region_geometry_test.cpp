@@ -12,6 +12,8 @@
 namespace tmacut {
 namespace {
 
+using testing::PixelIndex;
+
 constexpr uint32_t kWidth = 1999;
 
 std::vector<PixelIndex> disk(double cx, double cy, double r, double squash = 1.0) {

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "support/region_fixtures.hpp"
+
 namespace tmacut {
 namespace {
+
+using testing::PixelIndex;
 
 // Builds an image from rows of '#' (value 10, dark) and '.' (value 200).
 WorkingImage image_from(const std::vector<std::string>& rows) {
@@ -126,7 +130,7 @@ TEST(FindRegions, GivesTheRegionsCollectedFromTheLabelImage) {
         std::vector<PixelIndex> labelled;
         for (size_t i = 0; i < labels.labels.size(); ++i)
           if (labels.labels[i] == literal[k].label) labelled.push_back(static_cast<PixelIndex>(i));
-        EXPECT_EQ(region_pixels(fast[k], image.width), labelled);
+        EXPECT_EQ(testing::pixels_of(fast[k], image.width), labelled);
       }
     }
   }

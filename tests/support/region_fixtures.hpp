@@ -6,6 +6,9 @@
 
 namespace tmacut::testing {
 
+// A pixel packed as y * width + x, as plain pixel lists hold it.
+using PixelIndex = uint32_t;
+
 // A filled w x h rectangle with its top-left pixel at (x, y).
 inline Region rectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   Region region;
@@ -25,6 +28,15 @@ inline Region region_of(const std::vector<PixelIndex>& pixels, uint32_t width) {
     }
   }
   return region;
+}
+
+// The region's pixels in ascending order, in an image `width` wide.
+inline std::vector<PixelIndex> pixels_of(const Region& region, uint32_t width) {
+  std::vector<PixelIndex> pixels;
+  for (const PixelRun& run : region.runs) {
+    for (uint32_t x = run.x_begin; x < run.x_end; ++x) pixels.push_back(run.y * width + x);
+  }
+  return pixels;
 }
 
 }  // namespace tmacut::testing
