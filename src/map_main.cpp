@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/failure.hpp"
+#include "common/path_text.hpp"
 #include "common/temporary_file.hpp"
 #include "map/run_map.hpp"
 
@@ -25,13 +26,16 @@ constexpr const char* kUsage =
     "  -o DIR        where to write (default ./map, created when missing)\n"
     "  --cells DIR   where tmacut wrote the cell images, for the page's gallery (default "
     "./output)\n"
-    "  --scale F     multiply the TSV and GeoJSON coordinates by F, such as a pyramid level's\n"
-    "                downsample, to lay them over the original scan (default 1)\n"
+    "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000), such as\n"
+    "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
     "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
     "  --help        this text\n"
     "  --version     the version\n"
     "\n"
-    "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument.\n";
+    "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument or two\n"
+    "slides with the same stem.\n";
+
+constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "tmacut-map: %s\n%s", message.c_str(), kUsage);
@@ -62,8 +66,12 @@ int main(int argc, char** argv) {
       if (argument == "--scale") {
         char* end = nullptr;
         options.scale = std::strtod(value.c_str(), &end);
-        if (end == value.c_str() || *end != '\0' || !(options.scale > 0)) {
-          return usage_error("--scale needs a positive number, not \"" + value + "\"");
+        // Coordinates up to ten million pixels times the scale must stay
+        // ordinary numbers in the tables: no infinity, no underflow to 0.
+        if (end == value.c_str() || *end != '\0' || !(options.scale >= kMinScale) ||
+            !(options.scale <= kMaxScale)) {
+          return usage_error("--scale needs a number from 0.001 to 1000000, not " +
+                             tmacut::quoted_notation(value));
         }
       }
     } else if (argument == "--index-only") {
@@ -71,7 +79,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--") {
       for (++k; k < argc; ++k) options.slides.push_back(argv[k]);
     } else if (!argument.empty() && argument[0] == '-') {
-      return usage_error("unknown option " + argument);
+      return usage_error("unknown option " + tmacut::quoted_notation(argument));
     } else {
       options.slides.push_back(argument);
     }

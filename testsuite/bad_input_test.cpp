@@ -110,6 +110,37 @@ TEST(BadInput, HostileInputsEndQuicklyWithBoundedMemory) {
   }
 }
 
+// Compressed text and colour profiles are never inflated: a slide carrying a
+// gigabyte of them is cut like the same slide without, in little memory.
+TEST(BadInput, AncillaryChunkBombsCostNoMemory) {
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 2;
+  const std::string plain = encode_rgb_png(tools::paint_slide(plan).image);
+  TempDir reference;
+  make_work_folders(reference.path());
+  write_file(reference / "input" / "x.png", plain);
+  ASSERT_EQ(run_tool(reference.path()).status, 0);
+  const std::string zeros = zlib_of_zeros(size_t{1} << 30);
+  const std::pair<const char*, std::string> bombs[] = {
+      {"zTXt", png_chunk("zTXt", std::string("k\0\0", 3) + zeros)},
+      {"iCCP", png_chunk("iCCP", std::string("p\0\0", 3) + zeros)},
+      {"iTXt", png_chunk("iTXt", std::string("k\0\1\0\0\0", 6) + zeros)},
+  };
+  for (const auto& [name, chunk] : bombs) {
+    TempDir dir;
+    make_work_folders(dir.path());
+    write_file(dir / "input" / "x.png", with_chunk_after_header(plain, chunk));
+    const ToolRun run = run_tool(dir.path());
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_LT(run.max_rss_kb, kMemoryBoundKb) << name;
+    for (const std::string& file : file_names(reference / "output"))
+      EXPECT_EQ(read_file(dir / "output" / file), read_file(reference / "output" / file)) << name;
+    const MapRun map = run_map_tool(dir.path(), {});
+    EXPECT_EQ(map.status, 0) << name << ": " << map.err;
+    EXPECT_LT(map.max_rss_kb, kMemoryBoundKb) << name;
+  }
+}
+
 TEST(BadInput, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   TempDir dir;
   make_work_folders(dir.path());

@@ -150,6 +150,70 @@ TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {
   EXPECT_EQ(read_file(dir / "map" / "index.html"), full);
 }
 
+// Under AddressSanitizer the address space is reserved up front, so a limit
+// on it says nothing of the program's own needs.
+#ifndef __SANITIZE_ADDRESS__
+TEST(Map, ASlideTooLargeForTheMemoryAtHandIsThatSlidesReportAndTheRunGoesOn) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_file(dir / "input" / "a_large.png", png_claiming_size(12000, 9000));
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 2;
+  write_slide(dir.path(), "b_good.png", plan);
+  RunOptions limited;
+  limited.address_space_limit = 200l << 20;
+  const MapRun map = run_map_tool(dir.path(), {}, limited);
+  EXPECT_EQ(map.status, 1) << map.err;
+  EXPECT_NE(map.err.find("\"input/a_large.png\": there was not enough memory"), std::string::npos)
+      << map.err;
+  EXPECT_EQ(read_tsv(dir / "map" / "b_good_cells.tsv").size(), 12u);
+  EXPECT_NE(read_file(dir / "map" / "index.html").find("not enough memory"), std::string::npos);
+}
+#endif
+
+TEST(Map, SlidesSharingAStemAreRefusedBeforeAnythingIsRead) {
+  TempDir dir;
+  fs::create_directories(dir / "x");
+  fs::create_directories(dir / "y");
+  const MapRun map = run_map_tool(dir.path(), {"x/s.png", "y/s.png"});
+  EXPECT_EQ(map.status, 2);
+  EXPECT_EQ(map.out, "");
+  EXPECT_NE(map.err.find("two slides share the stem \"s\""), std::string::npos) << map.err;
+  EXPECT_NE(map.err.find("\"x/s.png\" and \"y/s.png\""), std::string::npos) << map.err;
+  EXPECT_FALSE(fs::exists(dir / "map"));
+}
+
+TEST(Map, ScalesThatWouldMakeCoordinatesInfiniteOrZeroAreRefused) {
+  TempDir dir;
+  for (const char* scale : {"inf", "infinity", "nan", "1e309", "1e308", "1e-320", "0", "-2", "2x", ""}) {
+    const MapRun map = run_map_tool(dir.path(), {"--scale", scale});
+    EXPECT_EQ(map.status, 2) << scale;
+    EXPECT_NE(map.err.find("--scale needs a number from 0.001 to 1000000"), std::string::npos) << scale;
+  }
+  EXPECT_FALSE(fs::exists(dir / "map"));
+}
+
+TEST(Map, TheIndexRefusesATableItDidNotWrite) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 2;
+  write_slide(dir.path(), "s.png", plan);
+  ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
+  std::string tsv = read_file(dir / "map" / "s_cells.tsv");
+  const std::string injected = "<img src=x onerror=\"document.title='INJECTED'\">";
+  tsv.replace(tsv.find("A-1\t"), 3, injected);
+  write_file(dir / "map" / "s_cells.tsv", tsv);
+  const MapRun map = run_map_tool(dir.path(), {"--index-only"});
+  EXPECT_EQ(map.status, 1);
+  EXPECT_NE(map.err.find("s_cells.tsv\" is not a cell table written by tmacut-map: line 2"),
+            std::string::npos)
+      << map.err;
+  const std::string page = read_file(dir / "map" / "index.html");
+  EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+  EXPECT_NE(page.find("is not a cell table"), std::string::npos);
+}
+
 TEST(Map, HelpAndWrongArguments) {
   TempDir dir;
   const MapRun help = run_map_tool(dir.path(), {"--help"});
@@ -157,7 +221,7 @@ TEST(Map, HelpAndWrongArguments) {
   EXPECT_EQ(help.out.find("usage: tmacut-map"), 0u);
   const MapRun wrong = run_map_tool(dir.path(), {"--colour"});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.err.find("unknown option --colour"), std::string::npos);
+  EXPECT_NE(wrong.err.find("unknown option \"--colour\""), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "map"));
 }
 

@@ -17,8 +17,12 @@ namespace tmacut::testing {
 
 namespace {
 
-std::string out_path(const std::filesystem::path& folder) { return (folder / ".tool_stdout").string(); }
-std::string err_path(const std::filesystem::path& folder) { return (folder / ".tool_stderr").string(); }
+std::string out_path(const std::filesystem::path& folder) {
+  return (folder / ".tool_stdout").string();
+}
+std::string err_path(const std::filesystem::path& folder) {
+  return (folder / ".tool_stderr").string();
+}
 
 }  // namespace
 
@@ -34,13 +38,21 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
-    const int out = options.closed_stdout ? pipe_ends[1] : open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = options.closed_stdout
+                        ? pipe_ends[1]
+                        : open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
     if (options.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
     }
     if (options.one_processor) {
       cpu_set_t only_first;
@@ -51,17 +63,21 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
     if (!options.cgroup_procs.empty()) {
       const int procs = open(options.cgroup_procs.c_str(), O_WRONLY);
       const std::string pid = std::to_string(getpid());
-      if (procs < 0 || write(procs, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) _exit(126);
+      if (procs < 0 || write(procs, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()))
+        _exit(126);
       close(procs);
       // A sanitizer build's leak check needs a thread of its own at exit,
       // which such a group may forbid.
       const char* sanitizer = getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
+      setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
+             1);
     }
-    std::vector<char*> argv{const_cast<char*>("tmacut")};
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    const char* program = options.map_tool ? TMACUT_MAP_BINARY : TMACUT_BINARY;
+    std::vector<char*> argv{const_cast<char*>(options.map_tool ? "tmacut-map" : "tmacut")};
+    for (const std::string& argument : options.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(TMACUT_BINARY, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   if (options.closed_stdout) close(pipe_ends[1]);
@@ -91,28 +107,11 @@ ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options)
   return finish_tool(start_tool(folder, options), folder, options);
 }
 
-MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  const std::string out_name = out_path(folder), err_name = err_path(folder);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    dup2(open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>("tmacut-map")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(TMACUT_MAP_BINARY, argv.data());
-    _exit(127);
-  }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  MapRun run;
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = read_file(out_name);
-  run.err = read_file(err_name);
-  std::filesystem::remove(out_name);
-  std::filesystem::remove(err_name);
-  return run;
+MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                    RunOptions options) {
+  options.map_tool = true;
+  options.arguments = arguments;
+  return run_tool(folder, options);
 }
 
 void make_work_folders(const std::filesystem::path& folder) {
@@ -120,7 +119,8 @@ void make_work_folders(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "output");
 }
 
-void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlidePlan& plan) {
+void write_slide(const std::filesystem::path& folder, const std::string& name,
+                 const tools::SlidePlan& plan) {
   write_rgb_png_file(folder / "input" / name, tools::paint_slide(plan).image);
 }
 

@@ -17,11 +17,13 @@ struct ToolRun {
 };
 
 struct RunOptions {
-  bool closed_stdout = false;  // standard output is a pipe whose reading end is closed
-  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when not negative
-  bool one_processor = false;  // runs on processor 0 only, as under `taskset -c 0`
+  bool closed_stdout = false;     // standard output is a pipe whose reading end is closed
+  long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, when not negative
+  bool one_processor = false;     // runs on processor 0 only, as under `taskset -c 0`
   std::string cgroup_procs = {};  // a cgroup's cgroup.procs file the tool joins before it starts
   std::vector<std::string> arguments = {};
+  long address_space_limit = -1;  // RLIMIT_AS in bytes, when not negative
+  bool map_tool = false;          // runs tmacut-map instead of tmacut
 };
 
 // Runs the tmacut binary with `folder` as working directory.
@@ -29,14 +31,13 @@ ToolRun run_tool(const std::filesystem::path& folder, const RunOptions& options 
 
 // The same in two steps, for tests that act while it runs.
 pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options = {});
-ToolRun finish_tool(pid_t child, const std::filesystem::path& folder, const RunOptions& options = {});
+ToolRun finish_tool(pid_t child, const std::filesystem::path& folder,
+                    const RunOptions& options = {});
 
 // Runs tmacut-map with `arguments` in `folder`.
-struct MapRun {
-  int status = -1;
-  std::string out, err;
-};
-MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments);
+using MapRun = ToolRun;
+MapRun run_map_tool(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                    RunOptions options = {});
 
 // The real slide beside the project (../shared/realdata); it may be absent.
 std::filesystem::path real_slide_path();
@@ -45,7 +46,8 @@ std::filesystem::path real_slide_path();
 void make_work_folders(const std::filesystem::path& folder);
 
 // Writes a generated slide as input/<name>.
-void write_slide(const std::filesystem::path& folder, const std::string& name, const tools::SlidePlan& plan);
+void write_slide(const std::filesystem::path& folder, const std::string& name,
+                 const tools::SlidePlan& plan);
 
 // Sorted names of the files in a folder (hidden ones included).
 std::vector<std::string> file_names(const std::filesystem::path& folder);

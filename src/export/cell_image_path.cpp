@@ -20,8 +20,12 @@ std::string cell_name(uint32_t row, uint32_t column) {
   return row_letters(row) + "-" + std::to_string(static_cast<uint64_t>(column) + 1);
 }
 
+std::string cell_file_name(const std::string& stem, const std::string& name) {
+  return stem + "_" + name + ".png";
+}
+
 std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column) {
-  return "./output/" + stem + "_" + cell_name(row, column) + ".png";
+  return "./output/" + cell_file_name(stem, cell_name(row, column));
 }
 
 }  // namespace tmacut

@@ -1,29 +1,9 @@
 #include "map/batch_report.hpp"
 
+#include "export/cell_image_path.hpp"
+#include "map/web_text.hpp"
+
 namespace tmacut {
-
-namespace {
-
-// A relative URL for a path: only the characters that would break it are
-// percent-encoded.
-std::string url(const std::string& path) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '#' || c == '%' || c == '?' || c == '\'' ||
-        c == '<' || c == '>' || c == '\\') {
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
   size_t failed = 0;
@@ -64,20 +44,22 @@ std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
     if (!slide.figures.empty())
       html += "<p class=\"figures\">" + xml_escaped(slide.figures) + "</p>\n";
     if (!slide.map_file.empty()) {
-      html += "<a href=\"" + url(slide.map_file) + "\"><img class=\"map\" src=\"" +
-              url(slide.map_file) + "\" alt=\"map of " + xml_escaped(slide.stem) + "\"></a>\n";
+      html += "<a href=\"" + relative_url(slide.map_file) + "\"><img class=\"map\" src=\"" +
+              relative_url(slide.map_file) + "\" alt=\"map of " + xml_escaped(slide.stem) +
+              "\"></a>\n";
     }
     if (slide.cells.empty()) continue;
     html += "<div class=\"gallery\">\n";
     for (size_t k = 0; k < slide.cells.size(); ++k) {
       const CellRecord& cell = slide.cells[k];
-      const std::string file = slide.stem + "_" + cell.name + ".png";
+      const std::string file = cell_file_name(slide.stem, cell.name);
+      const std::string name = xml_escaped(cell.name);
       const std::string kind = cell.estimated ? " estimated" : "";
       if (k < slide.cell_present.size() && slide.cell_present[k]) {
-        const std::string href = url(slide.cells_folder + file);
+        const std::string href = relative_url(slide.cells_folder + file);
         html += "<div class=\"cell" + kind + "\"><a href=\"" + href +
-                "\"><img loading=\"lazy\" src=\"" + href + "\" alt=\"" + cell.name + "\"></a><br>" +
-                cell.name + "</div>\n";
+                "\"><img loading=\"lazy\" src=\"" + href + "\" alt=\"" + name + "\"></a><br>" +
+                name + "</div>\n";
       } else {
         html += "<div class=\"cell missing" + kind + "\"><span class=\"box\">missing</span><br>" +
                 cell.name + "</div>\n";

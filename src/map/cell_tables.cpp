@@ -15,8 +15,103 @@ std::string coordinate_text(double value) {
   return text;
 }
 
+namespace {
+
+constexpr const char* kTsvHeader = "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside";
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (size_t from = 0;;) {
+    const size_t at = text.find(separator, from);
+    parts.push_back(
+        text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+bool all_of_class(std::string_view text, bool (*in_class)(char)) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!in_class(c)) return false;
+  return true;
+}
+
+bool is_capital(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A coordinate as coordinate_text writes it: an optional minus, digits, and
+// at most one decimal point followed by digits.
+bool is_coordinate(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  if (point == std::string_view::npos) return all_of_class(text, is_digit);
+  return all_of_class(text.substr(0, point), is_digit) &&
+         all_of_class(text.substr(point + 1), is_digit);
+}
+
+// Why a table line is not one cell_tsv writes, or empty; fills `cell`.
+std::string read_cell_line(std::string_view line, CellRecord& cell) {
+  const std::vector<std::string_view> fields = split(line, '\t');
+  if (fields.size() != 9) return "it has " + std::to_string(fields.size()) + " fields, not 9";
+  const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];
+  if (!all_of_class(row, is_capital) || row.size() > 7) return "the row is not letters A to Z";
+  if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
+    return "the column is not a number from 1";
+  if (name != std::string(row) + "-" + std::string(column))
+    return "the name is not the row and column joined by \"-\"";
+  if (status != "detected" && status != "estimated")
+    return "the status is neither detected nor estimated";
+  for (size_t k = 4; k < fields.size(); ++k) {
+    if (!is_coordinate(fields[k]) || fields[k].size() > 24) return "a coordinate is not a number";
+  }
+  cell = CellRecord{};
+  cell.name = name;
+  cell.row = row;
+  cell.column = static_cast<uint32_t>(std::stoul(std::string(column)));
+  cell.estimated = status == "estimated";
+  cell.centre_x = static_cast<int64_t>(std::stod(std::string(fields[4])));
+  cell.centre_y = static_cast<int64_t>(std::stod(std::string(fields[5])));
+  cell.left = static_cast<int64_t>(std::stod(std::string(fields[6])));
+  cell.top = static_cast<int64_t>(std::stod(std::string(fields[7])));
+  cell.side = static_cast<uint32_t>(std::stod(std::string(fields[8])));
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+TsvCells read_cells_tsv(std::string_view text) {
+  TsvCells table;
+  const std::vector<std::string> lines = text_lines(text);
+  if (lines.empty() || lines.front() != kTsvHeader) {
+    table.error = "its first line is not the header \"" + std::string(kTsvHeader) + "\"";
+    return table;
+  }
+  for (size_t k = 1; k < lines.size(); ++k) {
+    CellRecord cell;
+    if (const std::string why = read_cell_line(lines[k], cell); !why.empty()) {
+      table.error = "line " + std::to_string(k + 1) + ": " + why;
+      table.cells.clear();
+      return table;
+    }
+    table.cells.push_back(std::move(cell));
+  }
+  return table;
+}
+
 std::string cells_tsv(const std::vector<CellRecord>& cells, double scale) {
-  std::string out = "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\n";
+  std::string out = std::string(kTsvHeader) + "\n";
   for (const CellRecord& cell : cells) {
     // Appended piece by piece: a long chain of + trips a false warning in GCC 12.
     out += cell.name;

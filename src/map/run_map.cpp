@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "common/failure.hpp"
@@ -10,6 +13,7 @@
 #include "common/temporary_file.hpp"
 #include "driver/console.hpp"
 #include "driver/input_listing.hpp"
+#include "export/cell_image_path.hpp"
 #include "map/batch_report.hpp"
 #include "map/cell_tables.hpp"
 #include "map/slide_map.hpp"
@@ -54,42 +58,61 @@ std::string figures_text(const SlideMap& map) {
   return text;
 }
 
-std::vector<CellRecord> read_cells_tsv(const std::string& text) {
-  std::vector<CellRecord> cells;
-  size_t at = text.find('\n');
-  while (at != std::string::npos && at + 1 < text.size()) {
-    const size_t end = text.find('\n', at + 1);
-    const std::string line =
-        text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    at = end;
-    std::vector<std::string> fields;
-    for (size_t from = 0;;) {
-      const size_t tab = line.find('\t', from);
-      fields.push_back(
-          line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-      if (tab == std::string::npos) break;
-      from = tab + 1;
-    }
-    if (fields.size() < 4) continue;
-    CellRecord cell;
-    cell.name = fields[0];
-    cell.row = fields[1];
-    cell.column = static_cast<uint32_t>(std::strtoul(fields[2].c_str(), nullptr, 10));
-    cell.estimated = fields[3] == "estimated";
-    cells.push_back(cell);
-  }
-  return cells;
-}
+// Maps and tables a run left are small; a larger file is no such file.
+constexpr size_t kMaxReadBytes = size_t{64} << 20;
 
+// The file's text; empty when it cannot be read or is larger than the limit.
 std::string read_text(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "";
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                                std::fclose);
+  if (!file) return "";
   std::string text;
   char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
     text.append(buffer, got);
-  std::fclose(file);
+    if (text.size() > kMaxReadBytes) return "";
+  }
   return text;
+}
+
+// The maps a run for this slide left in `folder`: the caption's lines, and
+// the failure and cells in `entry`. A table that is not one tmacut-map
+// writes is refused, never shown.
+std::vector<std::string> read_written_map(const fs::path& folder, ReportedSlide& entry) {
+  const std::string figures = read_text(folder / (entry.stem + "_figures.txt"));
+  if (figures.empty()) {
+    entry.failure = "no map of this slide in " + quoted_notation(folder.string());
+    entry.map_file.clear();
+    return {};
+  }
+  std::vector<std::string> caption = text_lines(figures);
+  entry.failure = caption.front();
+  caption.erase(caption.begin());
+  const fs::path table_path = folder / (entry.stem + "_cells.tsv");
+  const TsvCells table = read_cells_tsv(read_text(table_path));
+  if (!table.error.empty()) {
+    entry.failure = quoted_notation(table_path.string()) +
+                    " is not a cell table written by tmacut-map: " + table.error;
+  }
+  entry.cells = table.cells;
+  std::error_code ignored;
+  if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
+  return caption;
+}
+
+// Two slides whose maps would be written under one name, as a report; or empty.
+std::string stem_clash(const std::vector<std::string>& slides) {
+  std::map<std::string, const std::string*> seen;
+  for (const std::string& path : slides) {
+    const std::string stem = file_stem(path).value_or("slide");
+    const auto [at, fresh] = seen.emplace(stem, &path);
+    if (!fresh) {
+      return "two slides share the stem " + quoted_notation(stem) + ", so their maps would " +
+             "overwrite each other: " + quoted_notation(*at->second) + " and " +
+             quoted_notation(path) + "; map them into separate folders";
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -97,6 +120,10 @@ std::string read_text(const fs::path& path) {
 int run_map(const MapOptions& options, ProgressLine& status) {
   int exit_status = 0;
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
+  if (const std::string clash = stem_clash(slides); !clash.empty()) {
+    std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
+    return 2;
+  }
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
@@ -124,29 +151,15 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     entry.map_file = stem + "_map.svg";
     std::vector<std::string> caption;
     if (options.index_only) {
-      const std::string figures = read_text(folder / (stem + "_figures.txt"));
-      if (figures.empty()) {
-        entry.failure = "no map of this slide in " + quoted_notation(folder.string());
-        entry.map_file.clear();
-      } else {
-        size_t at = figures.find('\n');
-        entry.failure = figures.substr(0, at);
-        while (at != std::string::npos && at + 1 < figures.size()) {
-          const size_t end = figures.find('\n', at + 1);
-          caption.push_back(
-              figures.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
-          at = end;
-        }
-        entry.cells = read_cells_tsv(read_text(folder / (stem + "_cells.tsv")));
-      }
+      caption = read_written_map(folder, entry);
     } else {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
-      const SlideMap map = map_slide(path, stem);
-      entry.failure = map.failure;
-      entry.cells = map.cells;
-      caption = map_caption(map);
       try {
+        const SlideMap map = map_slide(path, stem);
+        entry.failure = map.failure;
+        entry.cells = map.cells;
+        caption = map_caption(map);
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, options.scale));
         write_output_file(folder / (stem + "_cells.geojson"),
@@ -154,13 +167,17 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         write_output_file(folder / (stem + "_figures.txt"), figures_text(map));
       } catch (const FailureStop& stop) {
         entry.failure = stop.message;
+      } catch (const std::bad_alloc&) {
+        // One slide too large for the memory at hand is that slide's report.
+        entry.failure = "there was not enough memory to map " + quoted_notation(path);
+        entry.cells.clear();
       }
     }
     for (const std::string& line : caption)
       entry.figures += (entry.figures.empty() ? "" : "; ") + line;
     for (const CellRecord& cell : entry.cells) {
-      entry.cell_present.push_back(fs::is_regular_file(
-          fs::path(options.cells) / (stem + "_" + cell.name + ".png"), ignored));
+      entry.cell_present.push_back(
+          fs::is_regular_file(fs::path(options.cells) / cell_file_name(stem, cell.name), ignored));
     }
     if (!entry.failure.empty()) {
       status.clear();

@@ -7,6 +7,7 @@
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
 #include "export/encode_cell_png.hpp"
+#include "map/web_text.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/lanczos_reduce.hpp"
 #include "preparation/prepare_slide.hpp"
@@ -71,36 +72,6 @@ std::string number(double value) {
 }
 
 }  // namespace
-
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
-          out += "?";  // not allowed in XML 1.0
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
 
 SlideMap map_slide(const std::string& path, const std::string& stem) {
   SlideMap map;
@@ -179,7 +150,7 @@ std::string slide_map_svg(const SlideMap& map) {
              std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
              std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
              std::to_string(cell.top + static_cast<int64_t>(font)) + "\" font-size=\"" +
-             number(font) + "\">" + cell.name + "</text></g>\n";
+             number(font) + "\">" + xml_escaped(cell.name) + "</text></g>\n";
     }
   } else {
     // What was found before the failure: every region's box, the core-sized

@@ -40,7 +40,4 @@ std::string slide_map_svg(const SlideMap& map);
 // the slide was not cut and what was found.
 std::vector<std::string> map_caption(const SlideMap& map);
 
-// Text made safe inside XML and HTML.
-std::string xml_escaped(const std::string& text);
-
 }  // namespace tmacut

@@ -14,6 +14,7 @@
 #include "common/failure.hpp"
 #include "common/huge_pages.hpp"
 #include "common/path_text.hpp"
+#include "preparation/png_chunk_filter.hpp"
 
 namespace tmacut {
 
@@ -26,7 +27,9 @@ using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 // than copying, and the buffer's first touch costs a page fault per 4 KiB.
 constexpr size_t kReadBufferBytes = size_t{128} << 10;
 
-[[noreturn]] void codec_failure(const std::string& name, int code, FILE* file) {
+[[noreturn]] void codec_failure(const std::string& name, int code, FILE* file,
+                                const PngChunkFilter* filter = nullptr) {
+  if (filter != nullptr && filter->checksum_failed()) code = SPNG_ECHUNK_CRC;
   std::string reason = spng_strerror(code);
   if (file != nullptr && std::ferror(file)) reason += " (" + os_error_text(errno) + ")";
   failure_stop("cannot decode " + quoted_notation(name) + " as a PNG image: " + reason);
@@ -34,19 +37,27 @@ constexpr size_t kReadBufferBytes = size_t{128} << 10;
 
 const char* colour_type_name(uint8_t colour_type) {
   switch (colour_type) {
-    case SPNG_COLOR_TYPE_GRAYSCALE: return "grey";
-    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
-    case SPNG_COLOR_TYPE_INDEXED: return "palette";
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey with alpha";
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return "RGBA";
-    default: return "unknown";
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+      return "grey";
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      return "RGB";
+    case SPNG_COLOR_TYPE_INDEXED:
+      return "palette";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      return "grey with alpha";
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      return "RGBA";
+    default:
+      return "unknown";
   }
 }
 
-// Decodes from a context whose source is set; `file` is the source file, if any.
-DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, DecodeProgress* progress) {
+// Decodes from a context whose source is `filter`; `file` is the source file, if any.
+DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string& name, FILE* file,
+                    DecodeProgress* progress) {
+  const auto fail = [&](int code) { codec_failure(name, code, file, &filter); };
   spng_ihdr header{};
-  if (const int code = spng_get_ihdr(context, &header); code != 0) codec_failure(name, code, file);
+  if (const int code = spng_get_ihdr(context, &header); code != 0) fail(code);
 
   const bool truecolour = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR && header.bit_depth == 8;
   const bool palette = header.color_type == SPNG_COLOR_TYPE_INDEXED;
@@ -54,7 +65,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
   // so its failure is the file's first real error.
   spng_trns transparency{};
   const int trns_code = spng_get_trns(context, &transparency);
-  if (trns_code != 0 && trns_code != SPNG_ECHUNKAVAIL) codec_failure(name, trns_code, file);
+  if (trns_code != 0 && trns_code != SPNG_ECHUNKAVAIL) fail(trns_code);
   const bool has_transparency = trns_code == 0;
   if (!(truecolour || palette) || has_transparency) {
     failure_stop(quoted_notation(name) + " is not an 8-bit RGB image without alpha: it holds " +
@@ -65,7 +76,7 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
 
   size_t byte_count = 0;
   if (const int code = spng_decoded_image_size(context, SPNG_FMT_RGB8, &byte_count); code != 0) {
-    codec_failure(name, code, file);
+    fail(code);
   }
   const uint64_t available = available_memory_bytes();
   if (byte_count > available) {
@@ -89,10 +100,12 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
   image.pixels.resize(byte_count);
   if (progress == nullptr || header.interlace_method != 0) {
     // Interlaced rows are final only after the last pass: decode whole.
-    if (const int code = spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);
+    if (const int code =
+            spng_decode_image(context, image.pixels.data(), byte_count, SPNG_FMT_RGB8, 0);
         code != 0) {
-      codec_failure(name, code, file);
+      fail(code);
     }
+    if (const int code = filter.finish_image_data(); code != 0) fail(code);
     if (progress != nullptr) {
       progress->begin(image.pixels.data(), image.width, image.height);
       progress->publish(image.height);
@@ -111,13 +124,15 @@ DecodedImage decode(spng_ctx* context, const std::string& name, FILE* file, Deco
     code = spng_decode_row(context, image.pixels.data() + row_bytes * row.row_num, row_bytes);
     if (code == 0 || code == SPNG_EOI) progress->publish(row.row_num + 1);
   }
-  if (code != SPNG_EOI) codec_failure(name, code, file);
+  if (code != SPNG_EOI) fail(code);
+  if (const int last = filter.finish_image_data(); last != 0) fail(last);
   return image;
 }
 
 SpngContext new_decoder(const std::string& name) {
   SpngContext context(spng_ctx_new(0), spng_ctx_free);
-  if (!context) failure_stop("cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
+  if (!context)
+    failure_stop("cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
   return context;
 }
 
@@ -134,7 +149,8 @@ const char* special_file_kind(mode_t mode) {
 // or a folder; a folder goes on to fail as a PNG, as it always has.
 File open_input(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
+  if (fd < 0)
+    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     const int error = errno;
@@ -143,7 +159,8 @@ File open_input(const std::string& path) {
   }
   if (const char* kind = special_file_kind(info.st_mode)) {
     close(fd);
-    failure_stop(quoted_notation(path) + " is " + kind + ", not a regular file; only PNG files are read");
+    failure_stop(quoted_notation(path) + " is " + kind +
+                 ", not a regular file; only PNG files are read");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   File file(fdopen(fd, "rb"), std::fclose);
@@ -164,19 +181,18 @@ DecodedImage decode_input_image(const std::string& path, DecodeProgress* progres
   File file = open_input(path);
   std::setvbuf(file.get(), read_buffer.data(), _IOFBF, read_buffer.size());
   SpngContext context = new_decoder(path);
-  if (const int code = spng_set_png_file(context.get(), file.get()); code != 0) {
+  PngChunkFilter filter(file.get());
+  if (const int code = filter.attach(context.get()); code != 0)
     codec_failure(path, code, file.get());
-  }
-  return decode(context.get(), path, file.get(), progress);
+  return decode(context.get(), filter, path, file.get(), progress);
 }
 
 DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name,
                               DecodeProgress* progress) {
   SpngContext context = new_decoder(name);
-  if (const int code = spng_set_png_buffer(context.get(), data, size); code != 0) {
-    codec_failure(name, code, nullptr);
-  }
-  return decode(context.get(), name, nullptr, progress);
+  PngChunkFilter filter(data, size);
+  if (const int code = filter.attach(context.get()); code != 0) codec_failure(name, code, nullptr);
+  return decode(context.get(), filter, name, nullptr, progress);
 }
 
 }  // namespace tmacut

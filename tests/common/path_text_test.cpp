@@ -14,6 +14,13 @@ TEST(Quoted, EscapesQuotesBackslashesAndControlCharacters) {
       {"input/\x01\x7f.png", "\"input/\\u{1}\\u{7f}.png\""},
       {"input/\xc2\x85.png", "\"input/\\u{85}.png\""},  // C1 control
       {"input/Gr\xc3\xbc\xc3\x9f\x65 \xe6\xa0\xb7.png", "\"input/Gr\xc3\xbc\xc3\x9f\x65 \xe6\xa0\xb7.png\""},
+      // Bytes that are not UTF-8 stand for themselves only: a truncated
+      // sequence at the end reads nothing past it, and one before a quote or
+      // a line break cannot swallow it.
+      {"input/x\xf0", "\"input/x\\xf0\""},
+      {"ab\xc2.png", "\"ab\\xc2.png\""},
+      {"a\xc2\"\xe0\n.png", "\"a\\xc2\\\"\\xe0\\n.png\""},
+      {"\xff\xc0\xaf\xed\xa0\x80", "\"\\xff\\xc0\\xaf\\xed\\xa0\\x80\""},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(quoted_notation(text), expected) << text;
   EXPECT_EQ(quoted_notation("input/slide7.png").size(), 18u);

@@ -62,7 +62,23 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   const std::string good = testing::encode_rgb_png(testing::flat_image(8, 8, 1, 2, 3));
   std::string bad_crc = good;
   bad_crc[29] ^= 0x55;  // the header's CRC
+  // The decoder stops reading once the image is complete: the last image data
+  // chunk's checksum, and image data chunks after it, are checked all the same.
+  const size_t last_idat_crc = good.size() - 12 - 4;  // before IEND
+  std::string bad_last_crc = good;
+  bad_last_crc[last_idat_crc] ^= 0x01;
+  const std::string trailing_idat = good.substr(0, good.size() - 12) + testing::png_chunk("IDAT", "") +
+                                    good.substr(good.size() - 12);
+  std::string bad_trailing_crc = trailing_idat;
+  bad_trailing_crc[bad_trailing_crc.size() - 13] ^= 0x01;
+  // A text chunk is never inflated, but its checksum is still checked.
+  std::string bad_text = testing::with_chunk_after_header(good, testing::png_chunk("tEXt", "k\0v"));
+  bad_text[33 + 8 + 3] ^= 0x01;
   const std::pair<std::string, const char*> cases[] = {
+      {bad_last_crc, "invalid chunk checksum"},
+      {bad_trailing_crc, "invalid chunk checksum"},
+      {good.substr(0, last_idat_crc + 2), "end of stream"},
+      {bad_text, "invalid chunk checksum"},
       {"\xff\xd8\xff\xe0" + std::string(60, 0x11), "invalid signature"},  // a JPEG named .png
       {good.substr(0, good.size() / 2), "end of stream"},
       {good.substr(0, 33), "end of stream"},  // nothing after the header
@@ -71,6 +87,29 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   };
   for (const auto& [bytes, reason] : cases) {
     EXPECT_EQ(decode_bytes_message(bytes), std::string("cannot decode \"input/x.png\" as a PNG image: ") + reason);
+  }
+}
+
+TEST(DecodeInputImage, SkipsUnusedAncillaryChunksWithoutInflatingThem) {
+  const DecodedImage image = testing::flat_image(8, 8, 1, 2, 3);
+  const std::string good = testing::encode_rgb_png(image);
+  const std::string zeros = testing::zlib_of_zeros(64 << 20);
+  const std::string chunks[] = {
+      testing::png_chunk("zTXt", std::string("k\0\0", 3) + zeros),
+      testing::png_chunk("iCCP", std::string("p\0\0", 3) + zeros),
+      testing::png_chunk("iTXt", std::string("k\0\1\0\0\0", 6) + zeros),
+      testing::png_chunk("tEXt", std::string("bad keyword \0", 13)),  // malformed, unused
+      testing::png_chunk("tEXt", "k\0v", 0x7FFFFFFF + 1ll),          // over the limit: the decoder's case
+  };
+  for (size_t k = 0; k < std::size(chunks); ++k) {
+    const std::string png = testing::with_chunk_after_header(good, chunks[k]);
+    if (k + 1 == std::size(chunks)) {
+      EXPECT_NE(decode_bytes_message(png).find("as a PNG image"), std::string::npos);
+      continue;
+    }
+    const DecodedImage decoded =
+        decode_png_bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size(), "x.png");
+    EXPECT_EQ(decoded.pixels, image.pixels) << k;
   }
 }
 

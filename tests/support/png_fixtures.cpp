@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -152,6 +153,40 @@ ReadPng read_png(const std::filesystem::path& path) {
   png.pixels.resize(size);
   check(spng_decode_image(context.get(), png.pixels.data(), size, SPNG_FMT_RGB8, 0), "decode");
   return png;
+}
+
+}  // namespace tmacut::testing
+
+namespace tmacut::testing {
+
+std::string zlib_of_zeros(size_t count) {
+  z_stream stream{};
+  if (deflateInit(&stream, 9) != Z_OK) throw std::runtime_error("deflateInit failed");
+  const std::string zeros(size_t{1} << 20, '\0');
+  std::string out;
+  char buffer[65536];
+  for (size_t left = count;;) {
+    const size_t take = std::min(left, zeros.size());
+    left -= take;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int code;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      code = deflate(&stream, flush);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0 || (flush == Z_FINISH && code != Z_STREAM_END));
+    if (left == 0) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string with_chunk_after_header(const std::string& png, const std::string& chunk) {
+  constexpr size_t kHeaderEnd = 8 + 25;  // signature and IHDR
+  return png.substr(0, kHeaderEnd) + chunk + png.substr(kHeaderEnd);
 }
 
 }  // namespace tmacut::testing

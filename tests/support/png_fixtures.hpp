@@ -39,6 +39,12 @@ std::string png_chunk(const std::string& type, const std::string& data, int64_t 
 std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
                               const std::string& extra_chunks = "");
 
+// A zlib stream that inflates to `count` zero bytes, made without holding them.
+std::string zlib_of_zeros(size_t count);
+
+// The PNG with `chunk` inserted right after its header chunk.
+std::string with_chunk_after_header(const std::string& png, const std::string& chunk);
+
 // Reads back an 8-bit RGB PNG written by the tool (colour type checked by the caller).
 struct ReadPng {
   uint32_t width = 0, height = 0;

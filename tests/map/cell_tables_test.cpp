@@ -1,0 +1,50 @@
+#include "map/cell_tables.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tmacut {
+namespace {
+
+std::vector<CellRecord> two_cells() {
+  return {CellRecord{"A-1", "A", 1, false, 100, 90, -20, -30, 240},
+          CellRecord{"AB-12", "AB", 12, true, 100, 90, -20, -30, 240}};
+}
+
+TEST(CellTables, TheTableReadsBackAsWritten) {
+  for (const double scale : {1.0, 2.5}) {
+    const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale));
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.cells.size(), 2u);
+    EXPECT_EQ(read.cells[1].name, "AB-12");
+    EXPECT_EQ(read.cells[1].row, "AB");
+    EXPECT_EQ(read.cells[1].column, 12u);
+    EXPECT_TRUE(read.cells[1].estimated);
+  }
+}
+
+TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
+  const std::string header = "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\n";
+  const std::string numbers = "\t1\t2\t-3\t4.500\t5\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "its first line is not the header"},
+      {"a,b,c\n", "its first line is not the header"},
+      {header + "<img src=x onerror=alert(1)>\tA\t1\tdetected" + numbers,
+       "line 2: the name is not"},
+      {header + "A-1\tA\t1\tdetected\t1\t2\n", "line 2: it has 6 fields, not 9"},
+      {header + "a-1\ta\t1\tdetected" + numbers, "line 2: the row is not letters"},
+      {header + "A-0\tA\t0\tdetected" + numbers, "line 2: the column is not a number from 1"},
+      {header + "A-1\tA\t1\tmaybe" + numbers, "line 2: the status is neither"},
+      {header + "A-1\tA\t1\tdetected\t1\t2\t-3\t4e5\t5\n", "line 2: a coordinate is not a number"},
+      {header + "A-1\tA\t1\tdetected\tinf\t2\t-3\t4\t5\n", "line 2: a coordinate is not a number"},
+      {header + "A-1\tA\t1\tdetected" + numbers + "B-1\tB\t1\tdetected\t1\t2\t3\t4\t\n",
+       "line 3: a coordinate is not a number"},
+  };
+  for (const auto& [text, fault] : cases) {
+    const TsvCells read = read_cells_tsv(text);
+    EXPECT_EQ(read.error.find(fault), 0u) << read.error;
+    EXPECT_TRUE(read.cells.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tmacut
