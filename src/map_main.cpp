@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--index-only] [SLIDE.png ...]\n"
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--index-only] [--skipped F]\n"
+    "                  [--] [SLIDE.png ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
     "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
     "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000), such as\n"
     "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
     "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
+    "  --skipped F   list on the page the slides that F names, one \"name<TAB>reason\" a line,\n"
+    "                as slides that were not cut\n"
     "  --help        this text\n"
     "  --version     the version\n"
     "\n"
@@ -58,11 +61,13 @@ int main(int argc, char** argv) {
     } else if (argument == "--version") {
       std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
-    } else if (argument == "-o" || argument == "--cells" || argument == "--scale") {
+    } else if (argument == "-o" || argument == "--cells" || argument == "--scale" ||
+               argument == "--skipped") {
       if (!has_value) return usage_error(argument + " needs a value");
       const std::string value = argv[++k];
       if (argument == "-o") options.output = value;
       if (argument == "--cells") options.cells = value;
+      if (argument == "--skipped") options.skipped = value;
       if (argument == "--scale") {
         char* end = nullptr;
         options.scale = std::strtod(value.c_str(), &end);

@@ -13,8 +13,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-mkdir -p slides config direct/good/input direct/good/output direct/level/input direct/level/output
-cp "$source_dir/config/config.yaml" config/
+# A bare folder: the workflow's own config/config.yaml is the default.
+mkdir -p slides direct/good/input direct/good/output direct/level/input direct/level/output
 
 "$make_slide" --width 2400 --height 1800 --rows 4 --cols 6 --missing 2 --seed 21 slides/good.png > /dev/null
 python3 - <<'PY'

@@ -187,6 +187,18 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     }
     report.push_back(std::move(entry));
   }
+  if (!options.skipped.empty()) {
+    for (const std::string& line : text_lines(read_text(options.skipped))) {
+      const size_t tab = line.find('\t');
+      ReportedSlide entry;
+      entry.path = line.substr(0, tab);
+      entry.stem = file_stem(entry.path).value_or("");
+      entry.failure = "skipped: " + (tab == std::string::npos ? std::string("no reason given")
+                                                              : line.substr(tab + 1));
+      report.push_back(std::move(entry));
+      exit_status = 1;
+    }
+  }
   status.clear();
   write_output_file(folder / "index.html", batch_report_html(report));
   return exit_status;

@@ -12,6 +12,7 @@ struct MapOptions {
   double scale = 1.0;               // --scale: coordinates of the TSV and GeoJSON times this
   std::vector<std::string> slides;  // none: ./input/*.png as tmacut lists them
   bool index_only = false;          // --index-only: the page from maps already in `output`
+  std::string skipped;              // --skipped: a file of "name<TAB>reason" lines for the page
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in
@@ -19,7 +20,10 @@ struct MapOptions {
 // reported on standard error and mapped as far as it goes; the run goes on.
 // With index_only, only index.html is written, from the <stem>_cells.tsv and
 // <stem>_figures.txt files a run for each slide left in options.output.
-// Returns the exit status: 0, or 1 when any slide failed.
+// Slides that `skipped` lists are shown on the page with their reason, as
+// slides that were not cut. Returns the exit status: 0, or 1 when any slide
+// failed or was skipped; 2, before anything is read, when two slides share a
+// stem.
 int run_map(const MapOptions& options, ProgressLine& status);
 
 }  // namespace tmacut

@@ -3,8 +3,13 @@
 vips (which reads SVS, NDPI, MRXS, ... through OpenSlide, and tiled or
 pyramidal TIFF itself), and writes the level's downsample from level 0.
 
-usage: convert_slide.py [--level N] [--max-side PIXELS] SLIDE OUT.png OUT.scale
-Without --level, the first level whose larger side is at most max-side."""
+usage: convert_slide.py [--level N] [--max-side PIXELS] -- SLIDE OUT.png OUT.scale
+Without --level, the first level whose larger side is at most max-side.
+
+A scan that cannot be converted still ends with status 0: OUT.scale then
+holds "failed: <reason>" and OUT.png is empty, so that the batch goes on and
+the page shows the reason. vips only ever sees a link with a plain name, so
+nothing in the scan's own name is read as a vips option."""
 import argparse
 import os
 import subprocess
@@ -12,9 +17,27 @@ import sys
 import tempfile
 
 
+class ConversionFailed(Exception):
+    pass
+
+
+def vips(*arguments):
+    result = subprocess.run(["vips", *arguments], capture_output=True, text=True, errors="replace")
+    if result.returncode != 0:
+        lines = [line for line in result.stderr.splitlines() if line.strip()]
+        raise ConversionFailed(f"vips {arguments[0]}: " + (lines[-1] if lines else f"status {result.returncode}"))
+
+
 def header(field, image):
-    result = subprocess.run(["vipsheader", "-f", field, image], capture_output=True, text=True)
+    result = subprocess.run(["vipsheader", "-f", field, image], capture_output=True, text=True, errors="replace")
     return result.stdout.strip() if result.returncode == 0 else None
+
+
+def number(text, kind, what):
+    try:
+        return kind(text)
+    except (TypeError, ValueError):
+        raise ConversionFailed(f"vips cannot read {what} of the scan") from None
 
 
 def levels(slide):
@@ -22,21 +45,61 @@ def levels(slide):
     count = header("openslide.level-count", slide)
     if count:
         found = []
-        for level in range(int(count)):
-            found.append((int(header(f"openslide.level[{level}].width", slide)),
-                          int(header(f"openslide.level[{level}].height", slide)),
-                          float(header(f"openslide.level[{level}].downsample", slide)),
+        for level in range(number(count, int, "the level count")):
+            prefix = f"openslide.level[{level}]"
+            found.append((number(header(f"{prefix}.width", slide), int, "a level's width"),
+                          number(header(f"{prefix}.height", slide), int, "a level's height"),
+                          number(header(f"{prefix}.downsample", slide), float, "a level's downsample"),
                           ["openslideload", "--level", str(level)]))
         return found
-    pages = int(header("n-pages", slide) or 1)
+    pages = number(header("n-pages", slide) or "1", int, "the page count")
     found = []
     for page in range(pages):
         image = f"{slide}[page={page}]"
-        width, height = int(header("width", image)), int(header("height", image))
+        width = number(header("width", image), int, "a page's width")
+        height = number(header("height", image), int, "a page's height")
         if found and (width >= found[-1][0] or height >= found[-1][1]):
             break  # not a pyramid level: a label or macro image
         found.append((width, height, None, ["tiffload", "--page", str(page)]))
+    if not found:
+        raise ConversionFailed("the scan has no image")
     return [(w, h, found[0][0] / w, loader) for w, h, _, loader in found]
+
+
+def convert(slide, png, level, max_side, scratch):
+    available = levels(slide)
+    for index, (width, height, downsample, _) in enumerate(available):
+        print(f"level {index}: {width} x {height}, downsample {downsample:g}")
+    if level is not None:
+        if not 0 <= level < len(available):
+            raise ConversionFailed(f"the scan has no level {level} (levels 0 to {len(available) - 1})")
+        chosen = level
+    else:
+        fitting = [i for i, (w, h, _, _) in enumerate(available) if max(w, h) <= max_side]
+        if not fitting:
+            raise ConversionFailed(f"no level has a larger side of at most {max_side} pixels")
+        chosen = fitting[0]
+    width, height, downsample, loader = available[chosen]
+    print(f"using level {chosen}: {width} x {height}, downsample {downsample:g}")
+
+    loaded = os.path.join(scratch, "level.v")
+    vips(loader[0], slide, loaded, *loader[1:])
+    # RGB without alpha: transparent background (OpenSlide) becomes white.
+    rgb = os.path.join(scratch, "rgb.v")
+    bands = number(header("bands", loaded), int, "the band count")
+    if bands in (2, 4):
+        vips("flatten", loaded, rgb, "--background", "255")
+    else:
+        os.replace(loaded, rgb)
+    three = os.path.join(scratch, "three.v")
+    if number(header("bands", rgb), int, "the band count") == 1:
+        vips("bandjoin", f"{rgb} {rgb} {rgb}", three)
+    else:
+        vips("extract_band", rgb, three, "0", "--n", "3")
+    partial = os.path.join(scratch, "level.png")
+    vips("cast", three, partial, "uchar")
+    os.replace(partial, png)
+    return downsample
 
 
 def main():
@@ -48,41 +111,21 @@ def main():
     parser.add_argument("scale")
     args = parser.parse_args()
 
-    available = levels(args.slide)
-    for index, (width, height, downsample, _) in enumerate(available):
-        print(f"level {index}: {width} x {height}, downsample {downsample:g}")
-    if args.level is not None:
-        if not 0 <= args.level < len(available):
-            sys.exit(f"{args.slide} has no level {args.level} (levels 0 to {len(available) - 1})")
-        chosen = args.level
-    else:
-        fitting = [i for i, (w, h, _, _) in enumerate(available) if max(w, h) <= args.max_side]
-        if not fitting:
-            sys.exit(f"{args.slide}: no level has a larger side of at most {args.max_side} pixels")
-        chosen = fitting[0]
-    width, height, downsample, loader = available[chosen]
-    print(f"using level {chosen}: {width} x {height}, downsample {downsample:g}")
-
-    with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.png))) as scratch:
-        loaded = os.path.join(scratch, "level.v")
-        subprocess.run(["vips", loader[0], args.slide, loaded, *loader[1:]], check=True)
-        # RGB without alpha: transparent background (OpenSlide) becomes white.
-        rgb = os.path.join(scratch, "rgb.v")
-        bands = int(header("bands", loaded))
-        if bands == 4 or bands == 2:
-            subprocess.run(["vips", "flatten", loaded, rgb, "--background", "255"], check=True)
-        else:
-            os.replace(loaded, rgb)
-        three = os.path.join(scratch, "three.v")
-        if int(header("bands", rgb)) == 1:
-            subprocess.run(["vips", "bandjoin", f"{rgb} {rgb} {rgb}", three], check=True)
-        else:
-            subprocess.run(["vips", "extract_band", rgb, three, "0", "--n", "3"], check=True)
-        partial = args.png + ".partial.png"
-        subprocess.run(["vips", "cast", three, partial, "uchar"], check=True)
-        os.replace(partial, args.png)
-    with open(args.scale, "w") as f:
-        f.write(f"{downsample:.10g}\n")
+    out_dir = os.path.dirname(os.path.abspath(args.png))
+    with tempfile.TemporaryDirectory(dir=out_dir) as scratch:
+        extension = os.path.splitext(args.slide)[1].lower()
+        link = os.path.join(scratch, "scan" + extension)
+        os.symlink(os.path.abspath(args.slide), link)
+        try:
+            downsample = convert(link, args.png, args.level, args.max_side, scratch)
+            outcome = f"{downsample:.10g}\n"
+        except (ConversionFailed, OSError) as failure:
+            print(f"the scan could not be converted: {failure}", file=sys.stderr)
+            open(args.png, "wb").close()
+            outcome = f"failed: {failure}\n"
+    with open(args.scale + ".partial", "w", encoding="utf-8") as f:
+        f.write(outcome)
+    os.replace(args.scale + ".partial", args.scale)
 
 
 if __name__ == "__main__":

@@ -1,29 +1,57 @@
 #!/usr/bin/env bash
 # One slide's job: a private work folder with input/<stem>.png (a link) and an
-# empty output/; tmacut there, its cells moved into results/cells/; then
-# tmacut-map for the slide's map, table and GeoJSON in results/map/.
-#   cut_slide.sh STEM PNG SCALE_FILE TMACUT TMACUT_MAP   (SCALE_FILE may be empty)
+# empty output/; tmacut there, its cells moved into results/cells/ in place of
+# the slide's earlier cells; then tmacut-map for the slide's map, table and
+# GeoJSON in results/map/. A scan whose conversion failed gets a map that
+# says so.
+#   cut_slide.sh STEM PNG SCALE_FILE TMACUT TMACUT_MAP WRITE_FAILED_MAP
+# SCALE_FILE is "none" for a PNG slide.
 set -uo pipefail
-stem=$1 png=$2 scale_file=$3 tmacut=$4 tmacut_map=$5
+stem=$1 png=$2 scale_file=$3 tmacut=$4 tmacut_map=$5 write_failed_map=$6
 work="results/work/$stem"
-rm -rf "$work"
-mkdir -p "$work/input" "$work/output" "$work/map" results/cells results/map
-ln -s "$(realpath "$png")" "$work/input/$stem.png"
+rm -rf -- "$work"
+mkdir -p -- "$work/input" "$work/output" "$work/map" results/cells results/map
 
-(cd "$work" && "$tmacut")
+# The cells of this slide's earlier runs: "<stem>_<row letters>-<column>.png".
+# A cell name holds no "_", so no other slide's cells match.
+remove_earlier_cells() {
+  local pattern file rest
+  pattern=$(printf '%s' "$stem" | sed 's/[][*?\\]/\\&/g')
+  while IFS= read -r -d '' file; do
+    rest=${file#"results/cells/$stem"_}
+    [[ $rest =~ ^[A-Z]+-[1-9][0-9]*\.png$ ]] && rm -f -- "$file"
+  done < <(find results/cells -maxdepth 1 -name "${pattern}_*.png" -print0)
+}
+remove_earlier_cells
+
+scale=1
+if [ "$scale_file" != none ]; then
+  scale=$(head -n 1 -- "$scale_file")
+  case $scale in
+    failed:*)
+      echo "the scan could not be converted: ${scale#failed: }"
+      python3 "$write_failed_map" "$stem" "the scan could not be converted: ${scale#failed: }" results/map
+      written=$?
+      rm -rf -- "$work"
+      exit $written
+      ;;
+  esac
+fi
+
+ln -s -- "$(realpath -- "$png")" "$work/input/$stem.png"
+(cd -- "$work" && "$tmacut")
 status=$?
 echo "tmacut exit status: $status"
 # Cells written before a failure are kept, as tmacut keeps them.
-find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f {} results/cells/ \;
+find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -- {} results/cells/ \;
 
-scale=1
-[ -n "$scale_file" ] && scale=$(cat "$scale_file")
-"$tmacut_map" -o "$work/map" --cells results/cells --scale "$scale" "$work/input/$stem.png"
+"$tmacut_map" -o "$work/map" --cells results/cells --scale "$scale" -- "$work/input/$stem.png"
 map_status=$?
 echo "tmacut-map exit status: $map_status"
 for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_figures.txt"; do
-  mv -f "$work/map/$file" "results/map/$file" || exit 1
+  mv -f -- "$work/map/$file" "results/map/$file" || exit 1
 done
+rm -rf -- "$work"
 # The slide's failure is recorded above and on the batch page; the job
 # itself succeeds unless the maps could not be made at all.
 exit 0

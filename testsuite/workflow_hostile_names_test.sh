@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The workflow over a folder of hostile names and broken scans: no name runs
+# a command, names it cannot take are skipped and listed, failed conversions
+# are recorded and not retried, the batch finishes with its page, and a
+# slide's cells are always those of its latest run.
+#   workflow_hostile_names_test.sh SOURCE_DIR TMACUT TMACUT_MAP MAKE_SLIDE
+set -euo pipefail
+source_dir=$1 tmacut=$2 tmacut_map=$3 make_slide=$4
+for tool in snakemake vips python3; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir slides
+
+slide() { "$make_slide" --width 1000 --height 750 --rows "${2:-3}" --cols "${3:-4}" --seed 3 "slides/$1" > /dev/null; }
+long=$(printf 'l%.0s' $(seq 246))
+cut_names=("x'\$(id>PWNED)'.png" "-lead.png" "javascript:document.body.innerHTML='x';x.png"
+           $'quote"and\nnewline.png' "x&copy.png")
+skipped_names=("a{b}.png" "{}.png" "...png" "..png" "$long.png" $'ab\xc2.png')
+for name in "${cut_names[@]}" "${skipped_names[@]}"; do slide "$name"; done
+slide stale.png 4 5
+"$make_slide" --width 2000 --height 1500 --rows 3 --cols 4 --seed 4 full.png > /dev/null
+vips tiffsave full.png "slides/scan'\$(id>PWNED2)'.tif" --tile --pyramid --compression deflate
+: > slides/empty.svs
+head -c 3000 "slides/scan'\$(id>PWNED2)'.tif" > slides/truncated.tif
+
+run() {
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
+    --config slides=slides tmacut="$tmacut" tmacut_map="$tmacut_map" max_side=1500 "$@"
+}
+status=0
+fail() { echo "$*"; status=1; }
+
+run > first.log 2>&1 || { cat first.log; fail "the workflow stopped"; }
+[ -n "$(find . -name 'PWNED*')" ] && fail "a name ran a command"
+[ -f results/map/index.html ] || fail "no page"
+python3 "$source_dir/testsuite/check_page.py" results/map/index.html || fail "the page does not check"
+for name in "${cut_names[@]}"; do
+  stem=${name%.png}
+  [ -f "results/cells/${stem}_A-1.png" ] || fail "no cells of $(printf %q "$name")"
+done
+[ -f "results/cells/scan'\$(id>PWNED2)'_A-1.png" ] || fail "no cells of the scan"
+skipped_lines=$(wc -l < results/logs/skipped.tsv)
+[ "$skipped_lines" -eq "${#skipped_names[@]}" ] || fail "$skipped_lines skipped, not ${#skipped_names[@]}"
+for reason in "a brace" "cannot name files" "longer than 200 bytes" "not valid UTF-8"; do
+  grep -q "skipped: its.*$reason" results/map/index.html || fail "the page does not list a name skipped for $reason"
+done
+for scan in empty truncated; do
+  grep -q "the scan could not be converted" "results/map/${scan}_figures.txt" || fail "$scan's failure is not recorded"
+done
+[ "$(grep -c 'the scan could not be converted' results/map/index.html)" -ge 2 ] || fail "the page does not list failed scans"
+
+# A slide replaced by one with a smaller grid keeps only its new cells.
+slide stale.png 3 3
+touch slides/stale.png
+run > second.log 2>&1 || { cat second.log; fail "the second run stopped"; }
+[ "$(ls results/cells | grep -c '^stale_')" -eq 9 ] || fail "stale cells remain: $(ls results/cells | grep '^stale_' | tr '\n' ' ')"
+grep -q "rule convert" second.log && fail "a failed conversion was tried again"
+
+[ $status -eq 0 ] && echo "workflow: hostile names cut or skipped with reasons, failed scans recorded once, stale cells gone"
+exit $status

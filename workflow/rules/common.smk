@@ -1,0 +1,104 @@
+# Settings, the slides of the folder, and the names the workflow cannot take.
+import os
+import re
+import struct
+import sys
+
+from snakemake.utils import validate
+
+
+configfile: os.path.join(workflow.basedir, "..", "config", "config.yaml")
+
+
+validate(config, os.path.join(workflow.basedir, "schemas", "config.schema.yaml"))
+
+WHOLE_SLIDE = (".svs", ".ndpi", ".tif", ".tiff", ".scn", ".mrxs", ".vms", ".vmu", ".svslide", ".bif")
+# Room for "_<cell>.png", "_cells.geojson" and the other names made from a stem.
+MAX_STEM_BYTES = 200
+SCRIPTS = os.path.join(workflow.basedir, "scripts")
+
+
+def slide_stem(name):
+    """The stem tmacut gives a PNG (the name less its last extension; ".png"
+    stays ".png"), or a scan's name less its extension; None for other files."""
+    if name.endswith(".png"):
+        return name[:-4] if name.rfind(".") > 0 else name
+    if name.lower().endswith(WHOLE_SLIDE):
+        return name.rsplit(".", 1)[0]
+    return None
+
+
+def unusable(stem):
+    """Why the workflow cannot process a slide with this stem, or None."""
+    if "{" in stem or "}" in stem:
+        return "its name holds a brace, which Snakemake reads as a wildcard"
+    if stem in ("", ".", ".."):
+        return f"its stem {stem!r} cannot name files and folders of its own"
+    if len(stem.encode("utf-8")) > MAX_STEM_BYTES:
+        return f"its name is longer than {MAX_STEM_BYTES} bytes before the extension: its cells' names would be too long"
+    return None
+
+
+def find_slides(folder):
+    """(stem -> absolute path of each slide to cut, in byte order of the names;
+    [(name as bytes, reason)] for the slides that are skipped)."""
+    found, skipped = {}, []
+    if not os.path.isdir(folder):
+        raise WorkflowError(f"the slides folder {folder} does not exist")
+    for raw in sorted(os.listdir(os.fsencode(folder))):
+        path = os.path.join(os.fsencode(os.path.abspath(folder)), raw)
+        if not os.path.isfile(path):
+            continue
+        try:
+            name = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            if slide_stem(os.fsdecode(raw)) is not None:
+                skipped.append((raw, "its name is not valid UTF-8"))
+            continue
+        stem = slide_stem(name)
+        if stem is None:
+            continue
+        reason = unusable(stem)
+        if reason is None and stem in found:
+            reason = f"it shares its stem with {os.path.basename(found[stem])}"
+        if reason is not None:
+            skipped.append((raw, reason))
+            continue
+        found[stem] = os.fsdecode(path)
+    return found, skipped
+
+
+SLIDE_FILES, SKIPPED = find_slides(config["slides"])
+for raw, reason in SKIPPED:
+    shown = raw.decode("utf-8", "backslashreplace").encode("unicode_escape").decode("ascii")
+    print(f"tmacut workflow: skipping {shown}: {reason}", file=sys.stderr)
+
+
+def is_whole_slide(stem):
+    return not SLIDE_FILES[stem].endswith(".png")
+
+
+def png_of(wildcards):
+    if is_whole_slide(wildcards.stem):
+        return f"results/converted/{wildcards.stem}.png"
+    return SLIDE_FILES[wildcards.stem]
+
+
+def scale_of(wildcards):
+    return [f"results/converted/{wildcards.stem}.scale"] if is_whole_slide(wildcards.stem) else []
+
+
+def memory_mb(wildcards, input):
+    """The decoded image (width x height x 3 bytes, as tmacut's memory check
+    counts it) from the PNG header, plus a margin for the working image,
+    labels and cells. A PNG still to be converted counts as max_side squared."""
+    try:
+        with open(input.png, "rb") as f:
+            width, height = struct.unpack(">II", f.read(24)[16:24])
+    except (OSError, struct.error):
+        width = height = config["max_side"]
+    return width * height * 3 // 2**20 + 512
+
+
+wildcard_constraints:
+    stem="|".join(re.escape(stem) for stem in SLIDE_FILES) or "(?!)",

@@ -1,0 +1,24 @@
+rule cut:
+    """tmacut and tmacut-map on one slide. A slide that cannot be cut is
+    recorded, not retried: its report is in its log and on the batch page."""
+    input:
+        png=png_of,
+        scale=scale_of,
+    output:
+        tsv="results/map/{stem}_cells.tsv",
+        geojson="results/map/{stem}_cells.geojson",
+        svg="results/map/{stem}_map.svg",
+        figures="results/map/{stem}_figures.txt",
+    log:
+        "results/logs/{stem}.log",
+    params:
+        script=os.path.join(SCRIPTS, "cut_slide.sh"),
+        failed_map=os.path.join(SCRIPTS, "write_failed_map.py"),
+        scale_file=lambda wildcards, input: input.scale[0] if input.scale else "none",
+        tmacut=config["tmacut"],
+        tmacut_map=config["tmacut_map"],
+    resources:
+        mem_mb=memory_mb,
+    shell:
+        "bash {params.script:q} {wildcards.stem:q} {input.png:q} {params.scale_file:q} "
+        "{params.tmacut:q} {params.tmacut_map:q} {params.failed_map:q} > {log:q} 2>&1"
