@@ -13,7 +13,8 @@ uint64_t available_memory_bytes() {
     // "MemAvailable:   23456789 kB"
     if (line.rfind("MemAvailable:", 0) == 0) return std::stoull(line.substr(13)) * 1024;
   }
-  return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+         static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace tmacut

@@ -3,19 +3,32 @@
 
 namespace tmacut {
 
+// What kind of failure stopped a stage, for callers that act on it; users
+// see only the message.
+enum class FailureKind {
+  cannot_process,  // a readable image in which no grid of cores can be found
+  bad_input,       // a file that is not an image tmacut takes (format, layout, size)
+  input_output,    // the system refused a read or a write
+  internal,        // a state ordinary slides never reach
+};
+
 // A stage that cannot go on reports a failure by calling failure_stop; whether
 // that ends the run is the caller's decision (tmacut's main ends it with 101).
 // The type deliberately does not derive from std::exception, so no generic
 // handler can swallow it.
 struct FailureStop {
+  FailureKind kind = FailureKind::internal;
   std::string message;
 };
 
-// Reports a failure with `message`: throws FailureStop.
-[[noreturn]] void failure_stop(std::string message);
+// Reports a failure of `kind` with `message`: throws FailureStop.
+[[noreturn]] void failure_stop(FailureKind kind, std::string message);
 
 // The report for an image that cannot be analysed.
 inline constexpr const char* kCannotProcess = "Sorry, we could not process this image!";
+
+// Reports that no grid can be found in the image: kCannotProcess.
+[[noreturn]] void cannot_process();
 
 // "<strerror> (os error N)" for an errno value.
 std::string os_error_text(int error_code);

@@ -40,4 +40,10 @@ std::jthread try_start_thread(std::function<void()> task) {
   }
 }
 
+std::jthread run_beside(const std::function<void()>& task) {
+  std::jthread thread = try_start_thread(task);
+  if (!thread.joinable()) task();
+  return thread;
+}
+
 }  // namespace tmacut

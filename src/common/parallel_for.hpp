@@ -21,4 +21,8 @@ void parallel_for(size_t count, const std::function<void(size_t index, size_t wo
 // the caller does the work itself.
 std::jthread try_start_thread(std::function<void()> task);
 
+// Runs `task` beside the caller on a new thread, joined when the result goes
+// away; where no thread can be started, runs it here before returning.
+std::jthread run_beside(const std::function<void()>& task);
+
 }  // namespace tmacut

@@ -17,7 +17,7 @@ void check_region_id(std::span<int32_t> cells, uint32_t start,
     for (const int32_t offset : offsets) {
       const int64_t neighbour = static_cast<int64_t>(current) + offset;
       if (neighbour < 0 || neighbour >= static_cast<int64_t>(cells.size())) {
-        failure_stop("internal error: region labelling left the label map");
+        failure_stop(FailureKind::internal, "internal error: region labelling left the label map");
       }
       if (cells[neighbour] == kUnlabelledCell) {
         cells[neighbour] = label;  // labelled when queued, so it is queued once

@@ -15,7 +15,7 @@ void print_line(const std::string& line) {
                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
   if (!written) {
     const int error = errno != 0 ? errno : EIO;
-    failure_stop("printing to standard output failed: " + os_error_text(error));
+    failure_stop(FailureKind::input_output, "printing to standard output failed: " + os_error_text(error));
   }
 }
 

@@ -151,13 +151,13 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
   const uint32_t side = cell_side(core_size_limit, frame.divisor);
   const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
-    failure_stop("a cell image of " + std::to_string(side) + " x " + std::to_string(side) +
+    failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " + std::to_string(side) +
                  " pixels does not fit in memory");
   }
   const std::vector<CellJob> jobs = cell_jobs(cells, stem);
   std::vector<WorkerState> workers(usable_processor_count());
   const auto fail = [&](size_t job, const std::string& reason) {
-    failure_stop("cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
+    failure_stop(FailureKind::input_output, "cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
   };
   // While batch k is written, batch k - 1 is committed on a thread of its
   // own: the flush mostly waits for the disk, and renames only follow

@@ -245,7 +245,7 @@ LineGrouping find_element_for_each_row(const std::vector<Point>& centres, uint32
     const float score = trial_score(trial, frame, axis);
     if (score < best_score) best_score = score, selected = std::move(trial);
   }
-  if (!selected) failure_stop("1.1 something wrong!!!");
+  if (!selected) failure_stop(FailureKind::internal, "1.1 something wrong!!!");
   return *selected;
 }
 

@@ -7,7 +7,7 @@ namespace tmacut {
 
 GridLayout lay_out_grid(const CoreDetection& found) {
   const uint32_t limit = found.measurement.core_size_limit;
-  if (limit == 0 || found.cores.centres.empty()) failure_stop(kCannotProcess);
+  if (limit == 0 || found.cores.centres.empty()) cannot_process();
 
   GridLayout layout;
   layout.lines = assign_grid(found.cores.centres, limit, found.frame, found.cores.spacing_ratio);

@@ -17,6 +17,7 @@
 #include "map/batch_report.hpp"
 #include "map/cell_tables.hpp"
 #include "map/slide_map.hpp"
+#include "map/slide_map_svg.hpp"
 
 namespace tmacut {
 
@@ -33,7 +34,8 @@ void write_output_file(const fs::path& path, const std::string& content) {
     error = file.write(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (error == 0) error = file.rename_into_place(path.string());
   if (error != 0)
-    failure_stop("cannot write " + quoted_notation(path.string()) + ": " + os_error_text(error));
+    failure_stop(FailureKind::input_output,
+                 "cannot write " + quoted_notation(path.string()) + ": " + os_error_text(error));
 }
 
 std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {

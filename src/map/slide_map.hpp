@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "map/cell_records.hpp"
@@ -14,8 +15,10 @@ namespace tmacut {
 // same stage functions, and why it stops where it does.
 struct SlideMap {
   std::string path, stem;
-  std::string failure;                 // empty when the slide can be cut
+  std::string failure;  // empty when the slide can be cut
+  FailureKind failure_kind = FailureKind::internal;
   uint32_t width = 0, height = 0;      // of the slide, 0 when it could not be decoded
+  uint32_t divisor = 1;                // of its working image
   std::vector<uint8_t> thumbnail_png;  // the slide reduced to at most 2000 pixels a side
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
@@ -28,16 +31,5 @@ struct SlideMap {
 // Runs decoding, detection and the grid on the slide at `path`; a failure is
 // kept in the result, with whatever was found before it.
 SlideMap map_slide(const std::string& path, const std::string& stem);
-
-// The map as a self-contained SVG in full-resolution coordinates: the slide,
-// every cell's square labelled with its name (detected solid, estimated
-// dashed), and a caption with the figures; for a slide that cannot be cut, the
-// regions found (core-sized ones marked) and the reason.
-std::string slide_map_svg(const SlideMap& map);
-
-// The map's caption: the grid size, detected and estimated counts, divisor,
-// threshold, region count, core size limit and spacing ratio; or the reason
-// the slide was not cut and what was found.
-std::vector<std::string> map_caption(const SlideMap& map);
 
 }  // namespace tmacut

@@ -14,6 +14,7 @@
 #include "common/failure.hpp"
 #include "common/huge_pages.hpp"
 #include "common/path_text.hpp"
+#include "common/scope_guard.hpp"
 #include "preparation/png_chunk_filter.hpp"
 
 namespace tmacut {
@@ -31,8 +32,12 @@ constexpr size_t kReadBufferBytes = size_t{128} << 10;
                                 const PngChunkFilter* filter = nullptr) {
   if (filter != nullptr && filter->checksum_failed()) code = SPNG_ECHUNK_CRC;
   std::string reason = spng_strerror(code);
-  if (file != nullptr && std::ferror(file)) reason += " (" + os_error_text(errno) + ")";
-  failure_stop("cannot decode " + quoted_notation(name) + " as a PNG image: " + reason);
+  FailureKind kind = FailureKind::bad_input;
+  if (file != nullptr && std::ferror(file)) {
+    reason += " (" + os_error_text(errno) + ")";
+    kind = FailureKind::input_output;
+  }
+  failure_stop(kind, "cannot decode " + quoted_notation(name) + " as a PNG image: " + reason);
 }
 
 const char* colour_type_name(uint8_t colour_type) {
@@ -68,10 +73,12 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
   if (trns_code != 0 && trns_code != SPNG_ECHUNKAVAIL) fail(trns_code);
   const bool has_transparency = trns_code == 0;
   if (!(truecolour || palette) || has_transparency) {
-    failure_stop(quoted_notation(name) + " is not an 8-bit RGB image without alpha: it holds " +
-                 std::to_string(header.bit_depth) + "-bit " + colour_type_name(header.color_type) +
-                 (has_transparency ? " with transparency" : "") +
-                 " samples; save it as 8-bit RGB (colour type 2) without alpha");
+    failure_stop(FailureKind::bad_input,
+                 quoted_notation(name) + " is not an 8-bit RGB image without alpha: it holds " +
+                     std::to_string(header.bit_depth) + "-bit " +
+                     colour_type_name(header.color_type) +
+                     (has_transparency ? " with transparency" : "") +
+                     " samples; save it as 8-bit RGB (colour type 2) without alpha");
   }
 
   size_t byte_count = 0;
@@ -80,21 +87,19 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
   }
   const uint64_t available = available_memory_bytes();
   if (byte_count > available) {
-    failure_stop(quoted_notation(name) + " claims " + std::to_string(header.width) + " x " +
-                 std::to_string(header.height) + " pixels: decoding needs " +
-                 std::to_string(byte_count) + " bytes, more than the " + std::to_string(available) +
-                 " bytes of memory available");
+    failure_stop(FailureKind::bad_input,
+                 quoted_notation(name) + " claims " + std::to_string(header.width) + " x " +
+                     std::to_string(header.height) + " pixels: decoding needs " +
+                     std::to_string(byte_count) + " bytes, more than the " +
+                     std::to_string(available) + " bytes of memory available");
   }
 
   DecodedImage image;
   // However decoding ends, a reader of the published rows is done before
   // `image` and its buffer can go away.
-  struct StopProgress {
-    DecodeProgress* progress;
-    ~StopProgress() {
-      if (progress != nullptr) progress->stop();
-    }
-  } stop_progress{progress};
+  const ScopeGuard stop_progress([&] {
+    if (progress != nullptr) progress->stop();
+  });
   image.width = header.width;
   image.height = header.height;
   image.pixels.resize(byte_count);
@@ -132,7 +137,8 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
 SpngContext new_decoder(const std::string& name) {
   SpngContext context(spng_ctx_new(0), spng_ctx_free);
   if (!context)
-    failure_stop("cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
+    failure_stop(FailureKind::internal,
+                 "cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
   return context;
 }
 
@@ -150,24 +156,27 @@ const char* special_file_kind(mode_t mode) {
 File open_input(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
-    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
+    failure_stop(FailureKind::input_output,
+                 "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     const int error = errno;
     close(fd);
-    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
+    failure_stop(FailureKind::input_output,
+                 "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
   }
   if (const char* kind = special_file_kind(info.st_mode)) {
     close(fd);
-    failure_stop(quoted_notation(path) + " is " + kind +
-                 ", not a regular file; only PNG files are read");
+    failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + kind +
+                                             ", not a regular file; only PNG files are read");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   File file(fdopen(fd, "rb"), std::fclose);
   if (!file) {
     const int error = errno;
     close(fd);
-    failure_stop("cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
+    failure_stop(FailureKind::input_output,
+                 "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
   }
   return file;
 }

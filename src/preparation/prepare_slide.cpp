@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/parallel_for.hpp"
+#include "common/scope_guard.hpp"
 #include "preparation/decode_input_image.hpp"
 
 namespace tmacut {
@@ -26,17 +27,12 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   });
   // However decoding ends, the reducer is released and joined before the
   // buffer it reads goes away.
-  struct JoinReducer {
-    DecodeProgress& progress;
-    std::jthread& reducer;
-    ~JoinReducer() {
-      progress.stop();
-      if (reducer.joinable()) reducer.join();
-    }
-  };
   PreparedSlide slide;
   {
-    const JoinReducer join{progress, reducer};
+    const ScopeGuard join([&] {
+      progress.stop();
+      if (reducer.joinable()) reducer.join();
+    });
     slide.decoded = decode(reducer.joinable() ? &progress : nullptr);
   }
   // Sizes without a divisor are reported only now, after any decoding error.

@@ -5,6 +5,7 @@
 
 #include "common/failure.hpp"
 #include "common/huge_pages.hpp"
+#include "common/scope_guard.hpp"
 #include "preparation/lanczos_reduce.hpp"
 
 namespace tmacut {
@@ -13,11 +14,6 @@ namespace {
 
 // Rows the reducer waits for at once when it has caught up with the decoder.
 constexpr uint32_t kRowBatch = 32;
-
-bool has_divisor(uint32_t width, uint32_t height) {
-  const uint32_t larger = std::max(width, height);
-  return larger >= 1000 && larger < 9999u * 1000u;
-}
 
 // Reduces `rgb` (width x height) by `divisor`; `rows_ready(n)` confirms that
 // input rows 0 .. n - 1 are there. Nothing when it returns false.
@@ -56,9 +52,16 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
 
 }  // namespace
 
+std::optional<uint32_t> divisor_for(uint32_t width, uint32_t height) {
+  const uint32_t larger = std::max(width, height);
+  if (larger < 1000 || larger >= 9999u * 1000u) return std::nullopt;
+  return larger / 1000;
+}
+
 uint32_t scale_divisor(uint32_t width, uint32_t height) {
-  if (!has_divisor(width, height)) failure_stop(kCannotProcess);
-  return std::max(width, height) / 1000;
+  const std::optional<uint32_t> divisor = divisor_for(width, height);
+  if (!divisor) cannot_process();
+  return *divisor;
 }
 
 WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour) {
@@ -72,13 +75,10 @@ WorkingImage make_working_image(const DecodedImage& decoded) {
 
 std::optional<WorkingImage> make_working_image(DecodeProgress& progress, bool keep_colour) {
   if (!progress.wait_for_start()) return std::nullopt;
-  struct EndReading {
-    DecodeProgress& progress;
-    ~EndReading() { progress.end_reading(); }
-  } end_reading{progress};
-  if (!has_divisor(progress.width(), progress.height())) return std::nullopt;
-  const uint32_t divisor = std::max(progress.width(), progress.height()) / 1000;
-  return reduce(progress.pixels(), progress.width(), progress.height(), divisor, keep_colour,
+  const ScopeGuard end_reading([&] { progress.end_reading(); });
+  const std::optional<uint32_t> divisor = divisor_for(progress.width(), progress.height());
+  if (!divisor) return std::nullopt;
+  return reduce(progress.pixels(), progress.width(), progress.height(), *divisor, keep_colour,
                 [&](uint32_t rows) { return progress.wait_for_rows(rows, kRowBatch); });
 }
 

@@ -28,7 +28,10 @@ inline uint8_t luma_of(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 // The integer divisor that brings the larger side L into 1000 .. 1999:
-// L div 1000. Reports a failure for L < 1000 or L >= 9999 * 1000.
+// L div 1000; none for L < 1000 or L >= 9999 * 1000.
+std::optional<uint32_t> divisor_for(uint32_t width, uint32_t height);
+
+// The same, reporting "cannot process" where there is none.
 uint32_t scale_divisor(uint32_t width, uint32_t height);
 
 // Reduces the decoded image by `divisor` in both directions (an exact copy for

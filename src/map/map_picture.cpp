@@ -1,0 +1,40 @@
+#include "map/map_picture.hpp"
+
+#include <algorithm>
+#include <new>
+
+#include "export/encode_cell_png.hpp"
+#include "preparation/lanczos_reduce.hpp"
+
+namespace tmacut {
+
+std::vector<uint8_t> map_picture_png(const uint8_t* rgb, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png;
+  try {
+    if (!CellEncoder(1).encode(rgb, width, height, png).empty()) png.clear();
+  } catch (const std::bad_alloc&) {
+    png.clear();
+  }
+  return png;
+}
+
+std::vector<uint8_t> reduced_picture_png(const DecodedImage& decoded) {
+  const uint32_t larger = std::max(decoded.width, decoded.height);
+  const uint32_t factor = std::max(1u, (larger + kMapPictureSide - 1) / kMapPictureSide);
+  const uint32_t width = std::max(1u, decoded.width / factor),
+                 height = std::max(1u, decoded.height / factor);
+  try {
+    if (factor == 1) return map_picture_png(decoded.pixels.data(), width, height);
+    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+    lanczos_reduce_rows(decoded.pixels.data(), decoded.width, decoded.height, width, height,
+                        [&](uint32_t y, const uint8_t* row) {
+                          std::copy(row, row + 3 * static_cast<size_t>(width),
+                                    rgb.begin() + 3 * static_cast<size_t>(y) * width);
+                        });
+    return map_picture_png(rgb.data(), width, height);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+}  // namespace tmacut

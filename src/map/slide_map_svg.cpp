@@ -1,0 +1,124 @@
+#include "map/slide_map_svg.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "map/base64.hpp"
+#include "map/web_text.hpp"
+
+namespace tmacut {
+
+namespace {
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string slide_map_svg(const SlideMap& map) {
+  const uint32_t width = std::max(map.width, 1u), height = std::max(map.height, 1u);
+  const double stroke = std::max(1.0, std::max(width, height) / 800.0);
+  // The caption sits in a band above the slide (negative y), so that it
+  // covers no cell.
+  const double font = std::max(12.0, std::max(width, height) / 70.0);
+  const double band = font * 2.8;
+  // Reserved once: the picture makes the text megabytes long, and every
+  // regrowth would copy it into fresh memory.
+  std::string svg;
+  svg.reserve(base64_size(map.thumbnail_png.size()) +
+              256 * (map.cells.size() + map.sketch.regions.size()) + 4096);
+  svg +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+      "viewBox=\"0 " +
+      number(-band) + " " + std::to_string(width) + " " + number(height + band) +
+      "\" width=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"sans-serif\">\n";
+  svg += "<title>" + xml_escaped(map.stem) + "</title>\n";
+  svg += "<style>.detected{fill:none;stroke:#00a651;stroke-width:" + number(stroke) +
+         "}.estimated{fill:none;stroke:#ff7f00;stroke-width:" + number(stroke) +
+         ";stroke-dasharray:" + number(4 * stroke) + " " + number(3 * stroke) +
+         "}.label{fill:#000;paint-order:stroke;stroke:#fff;stroke-width:" + number(stroke * 1.5) +
+         "}.region{fill:none;stroke:#888;stroke-width:" + number(stroke / 2) +
+         "}.core{fill:none;stroke:#0070c0;stroke-width:" + number(stroke) + "}</style>\n";
+  if (!map.thumbnail_png.empty()) {
+    svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64,";
+    append_base64(svg, map.thumbnail_png);
+    svg += "\"/>\n";
+  }
+  const uint32_t divisor = map.divisor;
+  if (!map.cells.empty()) {
+    const double font = std::max(8.0, map.cells.front().side / 5.0);
+    for (const CellRecord& cell : map.cells) {
+      svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") +
+             "\" x=\"" + std::to_string(cell.left) + "\" y=\"" + std::to_string(cell.top) +
+             "\" width=\"" + std::to_string(cell.side) + "\" height=\"" +
+             std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
+             std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
+             std::to_string(cell.top + static_cast<int64_t>(font)) + "\" font-size=\"" +
+             number(font) + "\">" + xml_escaped(cell.name) + "</text></g>\n";
+    }
+  } else {
+    // What was found before the failure: every region's box, the core-sized
+    // ones in blue, the rest in grey.
+    const auto in_band = [&](uint32_t area) {
+      return map.sketch.measurement && area >= map.sketch.measurement->min_core_area &&
+             area < map.sketch.measurement->max_core_area;
+    };
+    for (const auto& region : map.sketch.regions) {
+      svg += "<rect class=\"" + std::string(in_band(region.area) ? "core" : "region") + "\" x=\"" +
+             std::to_string(static_cast<uint64_t>(region.box.min_x) * divisor) + "\" y=\"" +
+             std::to_string(static_cast<uint64_t>(region.box.min_y) * divisor) + "\" width=\"" +
+             std::to_string(static_cast<uint64_t>(region.box.width()) * divisor) + "\" height=\"" +
+             std::to_string(static_cast<uint64_t>(region.box.height()) * divisor) + "\"/>\n";
+    }
+  }
+  // The caption, in a band along the top.
+  const std::vector<std::string> lines = map_caption(map);
+  svg += "<rect x=\"0\" y=\"" + number(-band) + "\" width=\"" + std::to_string(width) +
+         "\" height=\"" + number(band) + "\" fill=\"#fff\"/>\n";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    svg += "<text class=\"caption\" x=\"" + number(font / 2) + "\" y=\"" +
+           number(font * (1.15 + 1.25 * k) - band) + "\" font-size=\"" + number(font) + "\">" +
+           xml_escaped(lines[k]) + "</text>\n";
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+std::vector<std::string> map_caption(const SlideMap& map) {
+  std::vector<std::string> lines;
+  if (map.processed() && map.found && map.grid) {
+    const CoreDetection& found = *map.found;
+    const size_t detected = filled_cell_count(map.grid->detected);
+    lines.push_back(map.stem + ": grid " + std::to_string(map.grid->lines.rows.size()) + " x " +
+                    std::to_string(map.grid->lines.columns.size()) + ", " +
+                    std::to_string(detected) + " detected, " +
+                    std::to_string(map.cells.size() - detected) + " estimated");
+    lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
+                    std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
+                    " regions, core size limit " +
+                    std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
+                    number(found.cores.spacing_ratio));
+  } else {
+    lines.push_back(map.stem + ": not cut. " + map.failure);
+    std::string found = map.sketch.threshold
+                            ? "threshold " + std::to_string(*map.sketch.threshold) + ", " +
+                                  std::to_string(map.sketch.regions.size()) + " regions"
+                            : "nothing found";
+    if (map.sketch.measurement) {
+      found +=
+          ", core-sized areas " + std::to_string(map.sketch.measurement->min_core_area) + " to " +
+          (map.sketch.measurement->max_core_area == UINT32_MAX
+               ? std::string("any size")
+               : std::to_string(map.sketch.measurement->max_core_area - 1)) +
+          " (blue), core size limit " + std::to_string(map.sketch.measurement->core_size_limit);
+    }
+    lines.push_back(found);
+  }
+  return lines;
+}
+
+}  // namespace tmacut
