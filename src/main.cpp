@@ -8,7 +8,7 @@
 
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
-#include "common/temporary_file.hpp"
+#include "common/interrupt_cleanup.hpp"
 #include "driver/run_batch.hpp"
 
 namespace {

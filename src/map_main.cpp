@@ -10,7 +10,7 @@
 
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
-#include "common/temporary_file.hpp"
+#include "common/interrupt_cleanup.hpp"
 #include "map/run_map.hpp"
 
 namespace {

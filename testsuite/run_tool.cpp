@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -137,7 +137,7 @@ std::vector<std::string> all_cell_names(const std::string& stem, uint32_t rows, 
   std::vector<std::string> names;
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < cols; ++c) {
-      names.push_back(std::filesystem::path(cell_image_path(stem, r, c)).filename().string());
+      names.push_back(cell_file_name(stem, cell_name(r, c)));
     }
   }
   std::sort(names.begin(), names.end());

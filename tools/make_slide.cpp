@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "write_png.hpp"
 #include "slide_painter.hpp"
 

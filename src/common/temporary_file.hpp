@@ -6,14 +6,10 @@
 
 namespace tmacut {
 
-// How many temporary files may be in flight at once; each uses its own slot
-// of the registry that the interrupt handler cleans up.
-inline constexpr size_t kTemporarySlots = 512;
-
 // A file created exclusively under a unique hidden name in the folder of its
 // target, never through a link. Until it is renamed into place, destroying it
 // removes it, and so does SIGINT, SIGTERM or SIGHUP once
-// remove_temporary_files_on_interrupt has been called.
+// remove_temporary_files_on_interrupt (interrupt_cleanup.hpp) has been called.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -23,9 +19,10 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
 
-  // Creates the file for `target` in registry slot `slot` (below
-  // kTemporarySlots, used by one file at a time). Returns 0 or an errno value.
-  int create(const std::string& target, size_t slot);
+  // Creates the file for `target`, registered in a slot of its own of the
+  // interrupt cleanup (kTemporarySlots at once at most: EMFILE beyond).
+  // Returns 0 or an errno value.
+  int create(const std::string& target);
   // Writes all bytes. Returns 0 or an errno value.
   int write(const uint8_t* data, size_t size);
   // Closes the file once written (it stays until renamed or destroyed).
@@ -46,9 +43,5 @@ class TemporaryFile {
   std::string path_;
   std::unique_ptr<char[]> published_path_;  // what the registry points at
 };
-
-// Makes SIGINT, SIGTERM and SIGHUP remove every temporary file in flight, then
-// end the process by that signal, as it would have without the handler.
-void remove_temporary_files_on_interrupt();
 
 }  // namespace tmacut

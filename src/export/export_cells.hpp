@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "common/geometry.hpp"
+#include "export/cell_batch_writer.hpp"
 #include "grid/cell_table.hpp"
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
 
-// Writes one PNG per non-empty cell, named after the stem and the cell's grid
-// position, squares of cell_side(core_size_limit, frame.divisor).
+// Writes one PNG per non-empty cell into `folder` (empty, or ending in "/"),
+// named by cell_file_name after the stem and the cell's grid position,
+// squares of cell_side(core_size_limit, divisor).
 //
 // Cells are encoded on every usable processor into exclusively created,
 // uniquely named temporary files, made durable together, then renamed over
@@ -21,9 +21,8 @@ namespace tmacut {
 // reason.
 // With `progress`, calls progress(cells written, cells in all) from the
 // calling thread as the work goes on.
-using ExportProgress = std::function<void(size_t written, size_t total)>;
-void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& stem,
-                  const Frame& frame, uint32_t core_size_limit,
+void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
+                  const std::string& stem, uint32_t divisor, uint32_t core_size_limit,
                   const ExportProgress& progress = {});
 
 }  // namespace tmacut

@@ -1,6 +1,6 @@
 #include "map/batch_report.hpp"
 
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "map/web_text.hpp"
 
 namespace tmacut {

@@ -1,6 +1,6 @@
 #include "map/cell_records.hpp"
 
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
 
 namespace tmacut {

@@ -13,7 +13,7 @@
 #include "common/temporary_file.hpp"
 #include "driver/console.hpp"
 #include "driver/input_listing.hpp"
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "map/batch_report.hpp"
 #include "map/cell_tables.hpp"
 #include "map/slide_map.hpp"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // sees half a map. Reports a failure naming the file.
 void write_output_file(const fs::path& path, const std::string& content) {
   TemporaryFile file;
-  int error = file.create(path.string(), 0);
+  int error = file.create(path.string());
   if (error == 0)
     error = file.write(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (error == 0) error = file.rename_into_place(path.string());

@@ -23,7 +23,7 @@ TEST(TemporaryFile, IsHiddenBesideItsTargetUniqueAndRemovedUnlessRenamed) {
   {
     std::vector<TemporaryFile> files(20);
     for (size_t i = 0; i < files.size(); ++i) {
-      ASSERT_EQ(files[i].create(target, i), 0);
+      ASSERT_EQ(files[i].create(target), 0);
       const fs::path path = files[i].path();
       EXPECT_EQ(path.parent_path(), dir.path());
       EXPECT_EQ(path.filename().string().rfind(".s_A-1.png.", 0), 0u) << path;
@@ -40,7 +40,7 @@ TEST(TemporaryFile, RenamedIntoPlaceItReplacesALinkAndFollowsNone) {
   testing::write_file(dir / "outside", "keep me");
   fs::create_symlink(dir / "outside", dir / "cell.png");
   TemporaryFile file;
-  ASSERT_EQ(file.create((dir / "cell.png").string(), 0), 0);
+  ASSERT_EQ(file.create((dir / "cell.png").string()), 0);
   const uint8_t bytes[] = {1, 2, 3};
   ASSERT_EQ(file.write(bytes, sizeof bytes), 0);
   ASSERT_EQ(file.rename_into_place((dir / "cell.png").string()), 0);
@@ -59,7 +59,7 @@ TEST(TemporaryFile, AFileSizeLimitIsAnErrorNotASignal) {
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   TemporaryFile file;
-  const int created = file.create((dir / "cell.png").string(), 0);
+  const int created = file.create((dir / "cell.png").string());
   const std::vector<uint8_t> bytes(5000, 7);
   const int written = file.write(bytes.data(), bytes.size());
   setrlimit(RLIMIT_FSIZE, &previous);

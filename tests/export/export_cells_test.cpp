@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
 #include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
@@ -52,7 +52,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
   const DecodedImage image = patterned(40, 30);
   testing::write_file("output/s_A-1.png", "an older, longer file that must be replaced completely");
-  export_cells(image, kTable, "s", kFrame, kLimit);
+  export_cells(image, kTable, "./output/", "s", kFrame.divisor, kLimit);
   EXPECT_EQ(names_in("output"),
             (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
   const testing::ReadPng png = testing::read_png("output/s_B-2.png");
@@ -66,7 +66,7 @@ TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
 TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
   testing::write_file("outside.png", "someone else's file");
   fs::create_symlink(dir_ / "outside.png", "output/s_A-2.png");
-  export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit);
+  export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit);
   EXPECT_EQ(testing::read_file("outside.png"), "someone else's file");
   EXPECT_FALSE(fs::is_symlink("output/s_A-2.png"));
   EXPECT_EQ(testing::read_png("output/s_A-2.png").width, 10u);
@@ -76,7 +76,7 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   // A folder standing at B-1's name cannot be replaced by a file.
   fs::create_directory("output/s_B-1.png");
   const std::string message = testing::failure_message(
-      [&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+      [&] { export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
   EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"),
             std::string::npos)
       << message;
@@ -100,17 +100,17 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
     const CellTable table(c.rows, std::vector<std::optional<Point>>(c.cols, Point{4, 4}));
     fs::remove_all("output");
     fs::create_directory("output");
-    const std::string blocked = cell_image_path("s", c.blocked / c.cols, c.blocked % c.cols);
+    const std::string blocked = "./output/" + cell_file_name("s", cell_name(c.blocked / c.cols, c.blocked % c.cols));
     fs::create_directory(blocked);
     const std::string message =
-        testing::failure_message([&] { export_cells(image, table, "s", kFrame, c.limit); });
+        testing::failure_message([&] { export_cells(image, table, "./output/", "s", kFrame.divisor, c.limit); });
     EXPECT_NE(message.find("cannot write the cell image \"" + blocked + "\": Is a directory"),
               std::string::npos)
         << message;
     std::vector<std::string> expected;
     for (uint32_t j = 0; j <= c.blocked; ++j) {
       expected.push_back(
-          fs::path(cell_image_path("s", j / c.cols, j % c.cols)).filename().string());
+          cell_file_name("s", cell_name(j / c.cols, j % c.cols)));
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in("output"), expected) << "cell " << c.blocked;
@@ -120,7 +120,7 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
   fs::remove("output");
   const std::string message = testing::failure_message(
-      [&] { export_cells(patterned(40, 30), kTable, "s", kFrame, kLimit); });
+      [&] { export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
   EXPECT_NE(
       message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
       std::string::npos)

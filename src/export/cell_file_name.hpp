@@ -14,7 +14,4 @@ std::string cell_name(uint32_t row, uint32_t column);
 // "<stem>_<cell name>.png": the one spelling of a cell's file name.
 std::string cell_file_name(const std::string& stem, const std::string& name);
 
-// "./output/<stem>_<cell name>.png"
-std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column);
-
 }  // namespace tmacut

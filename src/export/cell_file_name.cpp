@@ -1,4 +1,4 @@
-#include "export/cell_image_path.hpp"
+#include "export/cell_file_name.hpp"
 
 #include <algorithm>
 
@@ -22,10 +22,6 @@ std::string cell_name(uint32_t row, uint32_t column) {
 
 std::string cell_file_name(const std::string& stem, const std::string& name) {
   return stem + "_" + name + ".png";
-}
-
-std::string cell_image_path(const std::string& stem, uint32_t row, uint32_t column) {
-  return "./output/" + cell_file_name(stem, cell_name(row, column));
 }
 
 }  // namespace tmacut

@@ -1,0 +1,110 @@
+#include "export/cell_batch_writer.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "common/failure.hpp"
+#include "common/parallel_for.hpp"
+
+namespace tmacut {
+
+CellBatchWriter::CellBatchWriter(const DecodedImage& decoded, const std::vector<CellFileJob>& jobs,
+                                 uint32_t divisor, uint32_t side, ExportProgress progress)
+    : decoded_(decoded),
+      jobs_(jobs),
+      divisor_(divisor),
+      side_(side),
+      progress_(std::move(progress)),
+      workers_(usable_processor_count()) {}
+
+std::string CellBatchWriter::write_cell(size_t job, Worker& worker, TemporaryFile& file) {
+  std::string reason;
+  try {
+    compose_cell_image(decoded_, cell_square(jobs_[job].centre, divisor_, side_), worker.image);
+    reason = worker.encoder.encode(worker.image.pixels.data(), side_, side_, worker.png);
+  } catch (const std::bad_alloc&) {
+    // Reported like any failed cell: an exception must not leave a worker thread.
+    reason = "out of memory";
+  }
+  if (!reason.empty()) return reason;
+  int error = file.create(jobs_[job].path);
+  if (error == 0) error = file.write(worker.png.data(), worker.png.size());
+  // Closed once written, so a run never holds hundreds of descriptors.
+  if (error == 0) error = file.close_file();
+  return error == 0 ? "" : os_error_text(error);
+}
+
+WrittenBatch CellBatchWriter::write(size_t first, size_t count) {
+  WrittenBatch batch;
+  batch.first = first;
+  batch.count = count;
+  batch.files.resize(count);
+  std::vector<std::string> reasons(count);
+  std::atomic<size_t> written{0};
+  std::atomic<size_t> first_failure{count};
+  parallel_for(count, [&](size_t i, size_t worker) {
+    if (i > first_failure.load()) return;
+    std::string reason = write_cell(first + i, workers_[worker], batch.files[i]);
+    if (reason.empty()) {
+      ++written;
+      // Only the calling thread (worker 0) reports.
+      if (progress_ && worker == 0) progress_(first + written.load(), jobs_.size());
+      return;
+    }
+    reasons[i] = std::move(reason);
+    batch.files[i] = TemporaryFile();
+    for (size_t seen = first_failure.load();
+         i < seen && !first_failure.compare_exchange_weak(seen, i);) {
+    }
+  });
+  batch.failed = first_failure.load();
+  if (batch.failed < count) batch.reason = reasons[batch.failed];
+  // Files after the failure are gone already; none is ever renamed.
+  batch.files.resize(batch.failed);
+  return batch;
+}
+
+namespace {
+
+// Makes a run's files durable with one flush of the file system, then
+// renames them over their names in order.
+std::optional<CommitFailure> commit_now(WrittenBatch& batch, const std::vector<CellFileJob>& jobs) {
+  if (batch.files.empty()) return std::nullopt;
+  const std::string& path = jobs[batch.first].path;
+  const std::string folder_name = path.substr(0, path.rfind('/') + 1);
+  const int folder =
+      open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
+  if (folder >= 0) close(folder);
+  if (error != 0) return CommitFailure{batch.first, os_error_text(error)};
+  for (size_t i = 0; i < batch.files.size(); ++i) {
+    const size_t job = batch.first + i;
+    if (const int rename_error = batch.files[i].rename_into_place(jobs[job].path);
+        rename_error != 0) {
+      return CommitFailure{job, os_error_text(rename_error)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommitFailure> OrderedCommitter::wait() {
+  if (thread_.joinable()) thread_.join();
+  committing_.files.clear();  // removes whatever was not put in place
+  return std::exchange(failure_, std::nullopt);
+}
+
+std::optional<CommitFailure> OrderedCommitter::commit(WrittenBatch batch) {
+  if (std::optional<CommitFailure> earlier = wait()) return earlier;
+  committing_ = std::move(batch);
+  thread_ = run_beside([this] { failure_ = commit_now(committing_, jobs_); });
+  return std::nullopt;
+}
+
+}  // namespace tmacut

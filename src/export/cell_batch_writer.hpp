@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/geometry.hpp"
+#include "common/temporary_file.hpp"
+#include "export/compose_cell_image.hpp"
+#include "export/encode_cell_png.hpp"
+#include "preparation/decoded_image.hpp"
+
+namespace tmacut {
+
+// One cell to write: its file and the working-image centre it is cut around.
+struct CellFileJob {
+  std::string path;
+  Point centre;
+};
+
+// (cells written, cells in all), reported from the calling thread.
+using ExportProgress = std::function<void(size_t written, size_t total)>;
+
+// A run of consecutive cells written to exclusive temporary files, not yet in
+// place. `failed` is the first cell of the run that could not be written (the
+// run's length when none failed), `reason` why; the files after it are gone.
+struct WrittenBatch {
+  size_t first = 0;
+  size_t count = 0;
+  std::vector<TemporaryFile> files;
+  size_t failed = 0;
+  std::string reason;
+};
+
+// Writes runs of cells on every usable processor, each thread keeping its
+// cell image, encoder and PNG buffer from one cell to the next.
+class CellBatchWriter {
+ public:
+  CellBatchWriter(const DecodedImage& decoded, const std::vector<CellFileJob>& jobs,
+                  uint32_t divisor, uint32_t side, ExportProgress progress);
+
+  // Writes cells [first, first + count). Cells after a failed one are not
+  // worth writing and are skipped.
+  WrittenBatch write(size_t first, size_t count);
+
+ private:
+  struct Worker {
+    CellImage image;
+    CellEncoder encoder;
+    std::vector<uint8_t> png;
+  };
+  // Why cell `job` could not be written to `file`, or empty.
+  std::string write_cell(size_t job, Worker& worker, TemporaryFile& file);
+
+  const DecodedImage& decoded_;
+  const std::vector<CellFileJob>& jobs_;
+  uint32_t divisor_, side_;
+  ExportProgress progress_;
+  std::vector<Worker> workers_;
+};
+
+// A cell that could not be put in place, and why.
+struct CommitFailure {
+  size_t job = 0;
+  std::string reason;
+};
+
+// Puts written runs in place strictly in order: each run is made durable by
+// one flush of its file system, then its files are renamed over their cells'
+// names in row-major order. A run is committed on a thread of its own while
+// the caller writes the next; the flush mostly waits for the disk.
+class OrderedCommitter {
+ public:
+  explicit OrderedCommitter(const std::vector<CellFileJob>& jobs) : jobs_(jobs) {}
+  OrderedCommitter(const OrderedCommitter&) = delete;
+  OrderedCommitter& operator=(const OrderedCommitter&) = delete;
+  ~OrderedCommitter() { wait(); }
+
+  // Waits for the run before, then starts committing `batch`. The failure of
+  // the run before, if any, is returned and `batch` is dropped.
+  std::optional<CommitFailure> commit(WrittenBatch batch);
+
+  // Waits for the last run; its failure, if any. Whatever was not put in
+  // place is removed.
+  std::optional<CommitFailure> wait();
+
+ private:
+  const std::vector<CellFileJob>& jobs_;
+  WrittenBatch committing_;
+  std::optional<CommitFailure> failure_;
+  std::jthread thread_;  // declared last, so joined before the run it commits goes
+};
+
+}  // namespace tmacut
