@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file behind.
   tmacut::remove_temporary_files_on_interrupt();
   tmacut::BatchProgress progress;
+  // Any report ends the run with status 101, the status users' scripts test
+  // for: the first file that cannot be processed stops the batch.
   try {
     tmacut::run_batch(progress);
   } catch (const tmacut::FailureStop& stop) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The source folders form layers: common, preparation, detection, grid,
-# export, driver, map. A file may include its own folder and those below it only.
+# export, driver, map. A file may include its own folder and those below it
+# only, and another folder's internal headers never.
 set -euo pipefail
 src="${1:?usage: check_layers.sh SRC_DIR}"
 layers=(common preparation detection grid export driver map)
@@ -16,4 +17,15 @@ for ((i = 0; i < ${#layers[@]}; ++i)); do
     fi
   done
 done
+# A folder's internal headers (*_internal.hpp) are for its own files, its
+# tests and benchmarks only.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  header=$(sed -n 's/.*#include "\([a-z_]*\)\/[a-z_]*_internal\.hpp".*/\1/p' <<< "${hit#*:}")
+  folder=$(basename "$(dirname "$file")")
+  if [ "$header" != "$folder" ]; then
+    echo "$file includes an internal header of $header"
+    status=1
+  fi
+done < <(grep -rn '#include "[a-z_]*/[a-z_]*_internal\.hpp"' "$src" || true)
 exit $status

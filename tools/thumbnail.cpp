@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const uint32_t factor = static_cast<uint32_t>(std::atoi(argv[2]));
     const uint32_t w = in.width / factor, h = in.height / factor;
     std::vector<uint8_t> out(3 * static_cast<size_t>(w) * h);
-    tmacut::lanczos_reduce_rows(in.pixels.data(), in.width, in.height, w, h,
+    tmacut::lanczos_reduce_rows(in.view(), tmacut::Size{w, h},
                                 [&](uint32_t y, const uint8_t* row) {
                                   std::copy(row, row + 3 * w, out.begin() + 3 * static_cast<size_t>(y) * w);
                                 });

@@ -19,4 +19,18 @@ struct Frame {
   uint32_t divisor = 1;
 };
 
+// A width and a height in pixels.
+struct Size {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// 8-bit RGB pixels, row-major without gaps, seen and not owned: the bytes of
+// pixel (x, y) start at 3 * (y * width + x).
+struct RgbView {
+  const uint8_t* pixels = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 }  // namespace tmacut

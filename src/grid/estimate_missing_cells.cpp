@@ -46,7 +46,10 @@ CellTable estimate_missing_cells(const CellTable& table, const Frame& frame) {
 
   for (uint64_t iteration = 0; iteration < iterations; ++iteration) {
     bool wrote = false;
-    // Scan A: all four neighbours, written at once.
+    // Scan A: all four neighbours, written at once. The cells are filled in
+    // place, row by row and left to right, so a cell filled here already
+    // counts as a neighbour for the cells after it in this same scan: the
+    // results depend on this order, and it must stay as it is.
     for (size_t p = 2; p <= rows + 1; ++p) {
       for (size_t q = 2; q <= cols + 1; ++q) {
         if (padded[p][q]) continue;

@@ -1,4 +1,4 @@
-#include "grid/find_element_for_each_row.hpp"
+#include "grid/find_element_for_each_row_internal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +245,9 @@ LineGrouping find_element_for_each_row(const std::vector<Point>& centres, uint32
     const float score = trial_score(trial, frame, axis);
     if (score < best_score) best_score = score, selected = std::move(trial);
   }
+  // A score is a finite sum of coordinate differences, below the float
+  // maximum, so a trial is selected whenever there is one; this report, in
+  // the words users know it by, is for a sweep that built no trial at all.
   if (!selected) failure_stop(FailureKind::internal, "1.1 something wrong!!!");
   return *selected;
 }

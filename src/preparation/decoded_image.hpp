@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/geometry.hpp"
 #include "common/huge_pages.hpp"
 
 namespace tmacut {
@@ -12,6 +13,8 @@ struct DecodedImage {
   uint32_t width = 0;
   uint32_t height = 0;
   PixelBuffer pixels;
+
+  RgbView view() const { return RgbView{pixels.data(), width, height}; }
 };
 
 }  // namespace tmacut

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/geometry.hpp"
+
 namespace tmacut {
 
 // Lanczos kernel with a = 3, in single precision.
@@ -21,23 +23,19 @@ std::vector<ResampleTaps> resample_taps(uint32_t in_length, uint32_t out_length)
 // round half away from zero.
 uint8_t to_byte(float value);
 
-// Resamples 8-bit RGB from in_width x in_height to out_width x out_height,
-// first vertically then horizontally, keeping the intermediate in single
-// precision. Rows are produced one at a time; `emit_row(y, rgb_row)` receives
-// each finished row of 3 * out_width bytes. Before an output row is made,
-// `rows_ready(n)` must confirm that input rows 0 .. n - 1 are there; when it
-// returns false the reduction ends early and returns false.
+// Resamples 8-bit RGB from the input's size to `out`, first vertically then
+// horizontally, keeping the intermediate in single precision. Rows are
+// produced one at a time; `emit_row(y, rgb_row)` receives each finished row of
+// 3 * out.width bytes. Before an output row is made, `rows_ready(n)` must
+// confirm that input rows 0 .. n - 1 are there; when it returns false the
+// reduction ends early and returns false.
 template <typename EmitRow, typename RowsReady>
-bool lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
-                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row,
-                         RowsReady&& rows_ready);
+bool lanczos_reduce_rows(RgbView in, Size out, EmitRow&& emit_row, RowsReady&& rows_ready);
 
 // The same over an image whose rows are all there.
 template <typename EmitRow>
-void lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
-                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row) {
-  lanczos_reduce_rows(rgb, in_width, in_height, out_width, out_height, emit_row,
-                      [](uint32_t) { return true; });
+void lanczos_reduce_rows(RgbView in, Size out, EmitRow&& emit_row) {
+  lanczos_reduce_rows(in, out, emit_row, [](uint32_t) { return true; });
 }
 
 }  // namespace tmacut

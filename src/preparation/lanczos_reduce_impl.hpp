@@ -5,9 +5,10 @@
 namespace tmacut {
 
 template <typename EmitRow, typename RowsReady>
-bool lanczos_reduce_rows(const uint8_t* rgb, uint32_t in_width, uint32_t in_height,
-                         uint32_t out_width, uint32_t out_height, EmitRow&& emit_row,
-                         RowsReady&& rows_ready) {
+bool lanczos_reduce_rows(RgbView in, Size out, EmitRow&& emit_row, RowsReady&& rows_ready) {
+  const uint8_t* rgb = in.pixels;
+  const uint32_t in_width = in.width, in_height = in.height;
+  const uint32_t out_width = out.width, out_height = out.height;
   if (out_width == 0 || out_height == 0) return true;
   const std::vector<ResampleTaps> vertical = resample_taps(in_height, out_height);
   const std::vector<ResampleTaps> horizontal = resample_taps(in_width, out_width);

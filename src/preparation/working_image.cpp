@@ -43,7 +43,7 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
     }
     return working;
   }
-  if (!lanczos_reduce_rows(rgb, width, height, working.width, working.height, store_row,
+  if (!lanczos_reduce_rows(RgbView{rgb, width, height}, Size{working.width, working.height}, store_row,
                            rows_ready)) {
     return std::nullopt;
   }

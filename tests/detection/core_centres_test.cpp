@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "detection/regions.hpp"
+#include "detection/regions_reference.hpp"
 #include "support/point_printer.hpp"
 #include "support/region_fixtures.hpp"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "detection/regions_reference.hpp"
 #include "support/region_fixtures.hpp"
 
 namespace tmacut {

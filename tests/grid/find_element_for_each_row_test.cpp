@@ -1,4 +1,4 @@
-#include "grid/find_element_for_each_row.hpp"
+#include "grid/find_element_for_each_row_internal.hpp"
 
 #include <gtest/gtest.h>
 

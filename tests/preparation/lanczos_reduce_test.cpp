@@ -12,7 +12,7 @@ namespace {
 
 std::vector<uint8_t> reduce(const DecodedImage& in, uint32_t out_w, uint32_t out_h) {
   std::vector<uint8_t> out(3 * static_cast<size_t>(out_w) * out_h);
-  lanczos_reduce_rows(in.pixels.data(), in.width, in.height, out_w, out_h,
+  lanczos_reduce_rows(in.view(), Size{out_w, out_h},
                       [&](uint32_t y, const uint8_t* row) {
                         std::copy(row, row + 3 * out_w, out.begin() + 3 * static_cast<size_t>(y) * out_w);
                       });
