@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tools::SlidePlan small_slide(uint64_t seed) {
-  tools::SlidePlan plan;
-  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1, plan.seed = seed;
-  return plan;
-}
-
 // The side every cell image of the slide must have: the core size limit
 // scaled back to full resolution.
 uint32_t expected_side(const DecodedImage& image) {

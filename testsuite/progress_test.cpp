@@ -45,16 +45,10 @@ TerminalRun run_on_terminal(const std::filesystem::path& folder) {
   return run;
 }
 
-tools::SlidePlan small_slide() {
-  tools::SlidePlan plan;
-  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 4;
-  return plan;
-}
-
 TEST(Progress, ATerminalSeesTheFileStageAndCellsThenAClearedLine) {
   TempDir dir;
   make_work_folders(dir.path());
-  write_slide(dir.path(), "s.png", small_slide());
+  write_slide(dir.path(), "s.png", small_slide(4, 3));
   const TerminalRun run = run_on_terminal(dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "\"input/s.png\"\n");
@@ -78,7 +72,7 @@ TEST(Progress, AReportOnATerminalStartsOnACleanLine) {
 TEST(Progress, WithoutATerminalStandardErrorStaysEmpty) {
   TempDir dir;
   make_work_folders(dir.path());
-  write_slide(dir.path(), "s.png", small_slide());
+  write_slide(dir.path(), "s.png", small_slide(4, 3));
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");

@@ -124,13 +124,11 @@ void write_slide(const std::filesystem::path& folder, const std::string& name,
   write_rgb_png_file(folder / "input" / name, tools::paint_slide(plan).image);
 }
 
-std::vector<std::string> file_names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+tools::SlidePlan small_slide(uint64_t seed, uint32_t missing) {
+  tools::SlidePlan plan;
+  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = missing;
+  plan.seed = seed;
+  return plan;
 }
 
 std::vector<std::string> all_cell_names(const std::string& stem, uint32_t rows, uint32_t cols) {

@@ -45,12 +45,13 @@ std::filesystem::path real_slide_path();
 // A working folder with input/ and output/.
 void make_work_folders(const std::filesystem::path& folder);
 
+// A small generated slide: 1000 x 750, 3 x 4 cores, `missing` of them absent.
+tools::SlidePlan small_slide(uint64_t seed, uint32_t missing = 1);
+
 // Writes a generated slide as input/<name>.
 void write_slide(const std::filesystem::path& folder, const std::string& name,
                  const tools::SlidePlan& plan);
 
-// Sorted names of the files in a folder (hidden ones included).
-std::vector<std::string> file_names(const std::filesystem::path& folder);
 
 // "<stem>_A-1.png" .. for every cell of a rows x cols grid, sorted.
 std::vector<std::string> all_cell_names(const std::string& stem, uint32_t rows, uint32_t cols);

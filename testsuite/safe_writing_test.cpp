@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-tools::SlidePlan small_slide() {
-  tools::SlidePlan plan;
-  plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.missing = 1,
-  plan.seed = 21;
-  return plan;
-}
-
 // Every entry is a regular file that decodes as an RGB PNG.
 void expect_only_complete_pngs(const fs::path& folder) {
   for (const std::string& name : file_names(folder)) {
@@ -37,7 +30,7 @@ void expect_only_complete_pngs(const fs::path& folder) {
 TEST(SafeWriting, LinksAtCellAndTemporaryNamesRedirectNothing) {
   TempDir dir;
   make_work_folders(dir.path());
-  write_slide(dir.path(), "s.png", small_slide());
+  write_slide(dir.path(), "s.png", small_slide(21));
   write_file(dir / "outside-cell", "someone else's cell");
   write_file(dir / "outside-temporary", "someone else's file");
   fs::create_symlink(dir / "outside-cell", dir / "output" / "s_A-1.png");
@@ -57,7 +50,7 @@ TEST(SafeWriting, LinksAtCellAndTemporaryNamesRedirectNothing) {
 TEST(SafeWriting, AFileSizeLimitIsReportedAndLeavesNothing) {
   TempDir dir;
   make_work_folders(dir.path());
-  write_slide(dir.path(), "s.png", small_slide());
+  write_slide(dir.path(), "s.png", small_slide(21));
   const ToolRun run = run_tool(dir.path(), {.file_size_limit = 4096});
   EXPECT_EQ(run.status, 101) << run.err;
   EXPECT_NE(run.err.find("cannot write the cell image \"./output/s_A-1.png\": File too large"),
@@ -90,7 +83,7 @@ TEST(SafeWriting, TwoConcurrentRunsLeaveTheFilesOfOne) {
   TempDir single, shared;
   for (const TempDir* dir : {&single, &shared}) {
     make_work_folders(dir->path());
-    write_slide(dir->path(), "s.png", small_slide());
+    write_slide(dir->path(), "s.png", small_slide(21));
   }
   ASSERT_EQ(run_tool(single.path()).status, 0);
   // Both runs share the working folder; each writes its streams to its own files.

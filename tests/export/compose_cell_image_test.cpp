@@ -30,14 +30,8 @@ std::vector<uint8_t> canvas_reference(const DecodedImage& in, Point v, uint32_t 
   return cell;
 }
 
-DecodedImage patterned(uint32_t w, uint32_t h) {
-  DecodedImage image = testing::flat_image(w, h, 0, 0, 0);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i % 250);
-  return image;
-}
-
 TEST(ComposeCellImage, MatchesTheWhiteCanvasCutForCentresAnywhere) {
-  const DecodedImage image = patterned(23, 17);
+  const DecodedImage image = testing::patterned_image(23, 17);
   for (const uint32_t divisor : {1u, 2u, 3u}) {
     const uint32_t width = 23 / divisor, height = 17 / divisor;
     for (const uint32_t side : {1u, 6u, 7u, 30u}) {
@@ -54,7 +48,7 @@ TEST(ComposeCellImage, MatchesTheWhiteCanvasCutForCentresAnywhere) {
 }
 
 TEST(ComposeCellImage, EvenAndOddSidesPutTheCentreAtHalfTheSide) {
-  const DecodedImage image = patterned(40, 40);
+  const DecodedImage image = testing::patterned_image(40, 40);
   for (const uint32_t side : {10u, 11u}) {
     const CellImage cell = compose_cell_image(image, cell_square(Point{20, 20}, 1, side));
     ASSERT_EQ(cell.pixels.size(), 3u * side * side);

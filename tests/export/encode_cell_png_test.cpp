@@ -5,27 +5,10 @@
 
 #include <memory>
 
+#include "support/png_fixtures.hpp"
+
 namespace tmacut {
 namespace {
-
-struct Decoded {
-  spng_ihdr header{};
-  std::vector<uint8_t> pixels;
-  int error = 0;
-};
-
-Decoded decode_with_libspng(const std::vector<uint8_t>& png) {
-  Decoded out;
-  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
-  size_t size = 0;
-  out.error = spng_set_png_buffer(context.get(), png.data(), png.size());
-  if (out.error == 0) out.error = spng_get_ihdr(context.get(), &out.header);
-  if (out.error == 0) out.error = spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size);
-  out.pixels.resize(size);
-  if (out.error == 0)
-    out.error = spng_decode_image(context.get(), out.pixels.data(), size, SPNG_FMT_RGB8, 0);
-  return out;
-}
 
 // Every written file decodes with libspng, checksums included, to the pixels
 // it was given: smooth, noisy and flat images of awkward shapes, every level.
@@ -45,12 +28,12 @@ TEST(CellEncoder, RoundTripsThroughLibspng) {
         CellEncoder encoder(level);
         std::vector<uint8_t> png;
         ASSERT_EQ(encoder.encode(pixels.data(), width, height, png), "");
-        const Decoded decoded = decode_with_libspng(png);
-        ASSERT_EQ(decoded.error, 0) << spng_strerror(decoded.error);
-        EXPECT_EQ(decoded.header.width, width);
-        EXPECT_EQ(decoded.header.height, height);
-        EXPECT_EQ(decoded.header.color_type, SPNG_COLOR_TYPE_TRUECOLOR);
-        EXPECT_EQ(decoded.header.bit_depth, 8);
+        testing::ReadPng decoded;
+        ASSERT_NO_THROW(decoded = testing::read_png_bytes(std::string(png.begin(), png.end())));
+        EXPECT_EQ(decoded.width, width);
+        EXPECT_EQ(decoded.height, height);
+        EXPECT_EQ(decoded.colour_type, SPNG_COLOR_TYPE_TRUECOLOR);
+        EXPECT_EQ(decoded.bit_depth, 8);
         EXPECT_EQ(decoded.pixels, pixels)
             << width << " x " << height << ", pattern " << pattern << ", level " << level;
       }

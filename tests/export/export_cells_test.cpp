@@ -29,31 +29,16 @@ class ExportCells : public ::testing::Test {
   fs::path previous_;
 };
 
-DecodedImage patterned(uint32_t w, uint32_t h) {
-  DecodedImage image = testing::flat_image(w, h, 0, 0, 0);
-  for (size_t i = 0; i < image.pixels.size(); ++i)
-    image.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
-  return image;
-}
-
 // A 2 x 2 table on a 40 x 30 image, divisor 2 (working image 20 x 15).
 const Frame kFrame{20, 15, 2};
 const CellTable kTable = {{Point{4, 4}, Point{14, 4}}, {Point{4, 10}, Point{14, 10}}};
 constexpr uint32_t kLimit = 5;  // cells of side 10
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
-  const DecodedImage image = patterned(40, 30);
+  const DecodedImage image = testing::patterned_image(40, 30);
   testing::write_file("output/s_A-1.png", "an older, longer file that must be replaced completely");
   export_cells(image, kTable, "./output/", "s", kFrame.divisor, kLimit);
-  EXPECT_EQ(names_in("output"),
+  EXPECT_EQ(testing::file_names("output"),
             (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
   const testing::ReadPng png = testing::read_png("output/s_B-2.png");
   EXPECT_EQ(png.colour_type, 2);
@@ -66,7 +51,7 @@ TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
 TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
   testing::write_file("outside.png", "someone else's file");
   fs::create_symlink(dir_ / "outside.png", "output/s_A-2.png");
-  export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit);
+  export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit);
   EXPECT_EQ(testing::read_file("outside.png"), "someone else's file");
   EXPECT_FALSE(fs::is_symlink("output/s_A-2.png"));
   EXPECT_EQ(testing::read_png("output/s_A-2.png").width, 10u);
@@ -76,11 +61,11 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   // A folder standing at B-1's name cannot be replaced by a file.
   fs::create_directory("output/s_B-1.png");
   const std::string message = testing::failure_message(
-      [&] { export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
+      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
   EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"),
             std::string::npos)
       << message;
-  EXPECT_EQ(names_in("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
+  EXPECT_EQ(testing::file_names("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
   EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
 }
 
@@ -95,7 +80,7 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
   };
   const Case cases[] = {{20, 30, 5, 100}, {20, 30, 5, 255}, {20, 30, 5, 256},
                         {20, 30, 5, 300}, {20, 30, 5, 599}, {2, 3, 600, 3}};
-  const DecodedImage image = patterned(40, 30);
+  const DecodedImage image = testing::patterned_image(40, 30);
   for (const Case& c : cases) {
     const CellTable table(c.rows, std::vector<std::optional<Point>>(c.cols, Point{4, 4}));
     fs::remove_all("output");
@@ -113,19 +98,19 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
           cell_file_name("s", cell_name(j / c.cols, j % c.cols)));
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in("output"), expected) << "cell " << c.blocked;
+    EXPECT_EQ(testing::file_names("output"), expected) << "cell " << c.blocked;
   }
 }
 
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
   fs::remove("output");
   const std::string message = testing::failure_message(
-      [&] { export_cells(patterned(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
+      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
   EXPECT_NE(
       message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
       std::string::npos)
       << message;
-  EXPECT_EQ(names_in("."), std::vector<std::string>{});
+  EXPECT_EQ(testing::file_names("."), std::vector<std::string>{});
 }
 
 }  // namespace

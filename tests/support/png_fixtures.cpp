@@ -137,8 +137,9 @@ std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string
          png_chunk("IDAT", compressed) + png_chunk("IEND", "");
 }
 
-ReadPng read_png(const std::filesystem::path& path) {
-  const std::string bytes = read_file(path);
+ReadPng read_png(const std::filesystem::path& path) { return read_png_bytes(read_file(path)); }
+
+ReadPng read_png_bytes(const std::string& bytes) {
   Context context(spng_ctx_new(0), spng_ctx_free);
   check(spng_set_png_buffer(context.get(), bytes.data(), bytes.size()), "buffer");
   spng_ihdr header{};
@@ -187,6 +188,13 @@ std::string zlib_of_zeros(size_t count) {
 std::string with_chunk_after_header(const std::string& png, const std::string& chunk) {
   constexpr size_t kHeaderEnd = 8 + 25;  // signature and IHDR
   return png.substr(0, kHeaderEnd) + chunk + png.substr(kHeaderEnd);
+}
+
+DecodedImage patterned_image(uint32_t width, uint32_t height) {
+  DecodedImage image = flat_image(width, height, 0, 0, 0);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(i * 7 % 251);
+  return image;
 }
 
 }  // namespace tmacut::testing

@@ -53,4 +53,12 @@ struct ReadPng {
 };
 ReadPng read_png(const std::filesystem::path& path);
 
+// The same from the file's bytes; throws std::runtime_error naming libspng's
+// reason where they do not decode.
+ReadPng read_png_bytes(const std::string& bytes);
+
+// An image whose every byte differs from its neighbours', so that any pixel
+// cut from the wrong place shows.
+DecodedImage patterned_image(uint32_t width, uint32_t height);
+
 }  // namespace tmacut::testing

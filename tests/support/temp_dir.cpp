@@ -1,5 +1,7 @@
 #include "support/temp_dir.hpp"
 
+#include <algorithm>
+
 #include <stdlib.h>
 
 #include <fstream>
@@ -41,6 +43,15 @@ std::string read_file(const std::filesystem::path& path) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+std::vector<std::string> file_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace tmacut::testing

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tmacut::testing {
 
@@ -22,5 +23,8 @@ class TempDir {
 // Writes `content` to a file.
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
+
+// Sorted names of the files in a folder (hidden ones included).
+std::vector<std::string> file_names(const std::filesystem::path& folder);
 
 }  // namespace tmacut::testing
