@@ -50,15 +50,15 @@ std::string slide_map_svg(const SlideMap& map) {
   }
   const uint32_t divisor = map.divisor;
   if (!map.cells.empty()) {
-    const double font = std::max(8.0, map.cells.front().side / 5.0);
+    const double label_font = std::max(8.0, map.cells.front().side / 5.0);
     for (const CellRecord& cell : map.cells) {
       svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") +
              "\" x=\"" + std::to_string(cell.left) + "\" y=\"" + std::to_string(cell.top) +
              "\" width=\"" + std::to_string(cell.side) + "\" height=\"" +
              std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
              std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
-             std::to_string(cell.top + static_cast<int64_t>(font)) + "\" font-size=\"" +
-             number(font) + "\">" + xml_escaped(cell.name) + "</text></g>\n";
+             std::to_string(cell.top + static_cast<int64_t>(label_font)) + "\" font-size=\"" +
+             number(label_font) + "\">" + xml_escaped(cell.name) + "</text></g>\n";
     }
   } else {
     // What was found before the failure: every region's box, the core-sized
@@ -81,7 +81,7 @@ std::string slide_map_svg(const SlideMap& map) {
          "\" height=\"" + number(band) + "\" fill=\"#fff\"/>\n";
   for (size_t k = 0; k < lines.size(); ++k) {
     svg += "<text class=\"caption\" x=\"" + number(font / 2) + "\" y=\"" +
-           number(font * (1.15 + 1.25 * k) - band) + "\" font-size=\"" + number(font) + "\">" +
+           number(font * (1.15 + 1.25 * static_cast<double>(k)) - band) + "\" font-size=\"" + number(font) + "\">" +
            xml_escaped(lines[k]) + "</text>\n";
   }
   svg += "</svg>\n";

@@ -34,10 +34,10 @@ bool lanczos_reduce_rows(RgbView in, Size out, EmitRow&& emit_row, RowsReady&& r
     for (uint32_t x = 0; x < out_width; ++x) {
       const ResampleTaps& across = horizontal[x];
       float sum[3] = {0.0f, 0.0f, 0.0f};
-      const float* in = column_sums.data() + 3 * static_cast<size_t>(across.first);
+      const float* sums = column_sums.data() + 3 * static_cast<size_t>(across.first);
       for (size_t k = 0; k < across.weights.size(); ++k) {
         for (int c = 0; c < 3; ++c) {
-          const float product = across.weights[k] * in[3 * k + c];
+          const float product = across.weights[k] * sums[3 * k + c];
           sum[c] = sum[c] + product;
         }
       }
