@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/failure.hpp"
-#include "common/path_text.hpp"
 #include "common/interrupt_cleanup.hpp"
+#include "common/path_text.hpp"
 #include "driver/run_batch.hpp"
 
 namespace {
@@ -33,8 +33,8 @@ int report_failure(tmacut::BatchProgress& progress, const std::string& message) 
   if (path.empty()) {
     std::fprintf(stderr, "tmacut: the run stopped\n%s\n", message.c_str());
   } else {
-    std::fprintf(stderr, "tmacut: the run stopped at %s\n%s\n", tmacut::quoted_notation(path).c_str(),
-                 message.c_str());
+    std::fprintf(stderr, "tmacut: the run stopped at %s\n%s\n",
+                 tmacut::quoted_notation(path).c_str(), message.c_str());
   }
   return kFailureStatus;
 }

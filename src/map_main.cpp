@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/failure.hpp"
-#include "common/path_text.hpp"
 #include "common/interrupt_cleanup.hpp"
+#include "common/path_text.hpp"
 #include "map/run_map.hpp"
 
 namespace {

@@ -1,7 +1,6 @@
 // Every kind of bad input ends the run with a report naming the file and the
 // reason, and status 101: never a crash.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -25,7 +24,8 @@ std::vector<BadInput> bad_inputs() {
   std::string bad_crc = good;
   bad_crc[29] ^= 0x01;
   const auto layout = [](uint8_t colour_type, uint8_t depth, bool trns, int channels) {
-    return encode_png(1000, 10, PngLayout{colour_type, depth, trns}, std::vector<uint16_t>(10000 * channels, 90));
+    return encode_png(1000, 10, PngLayout{colour_type, depth, trns},
+                      std::vector<uint16_t>(10000 * channels, 90));
   };
   return {
       {"not a PNG", "just some text", "as a PNG image"},
@@ -37,8 +37,10 @@ std::vector<BadInput> bad_inputs() {
       {"RGBA", layout(6, 8, false, 4), "8-bit RGBA samples"},
       {"RGB with tRNS", layout(2, 8, true, 3), "8-bit RGB with transparency samples"},
       {"16-bit RGB", layout(2, 16, false, 3), "16-bit RGB samples"},
-      {"999 x 999", encode_rgb_png(flat_image(999, 999, 0, 0, 0)), "\nSorry, we could not process this image!\n"},
-      {"header claiming 100000 x 100000", png_claiming_size(100000, 100000), "claims 100000 x 100000 pixels"},
+      {"999 x 999", encode_rgb_png(flat_image(999, 999, 0, 0, 0)),
+       "\nSorry, we could not process this image!\n"},
+      {"header claiming 100000 x 100000", png_claiming_size(100000, 100000),
+       "claims 100000 x 100000 pixels"},
       {"blank 1200 x 900", encode_rgb_png(flat_image(1200, 900, 250, 250, 250)),
        "\nSorry, we could not process this image!\n"},
   };
@@ -75,8 +77,8 @@ std::vector<BadInput> hostile_inputs() {
   // A header of 1000 x 1000 over data that inflates to 100 times as many rows.
   const std::string bomb = png_with_raw_data(1000, 1000, std::string(100000ull * 3001, '\0'));
   // A chunk whose length field claims almost 2 GiB.
-  const std::string huge_chunk =
-      png_with_raw_data(1000, 1000, std::string(1000ull * 3001, '\0'), png_chunk("tEXt", "k\0v", 0x7FFFFFF0));
+  const std::string huge_chunk = png_with_raw_data(1000, 1000, std::string(1000ull * 3001, '\0'),
+                                                   png_chunk("tEXt", "k\0v", 0x7FFFFFF0));
   return {
       {"deflate bomb", bomb, "input/x.png"},
       {"1 x 9,000,000", png_with_raw_data(1, 9000000, std::string(9000000ull * 4, '\0')),
@@ -101,7 +103,8 @@ TEST(BadInput, HostileInputsEndQuicklyWithBoundedMemory) {
     write_file(dir / "input" / "x.png", bad.bytes);
     const auto start = std::chrono::steady_clock::now();
     const ToolRun run = run_tool(dir.path());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 101) << bad.name << ": " << run.err;
     EXPECT_NE(run.err.find(bad.reason), std::string::npos) << bad.name << ": " << run.err;
     EXPECT_LT(seconds, 20.0) << bad.name;
@@ -147,7 +150,8 @@ TEST(BadInput, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   ASSERT_EQ(mkfifo((dir / "input" / "x.png").c_str(), 0644), 0);
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.err.find("\"input/x.png\" is a named pipe, not a regular file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\"input/x.png\" is a named pipe, not a regular file"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {
   TempDir dir;
   make_work_folders(dir.path());
   tools::SlidePlan plan;
-  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4, plan.seed = 11;
+  plan.width = 2400, plan.height = 1800, plan.rows = 5, plan.cols = 7, plan.missing = 4,
+  plan.seed = 11;
   const tools::PaintedSlide slide = tools::paint_slide(plan);
   write_rgb_png_file(dir / "input" / "slide7.png", slide.image);
 
@@ -85,7 +86,8 @@ TEST(Export, AFailingThirdFileLeavesTheFirstTwoExported) {
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.out, "\"input/a.png\"\n\"input/b.png\"\n\"input/c.png\"\n");
-  EXPECT_NE(run.err.find("\nSorry, we could not process this image!\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nSorry, we could not process this image!\n"), std::string::npos)
+      << run.err;
   std::vector<std::string> expected = all_cell_names("a", 3, 4);
   for (const std::string& name : all_cell_names("b", 3, 4)) expected.push_back(name);
   EXPECT_EQ(file_names(dir / "output"), expected);
@@ -97,8 +99,9 @@ TEST(Export, AMissingOutputFolderIsReported) {
   write_slide(dir.path(), "a.png", small_slide(1));
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.err.find("cannot write the cell image \"./output/a_A-1.png\": No such file or directory"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("cannot write the cell image \"./output/a_A-1.png\": No such file or directory"),
+      std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(dir / "output"));
 }

@@ -36,7 +36,8 @@ TEST(Listing, AnUnreadableInputFolderGivesOneLineAndSucceeds) {
   ToolRun run;
   if (geteuid() == 0) {
     // Root reads every folder: run the tool as nobody instead.
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
     // A copy of the binary in the test's own folder: the build folder may not
     // be reachable for nobody.
@@ -52,7 +53,8 @@ TEST(Listing, AnUnreadableInputFolderGivesOneLineAndSucceeds) {
     run = run_tool(dir.path());
   }
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "cannot read folder \"input\": os error 13, permission denied: Permission denied\n");
+  EXPECT_EQ(run.out,
+            "cannot read folder \"input\": os error 13, permission denied: Permission denied\n");
 }
 
 TEST(Listing, AClosedStandardOutputEndsTheRunAsAFailure) {
@@ -61,7 +63,8 @@ TEST(Listing, AClosedStandardOutputEndsTheRunAsAFailure) {
   write_file(dir / "input" / "a.png", "not a png");
   const ToolRun run = run_tool(dir.path(), {.closed_stdout = true});
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.err.find("printing to standard output failed: Broken pipe"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("printing to standard output failed: Broken pipe"), std::string::npos)
+      << run.err;
 }
 
 TEST(CommandLine, HelpVersionAndAnyOtherArgumentRefusedBeforeARun) {
@@ -79,8 +82,9 @@ TEST(CommandLine, HelpVersionAndAnyOtherArgumentRefusedBeforeARun) {
     const ToolRun refused = run_tool(dir.path(), {.arguments = arguments});
     EXPECT_EQ(refused.status, 2) << arguments[0];
     EXPECT_EQ(refused.out, "") << arguments[0];  // nothing listed or read
-    EXPECT_NE(refused.err.find("it takes no arguments, not \"" + arguments[0] + "\"\nusage: tmacut"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("it takes no arguments, not \"" + arguments[0] + "\"\nusage: tmacut"),
+        std::string::npos)
         << refused.err;
   }
 }
@@ -92,7 +96,8 @@ TEST(Listing, ASubFolderNamedLikeAnImageIsListedAndStopsTheRun) {
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.out, "\"input/x.png\"\n");
-  EXPECT_NE(run.err.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot decode \"input/x.png\" as a PNG image"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -185,10 +185,12 @@ TEST(Map, SlidesSharingAStemAreRefusedBeforeAnythingIsRead) {
 
 TEST(Map, ScalesThatWouldMakeCoordinatesInfiniteOrZeroAreRefused) {
   TempDir dir;
-  for (const char* scale : {"inf", "infinity", "nan", "1e309", "1e308", "1e-320", "0", "-2", "2x", ""}) {
+  for (const char* scale :
+       {"inf", "infinity", "nan", "1e309", "1e308", "1e-320", "0", "-2", "2x", ""}) {
     const MapRun map = run_map_tool(dir.path(), {"--scale", scale});
     EXPECT_EQ(map.status, 2) << scale;
-    EXPECT_NE(map.err.find("--scale needs a number from 0.001 to 1000000"), std::string::npos) << scale;
+    EXPECT_NE(map.err.find("--scale needs a number from 0.001 to 1000000"), std::string::npos)
+        << scale;
   }
   EXPECT_FALSE(fs::exists(dir / "map"));
 }

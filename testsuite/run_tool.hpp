@@ -52,7 +52,6 @@ tools::SlidePlan small_slide(uint64_t seed, uint32_t missing = 1);
 void write_slide(const std::filesystem::path& folder, const std::string& name,
                  const tools::SlidePlan& plan);
 
-
 // "<stem>_A-1.png" .. for every cell of a rows x cols grid, sorted.
 std::vector<std::string> all_cell_names(const std::string& stem, uint32_t rows, uint32_t cols);
 

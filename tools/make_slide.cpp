@@ -9,8 +9,8 @@
 #include <string>
 
 #include "export/cell_file_name.hpp"
-#include "write_png.hpp"
 #include "slide_painter.hpp"
+#include "write_png.hpp"
 
 int main(int argc, char** argv) {
   tmacut::tools::SlidePlan plan;
@@ -25,25 +25,39 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--width") plan.width = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--height") plan.height = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--rows") plan.rows = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--cols") plan.cols = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--missing") plan.missing = std::strtoul(value(), nullptr, 10);
-    else if (arg == "--seed") plan.seed = std::strtoull(value(), nullptr, 10);
-    else if (arg == "--rotation") plan.rotation_degrees = std::strtod(value(), nullptr);
-    else if (arg == "--jitter") plan.jitter = std::strtod(value(), nullptr);
-    else if (arg == "--margin") plan.margin = std::strtod(value(), nullptr);
-    else if (arg == "--level") level = std::atoi(value());
-    else out = arg;
+    if (arg == "--width")
+      plan.width = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--height")
+      plan.height = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--rows")
+      plan.rows = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--cols")
+      plan.cols = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--missing")
+      plan.missing = std::strtoul(value(), nullptr, 10);
+    else if (arg == "--seed")
+      plan.seed = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--rotation")
+      plan.rotation_degrees = std::strtod(value(), nullptr);
+    else if (arg == "--jitter")
+      plan.jitter = std::strtod(value(), nullptr);
+    else if (arg == "--margin")
+      plan.margin = std::strtod(value(), nullptr);
+    else if (arg == "--level")
+      level = std::atoi(value());
+    else
+      out = arg;
   }
   if (out.empty() || plan.rows == 0 || plan.cols == 0 || plan.width == 0 || plan.height == 0) {
-    std::fprintf(stderr, "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
-                         "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
+                 "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] "
+                 "OUT.png\n");
     return 2;
   }
   const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(plan);
-  const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(out.c_str(), "wb"), std::fclose);
+  const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(out.c_str(), "wb"),
+                                                           std::fclose);
   if (!file) {
     std::perror(out.c_str());
     return 1;

@@ -60,12 +60,15 @@ Rgb mix(const Rgb& a, const Rgb& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-uint8_t clamp_byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t clamp_byte(double v) {
+  return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 double core_radius_at(const Core& core, double angle) {
   double r = core.radius;
   const int harmonics[3] = {2, 3, 5};
-  for (int k = 0; k < 3; ++k) r *= 1.0 + core.wobble[k] * std::sin(harmonics[k] * angle + core.phase[k]);
+  for (int k = 0; k < 3; ++k)
+    r *= 1.0 + core.wobble[k] * std::sin(harmonics[k] * angle + core.phase[k]);
   return r;
 }
 
@@ -97,8 +100,10 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   std::vector<Core> cores;
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
-      const double gx = (c - (plan.cols - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
-      const double gy = (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
+      const double gx =
+          (c - (plan.cols - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
+      const double gy =
+          (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
       Core core;
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
@@ -153,19 +158,23 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         if (edge <= -1.0) continue;
         const double coverage = std::clamp(edge + 1.0, 0.0, 1.0) / 1.0;
         // Three octaves of noise for the stain, a fine one for nuclei-like grain.
-        const double t = 0.55 * coarse.at(x / texture_scale, y / texture_scale) +
-                         0.3 * coarse.at(x / texture_scale * 2.3 + 17, y / texture_scale * 2.3 + 5) +
-                         0.15 * coarse.at(x / texture_scale * 5.1 + 3, y / texture_scale * 5.1 + 29);
+        const double t =
+            0.55 * coarse.at(x / texture_scale, y / texture_scale) +
+            0.3 * coarse.at(x / texture_scale * 2.3 + 17, y / texture_scale * 2.3 + 5) +
+            0.15 * coarse.at(x / texture_scale * 5.1 + 3, y / texture_scale * 5.1 + 29);
         const double speckle = fine.at(x / 2.5, y / 2.5);
-        Rgb tissue = mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
+        Rgb tissue =
+            mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
         tissue = mix(tissue, haematoxylin, speckle * 0.25);
         for (const auto& [hx, hy, hr] : core.holes) {
-          const double ragged = hr * (0.75 + 0.5 * fine.at((x - hx) / (hr * 0.6) + 50, (y - hy) / (hr * 0.6)));
+          const double ragged =
+              hr * (0.75 + 0.5 * fine.at((x - hx) / (hr * 0.6) + 50, (y - hy) / (hr * 0.6)));
           const double inside = ragged - std::hypot(x - hx, y - hy);
           if (inside > 0) tissue = mix(tissue, hole, std::clamp(inside / 2.0, 0.0, 0.9));
         }
         uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
-        const Rgb under{static_cast<double>(px[0]), static_cast<double>(px[1]), static_cast<double>(px[2])};
+        const Rgb under{static_cast<double>(px[0]), static_cast<double>(px[1]),
+                        static_cast<double>(px[2])};
         const Rgb out = mix(under, tissue, std::clamp(coverage, 0.0, 1.0));
         px[0] = clamp_byte(out.r), px[1] = clamp_byte(out.g), px[2] = clamp_byte(out.b);
       }
@@ -176,7 +185,8 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   const uint64_t specks = static_cast<uint64_t>(plan.width) * plan.height / 60000 + 20;
   for (uint64_t s = 0; s < specks; ++s) {
     const double sx = random.uniform() * plan.width, sy = random.uniform() * plan.height;
-    const double sr = random.between(0.6, 1.0) * std::max(1.5, pitch * 0.012) * (random.uniform() < 0.1 ? 3 : 1);
+    const double sr =
+        random.between(0.6, 1.0) * std::max(1.5, pitch * 0.012) * (random.uniform() < 0.1 ? 3 : 1);
     const double darkness = random.between(0.3, 0.7);
     for (int64_t y = static_cast<int64_t>(sy - sr); y <= static_cast<int64_t>(sy + sr); ++y) {
       for (int64_t x = static_cast<int64_t>(sx - sr); x <= static_cast<int64_t>(sx + sr); ++x) {

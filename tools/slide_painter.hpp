@@ -12,7 +12,7 @@ struct SlidePlan {
   uint32_t height = 2400;
   uint32_t rows = 6;
   uint32_t cols = 8;
-  uint32_t missing = 3;     // cores left out (never a whole row or column)
+  uint32_t missing = 3;  // cores left out (never a whole row or column)
   uint64_t seed = 1;
   double rotation_degrees = 0.8;  // the grid is turned by up to this much
   double jitter = 0.03;           // core offsets, as a fraction of the pitch

@@ -10,7 +10,7 @@ namespace tmacut {
 std::string encode_rgb_png(const uint8_t* pixels, uint32_t width, uint32_t height,
                            std::vector<uint8_t>& png, int compression_level) {
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                                     spng_ctx_free);
+                                                                    spng_ctx_free);
   if (!context) return "the PNG encoder could not start";
   spng_ihdr header{};
   header.width = width;
@@ -28,8 +28,8 @@ std::string encode_rgb_png(const uint8_t* pixels, uint32_t width, uint32_t heigh
   }
   if (code != 0) return spng_strerror(code);
   size_t size = 0;
-  const std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(context.get(), &size, &code),
-                                                           std::free);
+  const std::unique_ptr<void, decltype(&std::free)> buffer(
+      spng_get_png_buffer(context.get(), &size, &code), std::free);
   if (!buffer) return spng_strerror(code);
   const auto* bytes = static_cast<const uint8_t*>(buffer.get());
   png.assign(bytes, bytes + size);

@@ -1,11 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "export/compose_cell_image.hpp"
-#include "export/encode_cell_png.hpp"
-#include "write_png.hpp"
 #include <cstdio>
 
+#include "export/compose_cell_image.hpp"
+#include "export/encode_cell_png.hpp"
 #include "slide_painter.hpp"
+#include "write_png.hpp"
 
 namespace tmacut {
 namespace {
@@ -15,7 +15,8 @@ void BM_ComposeCellImage(benchmark::State& state) {
   DecodedImage image;
   image.width = 12000, image.height = 9000;
   image.pixels.assign(3ull * 12000 * 9000, 128);
-  for (auto _ : state) benchmark::DoNotOptimize(compose_cell_image(image, cell_square(Point{1000, 700}, 6, 720)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(compose_cell_image(image, cell_square(Point{1000, 700}, 6, 720)));
 }
 BENCHMARK(BM_ComposeCellImage)->Unit(benchmark::kMicrosecond);
 
@@ -33,7 +34,8 @@ void BM_EncodeCellSpng(benchmark::State& state) {
   const CellImage cell = sample_cell();
   std::vector<uint8_t> png;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(encode_rgb_png(cell.pixels.data(), 324, 324, png, static_cast<int>(state.range(0))));
+    benchmark::DoNotOptimize(
+        encode_rgb_png(cell.pixels.data(), 324, 324, png, static_cast<int>(state.range(0))));
   }
   state.counters["png_bytes"] = static_cast<double>(png.size());
 }

@@ -13,7 +13,8 @@ void BM_EstimateMissingCells(benchmark::State& state) {
       if ((r * 40 + c) % 7 != 3) table[r][c] = Point{40 + 45 * c, 40 + 45 * r};
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(estimate_missing_cells(table, Frame{1999, 1499, 1}));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(estimate_missing_cells(table, Frame{1999, 1499, 1}));
 }
 BENCHMARK(BM_EstimateMissingCells)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "preparation/working_image.hpp"
 #include "preparation/select_threshold.hpp"
+#include "preparation/working_image.hpp"
 #include "slide_painter.hpp"
 
 namespace tmacut {

@@ -7,13 +7,13 @@
 //   prints: seconds bytes seconds_with_huge_pages
 #include <spng.h>
 
-#include "common/huge_pages.hpp"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "common/huge_pages.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

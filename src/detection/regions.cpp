@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-
 namespace tmacut {
 
 uint32_t Region::area() const {

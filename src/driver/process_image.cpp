@@ -7,7 +7,8 @@
 
 namespace tmacut {
 
-void process_image(const std::string& path, const std::string& stem, ProgressLine& status, const std::string& file) {
+void process_image(const std::string& path, const std::string& stem, ProgressLine& status,
+                   const std::string& file) {
   status.show(file + ": decoding");
   PreparedSlide slide = prepare_slide(path);
   status.show(file + ": finding cores");
@@ -17,7 +18,8 @@ void process_image(const std::string& path, const std::string& stem, ProgressLin
   const GridLayout grid = lay_out_grid(found);
   status.show(file + ": writing cells");
   const auto written = [&](size_t done, size_t total) {
-    status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) + " cells written");
+    status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) +
+                " cells written");
   };
   export_cells(slide.decoded, grid.cells, "./output/", stem, found.frame.divisor,
                found.measurement.core_size_limit,

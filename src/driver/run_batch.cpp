@@ -1,9 +1,9 @@
 #include "driver/run_batch.hpp"
 
-#include "driver/console.hpp"
 #include "common/failure.hpp"
-#include "driver/input_listing.hpp"
 #include "common/path_text.hpp"
+#include "driver/console.hpp"
+#include "driver/input_listing.hpp"
 #include "driver/process_image.hpp"
 
 namespace tmacut {
@@ -21,9 +21,12 @@ void run_batch(BatchProgress& progress) {
     }
     progress.current_path = entry.path;
     const std::optional<std::string> stem = file_stem(entry.path);
-    if (!stem) failure_stop(FailureKind::bad_input, "the path " + quoted_notation(entry.path) + " has no file name to name outputs by");
+    if (!stem)
+      failure_stop(FailureKind::bad_input, "the path " + quoted_notation(entry.path) +
+                                               " has no file name to name outputs by");
     print_line(quoted_notation(entry.path));
-    const std::string file = entry.path + " (" + std::to_string(k + 1) + " of " + std::to_string(listing.size()) + ")";
+    const std::string file =
+        entry.path + " (" + std::to_string(k + 1) + " of " + std::to_string(listing.size()) + ")";
     process_image(entry.path, *stem, progress.status, file);
     progress.current_path.clear();
   }

@@ -4,7 +4,8 @@
 
 namespace tmacut {
 
-CellTable build_cell_table(const std::vector<GridLine>& rows, const std::vector<GridLine>& columns) {
+CellTable build_cell_table(const std::vector<GridLine>& rows,
+                           const std::vector<GridLine>& columns) {
   CellTable table(rows.size(), std::vector<Cell>(columns.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
     for (const Point value : rows[r]) {

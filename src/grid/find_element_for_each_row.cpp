@@ -1,5 +1,3 @@
-#include "grid/find_element_for_each_row_internal.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,6 +5,7 @@
 #include <optional>
 
 #include "common/failure.hpp"
+#include "grid/find_element_for_each_row_internal.hpp"
 
 namespace tmacut {
 

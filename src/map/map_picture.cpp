@@ -26,11 +26,10 @@ std::vector<uint8_t> reduced_picture_png(const DecodedImage& decoded) {
   try {
     if (factor == 1) return map_picture_png(decoded.pixels.data(), width, height);
     std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
-    lanczos_reduce_rows(decoded.view(), Size{width, height},
-                        [&](uint32_t y, const uint8_t* row) {
-                          std::copy(row, row + 3 * static_cast<size_t>(width),
-                                    rgb.begin() + 3 * static_cast<size_t>(y) * width);
-                        });
+    lanczos_reduce_rows(decoded.view(), Size{width, height}, [&](uint32_t y, const uint8_t* row) {
+      std::copy(row, row + 3 * static_cast<size_t>(width),
+                rgb.begin() + 3 * static_cast<size_t>(y) * width);
+    });
     return map_picture_png(rgb.data(), width, height);
   } catch (const std::bad_alloc&) {
     return {};

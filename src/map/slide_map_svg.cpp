@@ -81,8 +81,8 @@ std::string slide_map_svg(const SlideMap& map) {
          "\" height=\"" + number(band) + "\" fill=\"#fff\"/>\n";
   for (size_t k = 0; k < lines.size(); ++k) {
     svg += "<text class=\"caption\" x=\"" + number(font / 2) + "\" y=\"" +
-           number(font * (1.15 + 1.25 * static_cast<double>(k)) - band) + "\" font-size=\"" + number(font) + "\">" +
-           xml_escaped(lines[k]) + "</text>\n";
+           number(font * (1.15 + 1.25 * static_cast<double>(k)) - band) + "\" font-size=\"" +
+           number(font) + "\">" + xml_escaped(lines[k]) + "</text>\n";
   }
   svg += "</svg>\n";
   return svg;

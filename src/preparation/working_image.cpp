@@ -43,8 +43,8 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
     }
     return working;
   }
-  if (!lanczos_reduce_rows(RgbView{rgb, width, height}, Size{working.width, working.height}, store_row,
-                           rows_ready)) {
+  if (!lanczos_reduce_rows(RgbView{rgb, width, height}, Size{working.width, working.height},
+                           store_row, rows_ready)) {
     return std::nullopt;
   }
   return working;

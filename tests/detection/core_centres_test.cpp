@@ -14,8 +14,9 @@
 namespace tmacut {
 namespace {
 
-
-Point at(uint32_t x, uint32_t y) { return Point{x, y}; }
+Point at(uint32_t x, uint32_t y) {
+  return Point{x, y};
+}
 
 using testing::rectangle;
 
@@ -40,7 +41,10 @@ TEST(MergeCloseCentres, ReplacesEachPairCloserThanHalfTheLimitByItsMidpoint) {
   };
   const Point a = at(10, 10), b = at(12, 10), c = at(20, 10);
   const Case cases[] = {
-      {"30 apart with limit 60 stay", {at(100, 100), at(130, 100)}, 60, {at(100, 100), at(130, 100)}},
+      {"30 apart with limit 60 stay",
+       {at(100, 100), at(130, 100)},
+       60,
+       {at(100, 100), at(130, 100)}},
       {"29 and 7 apart merge", {at(100, 100), at(129, 107)}, 60, {at(114, 103)}},
       {"A, B, C", {at(500, 500), a, b, c}, 20, {at(500, 500), at(11, 10), at(16, 10)}},
       {"three mutual pairs", {at(0, 0), at(2, 0), at(0, 3)}, 20, {at(1, 0), at(0, 1), at(1, 1)}},
@@ -48,7 +52,8 @@ TEST(MergeCloseCentres, ReplacesEachPairCloserThanHalfTheLimitByItsMidpoint) {
       {"single", {at(3, 4)}, 20, {at(3, 4)}},
       {"empty", {}, 0, {}},
   };
-  for (const Case& k : cases) EXPECT_EQ(merge_close_centres(k.centres, k.limit), k.merged) << k.name;
+  for (const Case& k : cases)
+    EXPECT_EQ(merge_close_centres(k.centres, k.limit), k.merged) << k.name;
 }
 
 TEST(SpacingRatio, SmallestDistanceOverTheLimit) {

@@ -32,7 +32,7 @@ inline constexpr int32_t kUnlabelledCell = 1;
 // explicit stack, so a region as large as the whole image needs no call-stack
 // depth.
 inline void check_region_id(std::span<int32_t> cells, uint32_t start,
-                     const std::array<int32_t, 4>& offsets, int32_t label) {
+                            const std::array<int32_t, 4>& offsets, int32_t label) {
   std::vector<uint32_t> pending{start};
   cells[start] = label;
   while (!pending.empty()) {

@@ -25,9 +25,9 @@ std::vector<std::string> paths(const std::vector<InputEntry>& listing) {
 
 TEST(MatchesPngPattern, IsCaseSensitiveAndLetsTheStarMatchLeadingDots) {
   const std::pair<const char*, bool> cases[] = {
-      {"a.png", true},  {".png", true},   {".hidden.png", true}, {"a.png.png", true},
-      {"A.PNG", false}, {"a.Png", false}, {"apng", false},       {"a.png.bak", false},
-      {"png", false},
+      {"a.png", true},     {".png", true},       {".hidden.png", true},
+      {"a.png.png", true}, {"A.PNG", false},     {"a.Png", false},
+      {"apng", false},     {"a.png.bak", false}, {"png", false},
   };
   for (const auto& [name, matches] : cases) EXPECT_EQ(matches_png_pattern(name), matches) << name;
 }
@@ -36,19 +36,20 @@ TEST(ListInputFiles, ListsMatchingEntriesOfAnyKindInByteOrder) {
   TempDir dir;
   const fs::path input = dir / "input";
   fs::create_directory(input);
-  for (const char* name : {"b.png", "a.png", "a.PNG", "B.png", "slide10.png", "slide2.png",
-                           "a.png.png", ".png", ".hidden.png", "notes.txt", "\xc3\xa4.png",
-                           "\xff\xfe.png"}) {
+  for (const char* name :
+       {"b.png", "a.png", "a.PNG", "B.png", "slide10.png", "slide2.png", "a.png.png", ".png",
+        ".hidden.png", "notes.txt", "\xc3\xa4.png", "\xff\xfe.png"}) {
     write_file(input / name, "");
   }
   fs::create_directory(input / "x.png");
 
-  EXPECT_EQ(paths(list_input_files(input.string())),
-            (std::vector<std::string>{
-                input.string() + "/.hidden.png", input.string() + "/.png", input.string() + "/B.png",
-                input.string() + "/a.png", input.string() + "/a.png.png", input.string() + "/b.png",
-                input.string() + "/slide10.png", input.string() + "/slide2.png",
-                input.string() + "/x.png", input.string() + "/\xc3\xa4.png"}));
+  EXPECT_EQ(
+      paths(list_input_files(input.string())),
+      (std::vector<std::string>{input.string() + "/.hidden.png", input.string() + "/.png",
+                                input.string() + "/B.png", input.string() + "/a.png",
+                                input.string() + "/a.png.png", input.string() + "/b.png",
+                                input.string() + "/slide10.png", input.string() + "/slide2.png",
+                                input.string() + "/x.png", input.string() + "/\xc3\xa4.png"}));
 }
 
 TEST(ListInputFiles, MissingOrNonFolderInputGivesAnEmptyListing) {

@@ -17,8 +17,9 @@ TEST(CellFileName, Examples) {
 }
 
 TEST(RowLetters, ContinueLikeSpreadsheetColumnsAfterZ) {
-  const std::pair<uint32_t, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},  {27, "AB"},
-                                                    {51, "AZ"}, {52, "BA"},  {701, "ZZ"}, {702, "AAA"}};
+  const std::pair<uint32_t, const char*> cases[] = {{0, "A"},    {25, "Z"},   {26, "AA"},
+                                                    {27, "AB"},  {51, "AZ"},  {52, "BA"},
+                                                    {701, "ZZ"}, {702, "AAA"}};
   for (const auto& [row, letters] : cases) EXPECT_EQ(row_letters(row), letters) << row;
 }
 

@@ -9,14 +9,16 @@ namespace {
 
 // The composition as first written: the image copied onto a white canvas with
 // a margin of side/2 at the left and top, then a plain square cut from it.
-std::vector<uint8_t> canvas_reference(const DecodedImage& in, Point v, uint32_t divisor, uint32_t side) {
+std::vector<uint8_t> canvas_reference(const DecodedImage& in, Point v, uint32_t divisor,
+                                      uint32_t side) {
   const uint32_t half = side / 2;
   const uint32_t cw = in.width + side, ch = in.height + side;
   std::vector<uint8_t> canvas(3 * static_cast<size_t>(cw) * ch, 255);
   for (uint32_t y = 0; y < in.height; ++y) {
     for (uint32_t x = 0; x < in.width; ++x) {
       for (int k = 0; k < 3; ++k) {
-        canvas[3 * (static_cast<size_t>(half + y) * cw + half + x) + k] = in.pixels[3 * (static_cast<size_t>(y) * in.width + x) + k];
+        canvas[3 * (static_cast<size_t>(half + y) * cw + half + x) + k] =
+            in.pixels[3 * (static_cast<size_t>(y) * in.width + x) + k];
       }
     }
   }
@@ -24,7 +26,8 @@ std::vector<uint8_t> canvas_reference(const DecodedImage& in, Point v, uint32_t 
   std::vector<uint8_t> cell;
   for (uint32_t dy = 0; dy < side; ++dy) {
     for (uint32_t dx = 0; dx < side; ++dx) {
-      for (int k = 0; k < 3; ++k) cell.push_back(canvas[3 * (static_cast<size_t>(y0 + dy) * cw + x0 + dx) + k]);
+      for (int k = 0; k < 3; ++k)
+        cell.push_back(canvas[3 * (static_cast<size_t>(y0 + dy) * cw + x0 + dx) + k]);
     }
   }
   return cell;
@@ -58,7 +61,8 @@ TEST(ComposeCellImage, EvenAndOddSidesPutTheCentreAtHalfTheSide) {
     // h pixels before it; h - 1 after it for even sides, h for odd ones.
     EXPECT_EQ(cell.pixels[0], image.pixels[3 * ((20 - h) * 40 + 20 - h)]) << side;
     const uint32_t last = side - 1;
-    EXPECT_EQ(cell.pixels[3 * (last * side + last)], image.pixels[3 * ((20 - h + last) * 40 + 20 - h + last)]);
+    EXPECT_EQ(cell.pixels[3 * (last * side + last)],
+              image.pixels[3 * ((20 - h + last) * 40 + 20 - h + last)]);
   }
 }
 
@@ -71,7 +75,8 @@ TEST(ComposeCellImage, IsWhiteOutsideTheImage) {
       EXPECT_EQ(corner.pixels[3 * (dy * 8 + dx)], expected) << dx << "," << dy;
     }
   }
-  const CellImage far = compose_cell_image(image, cell_square(Point{19, 19}, 1, 8));  // 3 pixels left after the centre
+  const CellImage far = compose_cell_image(
+      image, cell_square(Point{19, 19}, 1, 8));  // 3 pixels left after the centre
   EXPECT_EQ(far.pixels[3 * (7 * 8 + 7)], 255);
   EXPECT_EQ(far.pixels[3 * (4 * 8 + 4)], 10);
 }

@@ -60,12 +60,15 @@ TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
 TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   // A folder standing at B-1's name cannot be replaced by a file.
   fs::create_directory("output/s_B-1.png");
-  const std::string message = testing::failure_message(
-      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
+  const std::string message = testing::failure_message([&] {
+    export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor,
+                 kLimit);
+  });
   EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"),
             std::string::npos)
       << message;
-  EXPECT_EQ(testing::file_names("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
+  EXPECT_EQ(testing::file_names("output"),
+            (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png"}));
   EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
 }
 
@@ -85,17 +88,17 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
     const CellTable table(c.rows, std::vector<std::optional<Point>>(c.cols, Point{4, 4}));
     fs::remove_all("output");
     fs::create_directory("output");
-    const std::string blocked = "./output/" + cell_file_name("s", cell_name(c.blocked / c.cols, c.blocked % c.cols));
+    const std::string blocked =
+        "./output/" + cell_file_name("s", cell_name(c.blocked / c.cols, c.blocked % c.cols));
     fs::create_directory(blocked);
-    const std::string message =
-        testing::failure_message([&] { export_cells(image, table, "./output/", "s", kFrame.divisor, c.limit); });
+    const std::string message = testing::failure_message(
+        [&] { export_cells(image, table, "./output/", "s", kFrame.divisor, c.limit); });
     EXPECT_NE(message.find("cannot write the cell image \"" + blocked + "\": Is a directory"),
               std::string::npos)
         << message;
     std::vector<std::string> expected;
     for (uint32_t j = 0; j <= c.blocked; ++j) {
-      expected.push_back(
-          cell_file_name("s", cell_name(j / c.cols, j % c.cols)));
+      expected.push_back(cell_file_name("s", cell_name(j / c.cols, j % c.cols)));
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testing::file_names("output"), expected) << "cell " << c.blocked;
@@ -104,8 +107,10 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
 
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
   fs::remove("output");
-  const std::string message = testing::failure_message(
-      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor, kLimit); });
+  const std::string message = testing::failure_message([&] {
+    export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kFrame.divisor,
+                 kLimit);
+  });
   EXPECT_NE(
       message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
       std::string::npos)

@@ -9,7 +9,9 @@ namespace {
 
 constexpr uint32_t kW = 1000, kH = 800;
 constexpr Frame kFrame{kW, kH, 1};
-Cell at(uint32_t x, uint32_t y) { return Point{x, y}; }
+Cell at(uint32_t x, uint32_t y) {
+  return Point{x, y};
+}
 const Cell empty = std::nullopt;
 
 TEST(EstimateMissingCells, AFullTableIsUnchanged) {

@@ -1,8 +1,7 @@
-#include "grid/find_element_for_each_row_internal.hpp"
-
 #include <gtest/gtest.h>
 
 #include "detection/core_centres.hpp"
+#include "grid/find_element_for_each_row_internal.hpp"
 #include "grid/find_element_for_each_row_reference.hpp"
 #include "grid/grid_fixtures.hpp"
 
@@ -13,12 +12,13 @@ using testing::at;
 using testing::centres_at;
 using testing::kGridFrame;
 
-LineGrouping group(const std::vector<Point>& centres, Axis axis, uint32_t limit = 50, float ratio = 2.0f) {
+LineGrouping group(const std::vector<Point>& centres, Axis axis, uint32_t limit = 50,
+                   float ratio = 2.0f) {
   return find_element_for_each_row(centres, limit, kGridFrame, ratio, axis);
 }
 
-LineGrouping walk(const std::vector<std::pair<uint32_t, uint32_t>>& points, float lower, float upper,
-                  Axis axis = Axis::rows) {
+LineGrouping walk(const std::vector<std::pair<uint32_t, uint32_t>>& points, float lower,
+                  float upper, Axis axis = Axis::rows) {
   return build_trial(frame_points(centres_at(points), kGridFrame, axis), lower, upper);
 }
 
@@ -48,8 +48,8 @@ TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
   const LineGrouping rows = group(centres, Axis::rows, 80, 100.0f / 80.0f);
   ASSERT_EQ(rows.size(), 3u);
   for (uint32_t r = 0; r < 3; ++r) {
-    EXPECT_EQ(rows[r], (GridLine{at(100, 100 + 100 * r), at(200, 100 + 100 * r), at(300, 100 + 100 * r),
-                                 at(400, 100 + 100 * r)}));
+    EXPECT_EQ(rows[r], (GridLine{at(100, 100 + 100 * r), at(200, 100 + 100 * r),
+                                 at(300, 100 + 100 * r), at(400, 100 + 100 * r)}));
   }
   const LineGrouping columns = group(centres, Axis::columns, 80, 100.0f / 80.0f);
   ASSERT_EQ(columns.size(), 4u);
@@ -64,8 +64,14 @@ TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
 TEST(FindElementForEachRow, AJitteredGridNeedsAWiderWindow) {
   // Two rotated, jittered rows of four: neighbours drift up to 22 pixels
   // sideways with a spacing of 100, so a 5 % window breaks the rows apart.
-  const auto centres = centres_at({{100, 100}, {200, 118}, {300, 126}, {400, 148},
-                                   {95, 205}, {195, 224}, {310, 236}, {405, 252}});
+  const auto centres = centres_at({{100, 100},
+                                   {200, 118},
+                                   {300, 126},
+                                   {400, 148},
+                                   {95, 205},
+                                   {195, 224},
+                                   {310, 236},
+                                   {405, 252}});
   const float spacing_ratio = 100.0f / 80.0f;
   const LineGrouping rows = group(centres, Axis::rows, 80, spacing_ratio);
   EXPECT_EQ(rows, (LineGrouping{{at(100, 100), at(200, 118), at(300, 126), at(400, 148)},
@@ -134,7 +140,9 @@ using testing::kGridFrame;
 std::vector<std::pair<const char*, std::vector<Point>>> sweep_cases() {
   std::vector<std::pair<const char*, std::vector<Point>>> cases;
   uint32_t seed = 7;
-  const auto next = [&](uint32_t range) { return ((seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFFFF) % range; };
+  const auto next = [&](uint32_t range) {
+    return ((seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFFFF) % range;
+  };
   std::vector<Point> scattered;
   for (int k = 0; k < 50; ++k) scattered.push_back(Point{next(1000), next(800)});
   cases.push_back({"random", scattered});
@@ -149,10 +157,12 @@ std::vector<std::pair<const char*, std::vector<Point>>> sweep_cases() {
   // With a spacing of 100 the window bounds are whole numbers, and these
   // offsets (10, 20, ... 90) sit exactly on them.
   std::vector<Point> on_bounds;
-  for (uint32_t k = 0; k < 9; ++k) on_bounds.push_back(Point{100 + 100 * k, 400 + (k % 2 == 0 ? 10 * k : 0)});
+  for (uint32_t k = 0; k < 9; ++k)
+    on_bounds.push_back(Point{100 + 100 * k, 400 + (k % 2 == 0 ? 10 * k : 0)});
   for (uint32_t k = 0; k < 9; ++k) on_bounds.push_back(Point{100 + 100 * k, 200 - 10 * k});
   cases.push_back({"offsets on the window bounds", on_bounds});
-  cases.push_back({"duplicates and one image row", {{100, 100}, {100, 100}, {300, 100}, {200, 100}, {300, 100}}});
+  cases.push_back({"duplicates and one image row",
+                   {{100, 100}, {100, 100}, {300, 100}, {200, 100}, {300, 100}}});
   cases.push_back({"equal distances", {{10, 10}, {20, 15}, {20, 5}, {30, 10}, {10, 20}, {20, 25}}});
   // From (10, 10), (15, 10) straight ahead and (13, 14) are both 5 away; the
   // nearer-ahead one is met first, the earlier-listed one must win.
@@ -171,9 +181,12 @@ TEST(SweepTrials, EveryWindowGetsTheLiteralWalk) {
           for (int q = kFirstPercent; q <= kLastPercent; ++q) {
             const float lower = window_lower(q, spacing), upper = window_upper(p, spacing);
             const LineGrouping literal = testing::build_trial_reference(points, lower, upper);
-            const uint32_t trial = sweep.trial_of[(p - kFirstPercent) * kPercentCount + (q - kFirstPercent)];
-            ASSERT_EQ(sweep.trials.at(trial), literal) << name << ", spacing " << spacing << ", p " << p << ", q " << q;
-            ASSERT_EQ(build_trial(points, lower, upper), literal) << name << ", p " << p << ", q " << q;
+            const uint32_t trial =
+                sweep.trial_of[(p - kFirstPercent) * kPercentCount + (q - kFirstPercent)];
+            ASSERT_EQ(sweep.trials.at(trial), literal)
+                << name << ", spacing " << spacing << ", p " << p << ", q " << q;
+            ASSERT_EQ(build_trial(points, lower, upper), literal)
+                << name << ", p " << p << ", q " << q;
           }
         }
       }
@@ -187,10 +200,11 @@ TEST(FindElementForEachRow, SelectsWhatTheLiteralSweepSelects) {
       for (const uint32_t limit : {40u, 80u}) {
         const float ratio = spacing_ratio(centres, limit);
         const float spacing = static_cast<float>(limit) * ratio;
-        const auto expected =
-            testing::select_trial_reference(frame_points(centres, kGridFrame, axis), spacing, kGridFrame, axis);
+        const auto expected = testing::select_trial_reference(
+            frame_points(centres, kGridFrame, axis), spacing, kGridFrame, axis);
         ASSERT_TRUE(expected.has_value());
-        EXPECT_EQ(find_element_for_each_row(centres, limit, kGridFrame, ratio, axis), *expected) << name;
+        EXPECT_EQ(find_element_for_each_row(centres, limit, kGridFrame, ratio, axis), *expected)
+            << name;
       }
     }
   }

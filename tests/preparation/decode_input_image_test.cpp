@@ -45,15 +45,16 @@ TEST(DecodeInputImage, RefusesEveryOtherColourLayout) {
     const char* named;
   };
   const Case cases[] = {
-      {{0, 8, false}, 1, "8-bit grey"},         {{4, 8, false}, 2, "8-bit grey with alpha"},
-      {{6, 8, false}, 4, "8-bit RGBA"},         {{2, 8, true}, 3, "8-bit RGB with transparency"},
-      {{2, 16, false}, 3, "16-bit RGB"},        {{3, 8, true}, 1, "8-bit palette with transparency"},
+      {{0, 8, false}, 1, "8-bit grey"},   {{4, 8, false}, 2, "8-bit grey with alpha"},
+      {{6, 8, false}, 4, "8-bit RGBA"},   {{2, 8, true}, 3, "8-bit RGB with transparency"},
+      {{2, 16, false}, 3, "16-bit RGB"},  {{3, 8, true}, 1, "8-bit palette with transparency"},
       {{0, 16, false}, 1, "16-bit grey"},
   };
   for (const Case& c : cases) {
     const std::string png = encode_png(2, 2, c.layout, std::vector<uint16_t>(4 * c.channels, 1));
     const std::string message = decode_bytes_message(png);
-    EXPECT_NE(message.find("is not an 8-bit RGB image without alpha"), std::string::npos) << message;
+    EXPECT_NE(message.find("is not an 8-bit RGB image without alpha"), std::string::npos)
+        << message;
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
   }
 }
@@ -67,8 +68,8 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   const size_t last_idat_crc = good.size() - 12 - 4;  // before IEND
   std::string bad_last_crc = good;
   bad_last_crc[last_idat_crc] ^= 0x01;
-  const std::string trailing_idat = good.substr(0, good.size() - 12) + testing::png_chunk("IDAT", "") +
-                                    good.substr(good.size() - 12);
+  const std::string trailing_idat = good.substr(0, good.size() - 12) +
+                                    testing::png_chunk("IDAT", "") + good.substr(good.size() - 12);
   std::string bad_trailing_crc = trailing_idat;
   bad_trailing_crc[bad_trailing_crc.size() - 13] ^= 0x01;
   // A text chunk is never inflated, but its checksum is still checked.
@@ -86,7 +87,8 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
       {"", "end of stream"},
   };
   for (const auto& [bytes, reason] : cases) {
-    EXPECT_EQ(decode_bytes_message(bytes), std::string("cannot decode \"input/x.png\" as a PNG image: ") + reason);
+    EXPECT_EQ(decode_bytes_message(bytes),
+              std::string("cannot decode \"input/x.png\" as a PNG image: ") + reason);
   }
 }
 
@@ -99,7 +101,7 @@ TEST(DecodeInputImage, SkipsUnusedAncillaryChunksWithoutInflatingThem) {
       testing::png_chunk("iCCP", std::string("p\0\0", 3) + zeros),
       testing::png_chunk("iTXt", std::string("k\0\1\0\0\0", 6) + zeros),
       testing::png_chunk("tEXt", std::string("bad keyword \0", 13)),  // malformed, unused
-      testing::png_chunk("tEXt", "k\0v", 0x7FFFFFFF + 1ll),          // over the limit: the decoder's case
+      testing::png_chunk("tEXt", "k\0v", 0x7FFFFFFF + 1ll),  // over the limit: the decoder's case
   };
   for (size_t k = 0; k < std::size(chunks); ++k) {
     const std::string png = testing::with_chunk_after_header(good, chunks[k]);
@@ -115,12 +117,14 @@ TEST(DecodeInputImage, SkipsUnusedAncillaryChunksWithoutInflatingThem) {
 
 TEST(DecodeInputImage, ReportsFilesThatCannotBeOpenedOrRead) {
   testing::TempDir dir;
-  EXPECT_NE(testing::failure_message([&] { decode_input_image((dir / "absent.png").string()); })
-                .find("cannot open"),
+  EXPECT_NE(testing::failure_message([&] {
+              decode_input_image((dir / "absent.png").string());
+            }).find("cannot open"),
             std::string::npos);
   std::filesystem::create_directory(dir / "x.png");
-  EXPECT_NE(testing::failure_message([&] { decode_input_image((dir / "x.png").string()); })
-                .find("as a PNG image"),
+  EXPECT_NE(testing::failure_message([&] {
+              decode_input_image((dir / "x.png").string());
+            }).find("as a PNG image"),
             std::string::npos);
 }
 

@@ -12,10 +12,9 @@ namespace {
 
 std::vector<uint8_t> reduce(const DecodedImage& in, uint32_t out_w, uint32_t out_h) {
   std::vector<uint8_t> out(3 * static_cast<size_t>(out_w) * out_h);
-  lanczos_reduce_rows(in.view(), Size{out_w, out_h},
-                      [&](uint32_t y, const uint8_t* row) {
-                        std::copy(row, row + 3 * out_w, out.begin() + 3 * static_cast<size_t>(y) * out_w);
-                      });
+  lanczos_reduce_rows(in.view(), Size{out_w, out_h}, [&](uint32_t y, const uint8_t* row) {
+    std::copy(row, row + 3 * out_w, out.begin() + 3 * static_cast<size_t>(y) * out_w);
+  });
   return out;
 }
 
@@ -52,17 +51,21 @@ TEST(Lanczos, ThreeToOneWeighsTheCentreAgainstItsNeighbours) {
 }
 
 TEST(Lanczos, FilteredValuesAreLimitedThenRoundedHalfAwayFromZero) {
-  const std::pair<float, int> cases[] = {{-3.2f, 0}, {-0.5f, 0}, {0.49f, 0}, {0.5f, 1},     {1.5f, 2},
-                                         {2.5f, 3},  {254.5f, 255}, {255.4f, 255}, {300.0f, 255}};
+  const std::pair<float, int> cases[] = {{-3.2f, 0},    {-0.5f, 0},    {0.49f, 0},
+                                         {0.5f, 1},     {1.5f, 2},     {2.5f, 3},
+                                         {254.5f, 255}, {255.4f, 255}, {300.0f, 255}};
   for (const auto& [value, byte] : cases) EXPECT_EQ(to_byte(value), byte) << value;
 }
 
 TEST(Lanczos, RowAtATimeMatchesTheTwoPassReference) {
   uint32_t seed = 12345;
-  for (const auto& [w, h, n] : {std::tuple{37u, 29u, 2u}, {53u, 11u, 3u}, {64u, 64u, 7u}, {9u, 40u, 4u}}) {
+  for (const auto& [w, h, n] :
+       {std::tuple{37u, 29u, 2u}, {53u, 11u, 3u}, {64u, 64u, 7u}, {9u, 40u, 4u}}) {
     DecodedImage in = testing::flat_image(w, h, 0, 0, 0);
-    for (uint8_t& byte : in.pixels) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-    EXPECT_EQ(reduce(in, w / n, h / n), testing::two_pass_reference(in, w / n, h / n)) << w << "x" << h;
+    for (uint8_t& byte : in.pixels)
+      byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    EXPECT_EQ(reduce(in, w / n, h / n), testing::two_pass_reference(in, w / n, h / n))
+        << w << "x" << h;
   }
 }
 

@@ -17,7 +17,8 @@ std::array<uint32_t, 256> histogram_of(const std::map<int, uint32_t>& counts) {
 
 WorkingImage image_of(const std::map<int, uint32_t>& counts) {
   WorkingImage image;
-  for (const auto& [level, count] : counts) image.luma.insert(image.luma.end(), count, static_cast<uint8_t>(level));
+  for (const auto& [level, count] : counts)
+    image.luma.insert(image.luma.end(), count, static_cast<uint8_t>(level));
   image.width = static_cast<uint32_t>(image.luma.size());
   image.height = image.width > 0 ? 1 : 0;
   return image;
@@ -47,7 +48,8 @@ TEST(FindValleyLevel, PicksTheHighestLevelWhereCountsStopFallingWithTheWidestWin
       {"staircase with a flat step", staircase, 107},
       {"staircase, 9 at 107", staircase_9, 109},
   };
-  for (const Case& c : cases) EXPECT_EQ(find_valley_level(histogram_of(c.counts)), c.level) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(find_valley_level(histogram_of(c.counts)), c.level) << c.name;
 }
 
 TEST(FindValleyLevel, NothingWhenCountsFallAtEveryLevel) {
@@ -60,8 +62,10 @@ TEST(SelectThreshold, AcceptsFiftyAndStopsBelowOrWithoutALevel) {
   EXPECT_EQ(select_threshold(image_of({{48, 9}})), 50);
   std::map<int, uint32_t> falling;
   for (int level = 2; level <= 242; ++level) falling[level] = 1000 - 4 * level;
-  for (const auto& counts : {std::map<int, uint32_t>{{47, 9}}, std::map<int, uint32_t>{{2, 9}}, falling}) {
-    EXPECT_EQ(testing::failure_message([&] { select_threshold(image_of(counts)); }), kCannotProcess);
+  for (const auto& counts :
+       {std::map<int, uint32_t>{{47, 9}}, std::map<int, uint32_t>{{2, 9}}, falling}) {
+    EXPECT_EQ(testing::failure_message([&] { select_threshold(image_of(counts)); }),
+              kCannotProcess);
   }
 }
 

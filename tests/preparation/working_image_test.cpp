@@ -13,16 +13,17 @@ TEST(ScaleDivisor, BringsTheLargerSideInto1000To1999) {
   struct Case {
     uint32_t w, h, n;
   };
-  const Case cases[] = {{1000, 700, 1},       {1999, 1500, 1},    {2000, 1500, 2}, {2999, 100, 2},
-                        {4500, 3, 4},         {700, 1000, 1},     {3, 9998999, 9998},
-                        {9998999, 9998999, 9998}};
+  const Case cases[] = {
+      {1000, 700, 1}, {1999, 1500, 1}, {2000, 1500, 2},    {2999, 100, 2},
+      {4500, 3, 4},   {700, 1000, 1},  {3, 9998999, 9998}, {9998999, 9998999, 9998}};
   for (const Case& c : cases) EXPECT_EQ(scale_divisor(c.w, c.h), c.n) << c.w << " x " << c.h;
 }
 
 TEST(ScaleDivisor, StopsOutsideTheSupportedRange) {
   for (const auto& [w, h] : {std::pair{999u, 999u}, std::pair{0u, 0u}, std::pair{9999000u, 1u},
                              std::pair{1u, 4294967295u}}) {
-    EXPECT_EQ(testing::failure_message([&] { scale_divisor(w, h); }), kCannotProcess) << w << " x " << h;
+    EXPECT_EQ(testing::failure_message([&] { scale_divisor(w, h); }), kCannotProcess)
+        << w << " x " << h;
   }
 }
 
@@ -37,12 +38,14 @@ TEST(Luma, WeighsTheChannelsInIntegerArithmetic) {
 
 TEST(MakeWorkingImage, CopiesWithoutFilteringWhenTheDivisorIsOne) {
   DecodedImage image = testing::flat_image(1000, 3, 0, 0, 0);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
   const WorkingImage working = make_working_image(image, 1);
   ASSERT_EQ(working.width, 1000u);
   ASSERT_EQ(working.height, 3u);
   for (size_t p = 0; p < working.luma.size(); ++p) {
-    EXPECT_EQ(working.luma[p], luma_of(image.pixels[3 * p], image.pixels[3 * p + 1], image.pixels[3 * p + 2]));
+    EXPECT_EQ(working.luma[p],
+              luma_of(image.pixels[3 * p], image.pixels[3 * p + 1], image.pixels[3 * p + 2]));
   }
 }
 

@@ -21,10 +21,14 @@ void check(int code, const char* what) {
 
 int channels(uint8_t colour_type) {
   switch (colour_type) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -66,13 +70,16 @@ std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
     if (bytes == 2) data.push_back(static_cast<uint8_t>(sample >> 8));
     data.push_back(static_cast<uint8_t>(sample));
   }
-  const size_t expected = static_cast<size_t>(width) * height * channels(layout.colour_type) * bytes;
+  const size_t expected =
+      static_cast<size_t>(width) * height * channels(layout.colour_type) * bytes;
   if (data.size() != expected) throw std::runtime_error("sample count does not fit the layout");
-  check(spng_encode_image(context.get(), data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+  check(spng_encode_image(context.get(), data.data(), data.size(), SPNG_FMT_PNG,
+                          SPNG_ENCODE_FINALIZE),
         "encode");
   size_t size = 0;
   int error = 0;
-  std::unique_ptr<void, decltype(&free)> buffer(spng_get_png_buffer(context.get(), &size, &error), free);
+  std::unique_ptr<void, decltype(&free)> buffer(spng_get_png_buffer(context.get(), &size, &error),
+                                                free);
   check(error, "buffer");
   return std::string(static_cast<const char*>(buffer.get()), size);
 }
@@ -110,11 +117,13 @@ std::string png_claiming_size(uint32_t width, uint32_t height) {
 }
 
 std::string png_chunk(const std::string& type, const std::string& data, int64_t claimed_length) {
-  const uint32_t length = claimed_length >= 0 ? static_cast<uint32_t>(claimed_length) : static_cast<uint32_t>(data.size());
+  const uint32_t length = claimed_length >= 0 ? static_cast<uint32_t>(claimed_length)
+                                              : static_cast<uint32_t>(data.size());
   std::string chunk;
   for (int k = 0; k < 4; ++k) chunk += static_cast<char>(length >> (24 - 8 * k));
   chunk += type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4),
+                          static_cast<uInt>(chunk.size() - 4));
   for (int k = 0; k < 4; ++k) chunk += static_cast<char>(crc >> (24 - 8 * k));
   return chunk;
 }
@@ -125,11 +134,13 @@ std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string
   for (const uint32_t value : {width, height}) {
     for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
   }
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, adaptive filters, no interlace
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, adaptive filters, no interlace
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string compressed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), 9) != Z_OK) {
+  if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                9) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   compressed.resize(size);
@@ -137,7 +148,9 @@ std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string
          png_chunk("IDAT", compressed) + png_chunk("IEND", "");
 }
 
-ReadPng read_png(const std::filesystem::path& path) { return read_png_bytes(read_file(path)); }
+ReadPng read_png(const std::filesystem::path& path) {
+  return read_png_bytes(read_file(path));
+}
 
 ReadPng read_png_bytes(const std::string& bytes) {
   Context context(spng_ctx_new(0), spng_ctx_free);

@@ -32,7 +32,8 @@ std::string png_claiming_size(uint32_t width, uint32_t height);
 
 // One PNG chunk: length, type, data and CRC. With `claimed_length`, the length
 // field says that instead of the data's size.
-std::string png_chunk(const std::string& type, const std::string& data, int64_t claimed_length = -1);
+std::string png_chunk(const std::string& type, const std::string& data,
+                      int64_t claimed_length = -1);
 
 // An 8-bit RGB PNG whose image data is `raw` (filter bytes included, whatever
 // its size) compressed by zlib; `extra_chunks` stand between IHDR and IDAT.

@@ -1,9 +1,8 @@
 #include "support/temp_dir.hpp"
 
-#include <algorithm>
-
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
