@@ -2,11 +2,15 @@
 #   make demo   builds tmacut and runs it on a generated sample slide
 #   make test   builds tmacut and runs every test
 BUILD ?= build
-PACKAGES = g++ cmake make pkg-config time python3 libspng-dev libdeflate-dev libgtest-dev libbenchmark-dev \
+# Building the programs and the demo needs only these; the tests, benchmarks
+# and the workflow's checks need the rest.
+PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev
+TEST_PACKAGES = $(PROGRAM_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
   chromium snakemake libvips-tools man-db
+PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo bench install fuzz-build fuzz clean
+.PHONY: deps build programs test demo bench install fuzz-build fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -18,21 +22,27 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTMACUT_BUILD_TESTS=ON -DTMACUT_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The programs and the slide generator alone, with only what they need.
+programs:
+	$(MAKE) deps PACKAGES="$(PROGRAM_PACKAGES)"
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTMACUT_BUILD_TESTS=OFF -DTMACUT_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target tmacut tmacut-map make_slide
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+demo: programs
 	rm -rf demo && mkdir -p demo/input demo/output
 	$(BUILD)/make_slide --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7 demo/input/demo_slide.png
-	cd demo && ../$(BUILD)/tmacut
+	cd demo && $(abspath $(BUILD))/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
 
 # Installs tmacut, tmacut-map, their man pages and the workflow under PREFIX.
 PREFIX ?= /usr/local
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the
