@@ -4,7 +4,7 @@
 BUILD ?= build
 # Building the programs and the demo needs only these; the tests, benchmarks
 # and the workflow's checks need the rest.
-PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev
+PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev nlohmann-json3-dev
 TEST_PACKAGES = $(PROGRAM_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
   chromium snakemake libvips-tools man-db
 PACKAGES ?= $(TEST_PACKAGES)

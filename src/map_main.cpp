@@ -16,13 +16,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--index-only] [--skipped F]\n"
-    "                  [--] [SLIDE.png ...]\n"
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--array-map F] [--index-only]\n"
+    "                  [--skipped F] [--] [SLIDE.png ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
     "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
-    "viewers), then DIR/index.html for the batch. Without slides, maps ./input/*.png as\n"
-    "tmacut lists them.\n"
+    "viewers), DIR/<stem>.qptma (the grid for QuPath's TMA importer), then DIR/index.html\n"
+    "for the batch. Without slides, maps ./input/*.png as tmacut lists them.\n"
     "\n"
     "  -o DIR        where to write (default ./map, created when missing)\n"
     "  --cells DIR   where tmacut wrote the cell images, for the page's gallery (default "
@@ -30,6 +30,9 @@ constexpr const char* kUsage =
     "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000), such as\n"
     "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
     "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
+    "  --array-map F the case at each place of the array (CSV or TSV: \"row,column,case_id\"\n"
+    "                lines, or a grid of case IDs under column numbers); a slide whose grid\n"
+    "                does not fit it is flagged\n"
     "  --skipped F   list on the page the slides that F names, one \"name<TAB>reason\" a line,\n"
     "                as slides that were not cut\n"
     "  --help        this text\n"
@@ -62,12 +65,13 @@ int main(int argc, char** argv) {
       std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
     } else if (argument == "-o" || argument == "--cells" || argument == "--scale" ||
-               argument == "--skipped") {
+               argument == "--skipped" || argument == "--array-map") {
       if (!has_value) return usage_error(argument + " needs a value");
       const std::string value = argv[++k];
       if (argument == "-o") options.output = value;
       if (argument == "--cells") options.cells = value;
       if (argument == "--skipped") options.skipped = value;
+      if (argument == "--array-map") options.array_map = value;
       if (argument == "--scale") {
         char* end = nullptr;
         options.scale = std::strtod(value.c_str(), &end);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "export/cell_file_name.hpp"
 #include "run_tool.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -21,20 +22,33 @@ struct TsvCell {
   std::string name, row, status;
   uint32_t column = 0;
   int64_t left = 0, top = 0, side = 0;
+  double tissue = 0;
+  std::string case_id, um_per_pixel;
 };
 
 std::vector<TsvCell> read_tsv(const fs::path& path) {
   std::istringstream in(read_file(path));
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside");
+  EXPECT_EQ(line,
+            "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
+            "per_pixel");
   std::vector<TsvCell> cells;
   while (std::getline(in, line)) {
-    std::istringstream fields(line);
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (line.ends_with('\t')) fields.emplace_back();
+    EXPECT_EQ(fields.size(), 12u) << line;
+    if (fields.size() < 12) continue;
     TsvCell cell;
-    int64_t centre_x = 0, centre_y = 0;
-    fields >> cell.name >> cell.row >> cell.column >> cell.status >> centre_x >> centre_y >>
-        cell.left >> cell.top >> cell.side;
+    cell.name = fields[0], cell.row = fields[1], cell.status = fields[3];
+    cell.column = static_cast<uint32_t>(std::stoul(fields[2]));
+    cell.left = std::stoll(fields[6]), cell.top = std::stoll(fields[7]),
+    cell.side = std::stoll(fields[8]);
+    cell.tissue = std::stod(fields[9]);
+    cell.case_id = fields[10];
+    cell.um_per_pixel = fields[11];
     cells.push_back(cell);
   }
   return cells;
@@ -214,6 +228,78 @@ TEST(Map, TheIndexRefusesATableItDidNotWrite) {
   const std::string page = read_file(dir / "map" / "index.html");
   EXPECT_EQ(page.find("<img src=x"), std::string::npos);
   EXPECT_NE(page.find("is not a cell table"), std::string::npos);
+}
+
+// The slide viewers' files: QuPath's reading rules accept the GeoJSON and
+// the TMA grid; an array map names the cases, and one turned a quarter is
+// flagged; the slide's pixel size reaches every cell and the table.
+TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan;
+  plan.width = 2400, plan.height = 1800, plan.rows = 4, plan.cols = 6, plan.missing = 2,
+  plan.seed = 31;
+  const tools::PaintedSlide painted = tools::paint_slide(plan);
+  // 4,000,000 pixels per metre across and down: 0.25 um per pixel.
+  const std::string density("\0\x3d\x09\0\0\x3d\x09\0\x01", 9);
+  write_file(dir / "input" / "s.png",
+             with_chunk_after_header(encode_rgb_png(painted.image), png_chunk("pHYs", density)));
+  std::string list = "row,column,case_id\n", turned = ",1,2,3,4\n";
+  for (uint32_t r = 0; r < plan.rows; ++r) {
+    for (uint32_t c = 0; c < plan.cols; ++c) {
+      const bool empty = std::count(painted.missing_cells.begin(), painted.missing_cells.end(),
+                                    std::pair{r, c}) > 0;
+      if (!empty)
+        list += row_letters(r) + "," + std::to_string(c + 1) + ",P-" + cell_name(r, c) + "\n";
+    }
+  }
+  for (uint32_t c = 0; c < plan.cols; ++c) turned += row_letters(c) + ",a,b,c,d\n";
+  write_file(dir / "list.csv", list);
+  write_file(dir / "turned.csv", turned);
+  ASSERT_EQ(run_tool(dir.path()).status, 0);
+
+  const std::string cell = read_file(dir / "output" / "s_A-1.png");
+  EXPECT_NE(cell.find(std::string("pHYs") + density), std::string::npos);
+
+  const MapRun fits = run_map_tool(dir.path(), {"--array-map", "list.csv"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
+  const std::vector<TsvCell> cells = read_tsv(dir / "map" / "s_cells.tsv");
+  ASSERT_EQ(cells.size(), 24u);
+  size_t estimated = 0;
+  for (const TsvCell& c : cells) {
+    EXPECT_EQ(c.um_per_pixel, "0.25");
+    if (c.status == "estimated") {
+      ++estimated;
+      EXPECT_EQ(c.case_id, "") << c.name;  // the planted gaps hold no case
+      EXPECT_LT(c.tissue, 0.02) << c.name;
+    } else {
+      EXPECT_EQ(c.case_id, "P-" + c.name);
+      EXPECT_GT(c.tissue, 0.02) << c.name;
+    }
+  }
+  EXPECT_EQ(estimated, 2u);
+  const std::string qptma = read_file(dir / "map" / "s.qptma");
+  EXPECT_EQ(std::count(qptma.begin(), qptma.end(), '\n'), 3 + 24);
+  EXPECT_NE(qptma.find("\tfalse\t\n"), std::string::npos);  // an empty place, not present
+  const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
+                            "/testsuite/check_qupath_files.py '" +
+                            (dir / "map" / "s_cells.geojson").string() + "' '" +
+                            (dir / "map" / "s.qptma").string() + "' > /dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+
+  const MapRun rotated = run_map_tool(dir.path(), {"--array-map", "turned.csv"});
+  EXPECT_EQ(rotated.status, 0);
+  const std::string flag = "grid is 4 x 6 but the array map is 6 x 4: is the slide rotated?";
+  EXPECT_NE(rotated.err.find("\"input/s.png\": warning: " + flag), std::string::npos)
+      << rotated.err;
+  EXPECT_NE(read_file(dir / "map" / "index.html").find(flag), std::string::npos);
+  // Cells keep their names: nothing is renamed.
+  EXPECT_TRUE(fs::exists(dir / "output" / "s_A-6.png"));
+
+  const MapRun bad = run_map_tool(dir.path(), {"--array-map", "absent.csv"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("the array map \"absent.csv\""), std::string::npos) << bad.err;
 }
 
 TEST(Map, HelpAndWrongArguments) {

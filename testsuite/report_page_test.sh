@@ -30,7 +30,7 @@ fi
 for file in "$work"/output/*.png; do
   name=$(basename "$file" .png)
   name=${name#slide_}
-  if ! grep -q ">$name</div>" "$work/dom.html"; then
+  if ! grep -qE ">$name( |<)" "$work/dom.html"; then
     echo "cell $name is not on the page"
     status=1
   fi

@@ -20,7 +20,12 @@ CellBatchWriter::CellBatchWriter(const DecodedImage& decoded, const std::vector<
       divisor_(divisor),
       side_(side),
       progress_(std::move(progress)),
-      workers_(usable_processor_count()) {}
+      workers_(usable_processor_count()) {
+  // Cells keep the slide's pixel size.
+  for (Worker& worker : workers_)
+    worker.encoder.set_pixels_per_metre(decoded.pixels_per_metre_across,
+                                        decoded.pixels_per_metre_down);
+}
 
 std::string CellBatchWriter::write_cell(size_t job, Worker& worker, TemporaryFile& file) {
   std::string reason;

@@ -71,6 +71,15 @@ std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t 
   header[8] = 8;  // bit depth; colour type 2 (RGB), deflate, adaptive filtering, no interlace
   header[9] = 2;
   put_chunk(png, "IHDR", header, sizeof header);
+  if (per_metre_across_ != 0 && per_metre_down_ != 0) {
+    uint8_t density[9];
+    for (int k = 0; k < 4; ++k) {
+      density[k] = static_cast<uint8_t>(per_metre_across_ >> (24 - 8 * k));
+      density[4 + k] = static_cast<uint8_t>(per_metre_down_ >> (24 - 8 * k));
+    }
+    density[8] = 1;  // the unit is the metre
+    put_chunk(png, "pHYs", density, sizeof density);
+  }
   for (size_t at = 0; at < stream_size; at += kChunkData) {
     put_chunk(png, "IDAT", stream.data() + at, std::min(kChunkData, stream_size - at));
   }

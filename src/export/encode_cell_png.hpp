@@ -29,12 +29,20 @@ class CellEncoder {
   std::string encode(const uint8_t* pixels, uint32_t width, uint32_t height,
                      std::vector<uint8_t>& png);
 
+  // Every later image carries a pHYs chunk with this many pixels per metre
+  // across and down (as the slide's own); 0 leaves the chunk out.
+  void set_pixels_per_metre(uint32_t across, uint32_t down) {
+    per_metre_across_ = across;
+    per_metre_down_ = down;
+  }
+
  private:
   struct FreeCompressor {
     void operator()(libdeflate_compressor* compressor) const;
   };
   std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;
   std::vector<uint8_t> filtered_, stream_;
+  uint32_t per_metre_across_ = 0, per_metre_down_ = 0;
 };
 
 }  // namespace tmacut

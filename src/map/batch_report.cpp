@@ -53,16 +53,18 @@ std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
     for (size_t k = 0; k < slide.cells.size(); ++k) {
       const CellRecord& cell = slide.cells[k];
       const std::string file = cell_file_name(slide.stem, cell.name);
-      const std::string name = xml_escaped(cell.name);
+      std::string name = xml_escaped(cell.name);
+      if (cell.estimated) name += " <small>" + std::string(estimated_kind(cell)) + "</small>";
+      if (!cell.case_id.empty()) name += "<br><small>" + xml_escaped(cell.case_id) + "</small>";
       const std::string kind = cell.estimated ? " estimated" : "";
       if (k < slide.cell_present.size() && slide.cell_present[k]) {
         const std::string href = relative_url(slide.cells_folder + file);
         html += "<div class=\"cell" + kind + "\"><a href=\"" + href +
-                "\"><img loading=\"lazy\" src=\"" + href + "\" alt=\"" + name + "\"></a><br>" +
-                name + "</div>\n";
+                "\"><img loading=\"lazy\" src=\"" + href + "\" alt=\"" + xml_escaped(cell.name) +
+                "\"></a><br>" + name + "</div>\n";
       } else {
         html += "<div class=\"cell missing" + kind + "\"><span class=\"box\">missing</span><br>" +
-                cell.name + "</div>\n";
+                name + "</div>\n";
       }
     }
     html += "</div>\n";

@@ -5,6 +5,7 @@
 
 #include "detection/detect_cores.hpp"
 #include "grid/lay_out_grid.hpp"
+#include "preparation/working_image.hpp"
 
 namespace tmacut {
 
@@ -19,9 +20,29 @@ struct CellRecord {
   int64_t centre_x = 0, centre_y = 0;
   int64_t left = 0, top = 0;
   uint32_t side = 0;
+  // The share (0 to 1) of the square's working-image pixels at or below the
+  // slide's threshold: the same test that made the regions.
+  double tissue = 0;
+  std::string case_id;  // from the array map, when one was given
 };
 
-// The cells tmacut writes for this grid, in its writing order.
-std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found);
+// What an estimated cell holds, by its tissue share.
+inline constexpr double kFaintCoreTissue = 0.02;     // at or above: a faint core
+const char* estimated_kind(const CellRecord& cell);  // "faint core" or "empty"
+
+// The cell's status word for tables and pages: "detected", or for an
+// estimated cell "faint core" or "empty".
+std::string cell_status_text(const CellRecord& cell);
+
+// The cells tmacut writes for this grid, in its writing order, with the tissue
+// share of each square in `working` (the image detection ran on).
+std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
+                                     const WorkingImage& working);
+
+// The tissue share of a full-resolution square: working pixel (x, y) stands
+// for the block from (x divisor, y divisor); the pixels whose blocks start in
+// the square are counted, those outside the image as background.
+double tissue_share(const WorkingImage& working, uint8_t threshold, int64_t left, int64_t top,
+                    uint32_t side);
 
 }  // namespace tmacut

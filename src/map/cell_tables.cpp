@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace tmacut {
 
@@ -17,7 +18,9 @@ std::string coordinate_text(double value) {
 
 namespace {
 
-constexpr const char* kTsvHeader = "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside";
+constexpr const char* kTsvHeader =
+    "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_pixel";
+constexpr size_t kTsvFields = 12;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -57,7 +60,8 @@ bool is_coordinate(std::string_view text) {
 // Why a table line is not one cell_tsv writes, or empty; fills `cell`.
 std::string read_cell_line(std::string_view line, CellRecord& cell) {
   const std::vector<std::string_view> fields = split(line, '\t');
-  if (fields.size() != 9) return "it has " + std::to_string(fields.size()) + " fields, not 9";
+  if (fields.size() != kTsvFields)
+    return "it has " + std::to_string(fields.size()) + " fields, not " + std::to_string(kTsvFields);
   const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];
   if (!all_of_class(row, is_capital) || row.size() > 7) return "the row is not letters A to Z";
   if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
@@ -66,9 +70,15 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
     return "the name is not the row and column joined by \"-\"";
   if (status != "detected" && status != "estimated")
     return "the status is neither detected nor estimated";
-  for (size_t k = 4; k < fields.size(); ++k) {
+  for (size_t k = 4; k < 9; ++k) {
     if (!is_coordinate(fields[k]) || fields[k].size() > 24) return "a coordinate is not a number";
   }
+  const std::string_view tissue = fields[9], um = fields[11];
+  if (!is_coordinate(tissue) || tissue.front() == '-' || tissue.size() > 8 ||
+      std::stod(std::string(tissue)) > 1)
+    return "the tissue share is not a number from 0 to 1";
+  if (!um.empty() && (!is_coordinate(um) || um.front() == '-' || um.size() > 24))
+    return "the pixel size is not a number";
   cell = CellRecord{};
   cell.name = name;
   cell.row = row;
@@ -79,6 +89,8 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
   cell.left = static_cast<int64_t>(std::stod(std::string(fields[6])));
   cell.top = static_cast<int64_t>(std::stod(std::string(fields[7])));
   cell.side = static_cast<uint32_t>(std::stod(std::string(fields[8])));
+  cell.tissue = std::stod(std::string(tissue));
+  cell.case_id = fields[10];
   return "";
 }
 
@@ -110,8 +122,22 @@ TsvCells read_cells_tsv(std::string_view text) {
   return table;
 }
 
-std::string cells_tsv(const std::vector<CellRecord>& cells, double scale) {
+std::string table_field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale) {
   std::string out = std::string(kTsvHeader) + "\n";
+  char number[32];
+  std::string um;
+  if (scale.um_per_pixel > 0) {
+    std::snprintf(number, sizeof number, "%.6g", scale.um_per_pixel);
+    um = number;
+  }
   for (const CellRecord& cell : cells) {
     // Appended piece by piece: a long chain of + trips a false warning in GCC 12.
     out += cell.name;
@@ -124,30 +150,15 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, double scale) {
                                static_cast<double>(cell.centre_y), static_cast<double>(cell.left),
                                static_cast<double>(cell.top), static_cast<double>(cell.side)}) {
       out += '\t';
-      out += coordinate_text(value * scale);
+      out += coordinate_text(value * scale.scale);
     }
+    std::snprintf(number, sizeof number, "\t%.4f\t", cell.tissue);
+    out += number;
+    out += table_field(cell.case_id);
+    out += '\t';
+    out += um;
     out += "\n";
   }
-  return out;
-}
-
-std::string cells_geojson(const std::vector<CellRecord>& cells, double scale) {
-  std::string out = "{\"type\": \"FeatureCollection\", \"features\": [";
-  for (size_t k = 0; k < cells.size(); ++k) {
-    const CellRecord& cell = cells[k];
-    const std::string x0 = coordinate_text(static_cast<double>(cell.left) * scale);
-    const std::string y0 = coordinate_text(static_cast<double>(cell.top) * scale);
-    const std::string x1 = coordinate_text(static_cast<double>(cell.left + cell.side) * scale);
-    const std::string y1 = coordinate_text(static_cast<double>(cell.top + cell.side) * scale);
-    out += k == 0 ? "\n" : ",\n";
-    out += "  {\"type\": \"Feature\", \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[[" +
-           x0 + ", " + y0 + "], [" + x1 + ", " + y0 + "], [" + x1 + ", " + y1 + "], [" + x0 + ", " +
-           y1 + "], [" + x0 + ", " + y0 +
-           "]]]}, \"properties\": {\"objectType\": \"annotation\", \"name\": \"" + cell.name +
-           "\", \"classification\": {\"name\": \"" + (cell.estimated ? "Estimated" : "Detected") +
-           "\"}}}";
-  }
-  out += "\n]}\n";
   return out;
 }
 

@@ -7,19 +7,26 @@
 
 namespace tmacut {
 
+// How the tables give coordinates: multiplied by `scale` (1 for the PNG's own
+// pixels; a pyramid level's downsample for level-0 pixels of the scan), and
+// the size of such a pixel in micrometres where the slide says (0: unknown).
+struct TableScale {
+  double scale = 1;
+  double um_per_pixel = 0;
+};
+
 // The cells as a tab-separated table: a header, then one line per cell with
 // name, row, column, status (detected or estimated), centre_x, centre_y,
-// left, top and side. Coordinates are multiplied by `scale` (1 for the PNG's
-// own pixels; a pyramid level's downsample for level-0 pixels of the scan).
-std::string cells_tsv(const std::vector<CellRecord>& cells, double scale);
+// left, top, side, tissue (the share 0 to 1, four decimals), case_id (from
+// the array map, else empty) and um_per_pixel (empty where unknown).
+std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale);
 
-// The cells' squares as a GeoJSON FeatureCollection of polygons, in the same
-// coordinates, each with the properties slide viewers import as annotations:
-// objectType "annotation", name, and classification "Detected" or "Estimated".
-std::string cells_geojson(const std::vector<CellRecord>& cells, double scale);
+// A case ID as it may stand in a table field: tabs, line breaks and other
+// control characters become spaces.
+std::string table_field(std::string_view text);
 
-// A table cells_tsv wrote, read back: its cells (names, grid places and
-// squares), or why the text is not such a table (`error`, then no cells).
+// A table cells_tsv wrote, read back: its cells (names, grid places, status,
+// tissue and case IDs), or why the text is not such a table (`error`, then no cells).
 // Every line is checked: a table from elsewhere is refused, not shown.
 struct TsvCells {
   std::vector<CellRecord> cells;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "common/failure.hpp"
@@ -14,8 +15,10 @@
 #include "driver/console.hpp"
 #include "driver/input_listing.hpp"
 #include "export/cell_file_name.hpp"
+#include "map/array_map.hpp"
 #include "map/batch_report.hpp"
 #include "map/cell_tables.hpp"
+#include "map/qupath_files.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_map_svg.hpp"
 
@@ -126,6 +129,18 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
     return 2;
   }
+  std::optional<ArrayMap> array_map;
+  if (!options.array_map.empty()) {
+    const std::string text = read_text(options.array_map);
+    ArrayMapRead read = read_array_map(text);
+    if (text.empty()) read.error = "it cannot be read, is empty or larger than 64 MiB";
+    if (!read.error.empty()) {
+      std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
+                   quoted_notation(options.array_map).c_str(), read.error.c_str());
+      return 2;
+    }
+    array_map = std::move(read.map);
+  }
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
@@ -158,15 +173,30 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
       try {
-        const SlideMap map = map_slide(path, stem);
+        SlideMap map = map_slide(path, stem);
+        if (array_map && map.grid) {
+          apply_array_map(*array_map, map.cells);
+          map.warning = array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
+        }
         entry.failure = map.failure;
         entry.cells = map.cells;
         caption = map_caption(map);
+        TableScale scale{options.scale, 0};
+        if (map.pixels_per_metre > 0)
+          scale.um_per_pixel = 1e6 / map.pixels_per_metre / options.scale;
         write_output_file(folder / entry.map_file, slide_map_svg(map));
-        write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, options.scale));
-        write_output_file(folder / (stem + "_cells.geojson"),
-                          cells_geojson(map.cells, options.scale));
+        write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
+        write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale));
+        if (map.grid) {
+          write_output_file(folder / (stem + ".qptma"),
+                            cells_qptma(map.cells, map.rows(), map.columns(), scale));
+        }
         write_output_file(folder / (stem + "_figures.txt"), figures_text(map));
+        if (!map.warning.empty()) {
+          status.clear();
+          std::fprintf(stderr, "tmacut-map: %s: warning: %s\n", quoted_notation(path).c_str(),
+                       map.warning.c_str());
+        }
       } catch (const FailureStop& stop) {
         entry.failure = stop.message;
       } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@ struct MapOptions {
   std::vector<std::string> slides;  // none: ./input/*.png as tmacut lists them
   bool index_only = false;          // --index-only: the page from maps already in `output`
   std::string skipped;              // --skipped: a file of "name<TAB>reason" lines for the page
+  std::string array_map;            // --array-map: the case at each place of the array
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

@@ -18,6 +18,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
     map.divisor = slide.working.divisor;
+    map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     slide.decoded = {};
     // The picture is encoded beside detection.
     const std::jthread picture = run_beside([&] {
@@ -26,7 +27,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     });
     map.found = detect_cores(slide.working, &map.sketch);
     map.grid = lay_out_grid(*map.found);
-    map.cells = cell_records(*map.grid, *map.found);
+    map.cells = cell_records(*map.grid, *map.found, slide.working);
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;

@@ -24,8 +24,12 @@ struct SlideMap {
   std::optional<CoreDetection> found;
   std::optional<GridLayout> grid;
   std::vector<CellRecord> cells;  // as tmacut writes them
+  uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
+  std::string warning;            // the array map does not fit, or empty
 
   bool processed() const { return failure.empty(); }
+  uint32_t rows() const { return grid ? static_cast<uint32_t>(grid->lines.rows.size()) : 0; }
+  uint32_t columns() const { return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : 0; }
 };
 
 // Runs decoding, detection and the grid on the slide at `path`; a failure is

@@ -58,7 +58,18 @@ std::string slide_map_svg(const SlideMap& map) {
              std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
              std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
              std::to_string(cell.top + static_cast<int64_t>(label_font)) + "\" font-size=\"" +
-             number(label_font) + "\">" + xml_escaped(cell.name) + "</text></g>\n";
+             number(label_font) + "\">" + xml_escaped(cell.name) + "</text>";
+      // An estimated place says what it holds; a case ID follows the name.
+      std::string below;
+      if (cell.estimated) below = estimated_kind(cell);
+      if (!cell.case_id.empty()) below += (below.empty() ? "" : ", ") + cell.case_id;
+      if (!below.empty()) {
+        svg += "<text class=\"label\" x=\"" +
+               std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
+               std::to_string(cell.top + static_cast<int64_t>(label_font * 2)) + "\" font-size=\"" +
+               number(label_font * 0.7) + "\">" + xml_escaped(below) + "</text>";
+      }
+      svg += "</g>\n";
     }
   } else {
     // What was found before the failure: every region's box, the core-sized
@@ -93,10 +104,15 @@ std::vector<std::string> map_caption(const SlideMap& map) {
   if (map.processed() && map.found && map.grid) {
     const CoreDetection& found = *map.found;
     const size_t detected = filled_cell_count(map.grid->detected);
+    const size_t faint = static_cast<size_t>(std::count_if(
+        map.cells.begin(), map.cells.end(),
+        [](const CellRecord& cell) { return cell.estimated && cell.tissue >= kFaintCoreTissue; }));
     lines.push_back(map.stem + ": grid " + std::to_string(map.grid->lines.rows.size()) + " x " +
                     std::to_string(map.grid->lines.columns.size()) + ", " +
                     std::to_string(detected) + " detected, " +
-                    std::to_string(map.cells.size() - detected) + " estimated");
+                    std::to_string(map.cells.size() - detected) + " estimated (" +
+                    std::to_string(faint) + " faint, " +
+                    std::to_string(map.cells.size() - detected - faint) + " empty)");
     lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
                     std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
                     " regions, core size limit " +
@@ -118,6 +134,7 @@ std::vector<std::string> map_caption(const SlideMap& map) {
     }
     lines.push_back(found);
   }
+  if (!map.warning.empty()) lines.push_back("warning: " + map.warning);
   return lines;
 }
 

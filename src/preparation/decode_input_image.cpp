@@ -102,6 +102,11 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
   });
   image.width = header.width;
   image.height = header.height;
+  // Read with the other chunks before the image data, so it costs no read.
+  if (spng_phys density{}; spng_get_phys(context, &density) == 0 && density.unit_specifier == 1) {
+    image.pixels_per_metre_across = density.ppu_x;
+    image.pixels_per_metre_down = density.ppu_y;
+  }
   image.pixels.resize(byte_count);
   if (progress == nullptr || header.interlace_method != 0) {
     // Interlaced rows are final only after the last pass: decode whole.

@@ -13,6 +13,9 @@ struct DecodedImage {
   uint32_t width = 0;
   uint32_t height = 0;
   PixelBuffer pixels;
+  // The slide's pixel density from its pHYs chunk, when given in pixels per
+  // metre; 0 when absent or in another unit.
+  uint32_t pixels_per_metre_across = 0, pixels_per_metre_down = 0;
 
   RgbView view() const { return RgbView{pixels.data(), width, height}; }
 };

@@ -6,12 +6,12 @@ namespace tmacut {
 namespace {
 
 std::vector<CellRecord> two_cells() {
-  return {CellRecord{"A-1", "A", 1, false, 100, 90, -20, -30, 240},
-          CellRecord{"AB-12", "AB", 12, true, 100, 90, -20, -30, 240}};
+  return {CellRecord{"A-1", "A", 1, false, 100, 90, -20, -30, 240, 0.5, "case 7"},
+          CellRecord{"AB-12", "AB", 12, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline"}};
 }
 
 TEST(CellTables, TheTableReadsBackAsWritten) {
-  for (const double scale : {1.0, 2.5}) {
+  for (const TableScale scale : {TableScale{1.0, 0}, TableScale{2.5, 0.2201}}) {
     const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale));
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.cells.size(), 2u);
@@ -19,24 +19,34 @@ TEST(CellTables, TheTableReadsBackAsWritten) {
     EXPECT_EQ(read.cells[1].row, "AB");
     EXPECT_EQ(read.cells[1].column, 12u);
     EXPECT_TRUE(read.cells[1].estimated);
+    EXPECT_EQ(read.cells[0].tissue, 0.5);
+    EXPECT_EQ(read.cells[0].case_id, "case 7");
+    EXPECT_EQ(read.cells[1].case_id, "tab here line");  // a case ID never breaks the table
   }
 }
 
 TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
-  const std::string header = "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\n";
-  const std::string numbers = "\t1\t2\t-3\t4.500\t5\n";
+  const std::string header =
+      "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_"
+      "pixel\n";
+  const std::string numbers = "\t1\t2\t-3\t4.500\t5\t0.2500\tcase\t\n";
   const std::pair<std::string, std::string> cases[] = {
       {"", "its first line is not the header"},
       {"a,b,c\n", "its first line is not the header"},
       {header + "<img src=x onerror=alert(1)>\tA\t1\tdetected" + numbers,
        "line 2: the name is not"},
-      {header + "A-1\tA\t1\tdetected\t1\t2\n", "line 2: it has 6 fields, not 9"},
+      {header + "A-1\tA\t1\tdetected\t1\t2\n", "line 2: it has 6 fields, not 12"},
       {header + "a-1\ta\t1\tdetected" + numbers, "line 2: the row is not letters"},
       {header + "A-0\tA\t0\tdetected" + numbers, "line 2: the column is not a number from 1"},
       {header + "A-1\tA\t1\tmaybe" + numbers, "line 2: the status is neither"},
-      {header + "A-1\tA\t1\tdetected\t1\t2\t-3\t4e5\t5\n", "line 2: a coordinate is not a number"},
-      {header + "A-1\tA\t1\tdetected\tinf\t2\t-3\t4\t5\n", "line 2: a coordinate is not a number"},
-      {header + "A-1\tA\t1\tdetected" + numbers + "B-1\tB\t1\tdetected\t1\t2\t3\t4\t\n",
+      {header + "A-1\tA\t1\tdetected\t1\t2\t-3\t4e5\t5\t0\t\t\n",
+       "line 2: a coordinate is not a number"},
+      {header + "A-1\tA\t1\tdetected\tinf\t2\t-3\t4\t5\t0\t\t\n",
+       "line 2: a coordinate is not a number"},
+      {header + "A-1\tA\t1\tdetected\t1\t2\t-3\t4\t5\t1.5\t\t\n",
+       "line 2: the tissue share is not"},
+      {header + "A-1\tA\t1\tdetected\t1\t2\t-3\t4\t5\t0.1\t\tx\n", "line 2: the pixel size is not"},
+      {header + "A-1\tA\t1\tdetected" + numbers + "B-1\tB\t1\tdetected\t1\t2\t3\t4\t\t0\t\t\n",
        "line 3: a coordinate is not a number"},
   };
   for (const auto& [text, fault] : cases) {

@@ -1,0 +1,193 @@
+#include "map/array_map.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "map/cell_tables.hpp"
+
+namespace tmacut {
+
+namespace {
+
+// Rows and columns beyond this are no array a slide holds.
+constexpr uint32_t kMaxPlaces = 10000;
+
+// The fields of one CSV line: quoted fields may hold the separator and
+// doubled quotes.
+std::vector<std::string> fields_of(std::string_view line, char separator) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (quoted) {
+      if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') {
+        fields.back() += '"';
+        ++k;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"' && fields.back().empty()) {
+      quoted = true;
+    } else if (c == separator) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return "";
+  const size_t last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// A number from 1 to kMaxPlaces, counted from 0.
+std::optional<uint32_t> place_number(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.front() == '0') return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value > kMaxPlaces) return std::nullopt;
+  return value - 1;
+}
+
+// Row letters (A, B, .. Z, AA, ..) or a row number, counted from 0.
+std::optional<uint32_t> row_place(const std::string& text) {
+  if (const std::optional<uint32_t> number = place_number(text)) return number;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : text) {
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper < 'A' || upper > 'Z') return std::nullopt;
+    value = value * 26 + static_cast<uint32_t>(upper - 'A' + 1);
+  }
+  if (value > kMaxPlaces) return std::nullopt;
+  return value - 1;
+}
+
+struct Line {
+  size_t number;
+  std::vector<std::string> fields;
+};
+
+}  // namespace
+
+ArrayMapRead read_array_map(std::string_view text) {
+  ArrayMapRead read;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a spreadsheet's byte order mark
+  const std::vector<std::string> raw = text_lines(text);
+  std::vector<Line> lines;
+  const char separator = !raw.empty() && raw.front().find('\t') != std::string::npos ? '\t' : ',';
+  for (size_t k = 0; k < raw.size(); ++k) {
+    std::vector<std::string> fields = fields_of(raw[k], separator);
+    for (std::string& field : fields) field = trimmed(field);
+    if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
+      continue;
+    lines.push_back({k + 1, std::move(fields)});
+  }
+  const auto fail = [&](size_t line, const std::string& why) {
+    read.map = ArrayMap{};
+    read.error = "line " + std::to_string(line) + ": " + why;
+    return read;
+  };
+  if (lines.empty()) return fail(1, "there is no header line");
+  const auto add = [&](uint32_t row, uint32_t column, const std::string& case_id) {
+    if (case_id.empty()) return true;
+    read.map.rows = std::max(read.map.rows, row + 1);
+    read.map.columns = std::max(read.map.columns, column + 1);
+    return read.map.cases.emplace(std::pair{row, column}, table_field(case_id)).second;
+  };
+  const std::vector<std::string>& header = lines.front().fields;
+  if (lower(header[0]) == "row") {
+    if (header.size() < 3 || (lower(header[1]) != "column" && lower(header[1]) != "col"))
+      return fail(lines.front().number, "a list's header is \"row, column, case_id\"");
+    for (size_t k = 1; k < lines.size(); ++k) {
+      const Line& line = lines[k];
+      if (line.fields.size() < 2) return fail(line.number, "a place needs a row and a column");
+      const std::optional<uint32_t> row = row_place(line.fields[0]);
+      const std::optional<uint32_t> column = place_number(line.fields[1]);
+      if (!row) return fail(line.number, "the row is neither letters nor a number from 1");
+      if (!column) return fail(line.number, "the column is not a number from 1");
+      const std::string case_id = line.fields.size() > 2 ? line.fields[2] : "";
+      if (!add(*row, *column, case_id)) return fail(line.number, "this place is named twice");
+    }
+  } else {
+    if (!header[0].empty())
+      return fail(lines.front().number,
+                  "the first line is neither a list's header \"row, column, case_id\" nor a "
+                  "grid's header of column numbers after an empty field");
+    std::vector<uint32_t> columns;
+    for (size_t k = 1; k < header.size(); ++k) {
+      if (header[k].empty() && k + 1 == header.size()) break;
+      const std::optional<uint32_t> column = place_number(header[k]);
+      if (!column) return fail(lines.front().number, "a column heading is not a number from 1");
+      columns.push_back(*column);
+    }
+    std::set<uint32_t> rows_seen;
+    for (size_t k = 1; k < lines.size(); ++k) {
+      const Line& line = lines[k];
+      const std::optional<uint32_t> row = row_place(line.fields[0]);
+      if (!row) return fail(line.number, "the row is neither letters nor a number from 1");
+      if (!rows_seen.insert(*row).second) return fail(line.number, "this row is named twice");
+      if (line.fields.size() > columns.size() + 1)
+        return fail(line.number, "it has more fields than the header has columns");
+      for (size_t c = 1; c < line.fields.size(); ++c) add(*row, columns[c - 1], line.fields[c]);
+    }
+  }
+  if (read.map.cases.empty()) return fail(lines.front().number, "it names no case");
+  return read;
+}
+
+void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells) {
+  for (CellRecord& cell : cells) {
+    const std::optional<uint32_t> row = row_place(cell.row);
+    if (!row) continue;
+    const auto found = map.cases.find({*row, cell.column - 1});
+    cell.case_id = found == map.cases.end() ? "" : found->second;
+  }
+}
+
+std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                               const std::vector<CellRecord>& cells) {
+  const std::string grid = std::to_string(rows) + " x " + std::to_string(columns);
+  const std::string mapped = std::to_string(map.rows) + " x " + std::to_string(map.columns);
+  if (map.rows != rows || map.columns != columns) {
+    const bool turned = map.rows == columns && map.columns == rows;
+    return "grid is " + grid + " but the array map is " + mapped +
+           (turned ? ": is the slide rotated?" : "");
+  }
+  std::set<std::pair<uint32_t, uint32_t>> found;
+  for (const CellRecord& cell : cells) {
+    if (cell.estimated && cell.tissue < kFaintCoreTissue) continue;
+    if (const std::optional<uint32_t> row = row_place(cell.row))
+      found.insert({*row, cell.column - 1});
+  }
+  size_t disagree = 0;
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) {
+      disagree += map.cases.count({r, c}) != found.count({r, c});
+    }
+  }
+  const size_t places = static_cast<size_t>(rows) * columns;
+  if (disagree * 10 > places) {
+    return "the array map's filled places disagree with the cores found at " +
+           std::to_string(disagree) + " of " + std::to_string(places) +
+           " places: is the slide rotated or flipped?";
+  }
+  return "";
+}
+
+}  // namespace tmacut

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "map/cell_records.hpp"
+
+namespace tmacut {
+
+// Which case sits at which place of the array: (row, column), both counted
+// from 0, to the case ID; and the extent the map covers.
+struct ArrayMap {
+  std::map<std::pair<uint32_t, uint32_t>, std::string> cases;
+  uint32_t rows = 0, columns = 0;
+};
+
+// An array map read from CSV or TSV text (tab-separated when the first line
+// holds a tab; fields may be quoted as spreadsheets quote them), in either of
+// two layouts:
+//   a list:  a header "row,column,case_id", then one place a line; the row as
+//            letters (A, B, .. AA) or a number from 1, the column a number from 1;
+//   a grid:  a header row of column numbers after an empty first field, then
+//            one line per row: its letters (or number), then the case IDs,
+//            empty where the place holds no case.
+// `error` says what is wrong ("line 4: ...") and then the map is empty.
+struct ArrayMapRead {
+  ArrayMap map;
+  std::string error;
+};
+ArrayMapRead read_array_map(std::string_view text);
+
+// Gives each cell the case ID of its place.
+void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells);
+
+// Why the map does not fit the grid found: another size ("grid is 10 x 8 but
+// the array map is 8 x 10: is the slide rotated?"), or filled places that
+// disagree with the cores found (detected cells and faint cores) at more than
+// a tenth of the places; empty when it fits.
+std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                               const std::vector<CellRecord>& cells);
+
+}  // namespace tmacut

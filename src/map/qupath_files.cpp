@@ -1,0 +1,104 @@
+#include "map/qupath_files.hpp"
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+#include "export/cell_file_name.hpp"
+
+namespace tmacut {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// An integer coordinate stays an integer; any other keeps three decimals.
+Json coordinate(double value) {
+  const std::string text = coordinate_text(value);
+  if (text.find('.') == std::string::npos) return Json(static_cast<int64_t>(value));
+  return Json(std::stod(text));
+}
+
+Json colour(Rgb rgb) {
+  return Json::array({rgb.r, rgb.g, rgb.b});
+}
+
+}  // namespace
+
+std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale) {
+  Json features = Json::array();
+  for (const CellRecord& cell : cells) {
+    const double s = scale.scale;
+    const Json x0 = coordinate(static_cast<double>(cell.left) * s);
+    const Json y0 = coordinate(static_cast<double>(cell.top) * s);
+    const Json x1 = coordinate(static_cast<double>(cell.left + cell.side) * s);
+    const Json y1 = coordinate(static_cast<double>(cell.top + cell.side) * s);
+    Json properties = {
+        {"objectType", "annotation"},
+        {"name", cell.name},
+        {"classification",
+         {{"name", cell.estimated ? "Estimated" : "Detected"},
+          {"color", colour(cell.estimated ? kEstimatedColour : kDetectedColour)}}},
+        {"isLocked", true},
+        {"measurements", {{"Tissue share", cell.tissue}}},
+    };
+    if (!cell.case_id.empty()) properties["metadata"] = {{"case_id", cell.case_id}};
+    features.push_back({
+        {"type", "Feature"},
+        {"geometry",
+         {{"type", "Polygon"},
+          {"coordinates", Json::array({Json::array({Json::array({x0, y0}), Json::array({x1, y0}),
+                                                    Json::array({x1, y1}), Json::array({x0, y1}),
+                                                    Json::array({x0, y0})})})}}},
+        {"properties", std::move(properties)},
+    });
+  }
+  const Json collection = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
+  // Bytes of a case ID that are not UTF-8 become U+FFFD: the file stays JSON.
+  return collection.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uint32_t columns,
+                        const TableScale& scale) {
+  std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
+  std::map<uint32_t, const CellRecord*> some_in_row, some_in_column;
+  for (const CellRecord& cell : cells) {
+    uint32_t row = 0;
+    for (const char letter : cell.row) row = row * 26 + static_cast<uint32_t>(letter - 'A' + 1);
+    at[{row - 1, cell.column - 1}] = &cell;
+    some_in_row.emplace(row - 1, &cell);
+    some_in_column.emplace(cell.column - 1, &cell);
+  }
+  std::string out = "TMA grid width: " + std::to_string(columns) +
+                    "\nTMA grid height: " + std::to_string(rows) +
+                    "\nCore name\tX\tY\tWidth\tHeight\tPresent\tUnique ID\n";
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) {
+      const auto found = at.find({r, c});
+      const CellRecord* cell = found == at.end() ? nullptr : found->second;
+      // A place with no cell lies in its row and column: the importer needs
+      // numbers for every place.
+      const CellRecord* in_row = some_in_row.count(r) ? some_in_row[r] : nullptr;
+      const CellRecord* in_column = some_in_column.count(c) ? some_in_column[c] : nullptr;
+      const CellRecord* any = cell ? cell : in_row ? in_row : in_column;
+      const int64_t left = cell ? cell->left : in_column ? in_column->left : any ? any->left : 0;
+      const int64_t top = cell ? cell->top : in_row ? in_row->top : any ? any->top : 0;
+      const uint32_t side = any ? any->side : 0;
+      const bool present = cell && !(cell->estimated && cell->tissue < kFaintCoreTissue);
+      out += cell_name(r, c);
+      for (const double value : {static_cast<double>(left), static_cast<double>(top),
+                                 static_cast<double>(side), static_cast<double>(side)}) {
+        out += '\t';
+        out += coordinate_text(value * scale.scale);
+      }
+      out += present ? "\ttrue\t" : "\tfalse\t";
+      if (cell) out += table_field(cell->case_id);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace tmacut

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "map/cell_records.hpp"
+#include "map/cell_tables.hpp"
+
+namespace tmacut {
+
+// The colours the map draws detected and estimated cells in, as QuPath's
+// classifications carry them.
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+inline constexpr Rgb kDetectedColour{0, 166, 81};    // #00a651
+inline constexpr Rgb kEstimatedColour{255, 127, 0};  // #ff7f00
+
+// The cells' squares as a GeoJSON FeatureCollection of polygons, in the
+// table's coordinates, each an annotation QuPath imports: objectType
+// "annotation", the cell's name, classification "Detected" or "Estimated"
+// with its colour, locked, the measurement "Tissue share", and the case ID
+// as metadata when there is one. Valid JSON whatever bytes a case ID holds.
+std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale);
+
+// The grid as a QuPath TMA grid file (.qptma): "TMA grid width: W",
+// "TMA grid height: H", then a tab-separated table of every grid position in
+// row-major order: Core name, X, Y, Width, Height (the square's bounds),
+// Present (true for a detected cell or a faint core, false for an empty
+// place) and Unique ID (the case ID).
+std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uint32_t columns,
+                        const TableScale& scale);
+
+}  // namespace tmacut

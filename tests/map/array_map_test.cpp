@@ -1,0 +1,81 @@
+#include "map/array_map.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tmacut {
+namespace {
+
+TEST(ArrayMap, ReadsListsAndGridsAsSpreadsheetsWriteThem) {
+  const std::pair<std::string, std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::string>>>
+      cases[] = {
+          {"row,column,case_id\nA,1,P-001\nB,2,\"P,002\"\n",
+           {{{0, 0}, "P-001"}, {{1, 1}, "P,002"}}},
+          {"Row\tColumn\tCase_ID\r\n1\t3\tX\r\naa\t1\tY\r\n", {{{0, 2}, "X"}, {{26, 0}, "Y"}}},
+          {"\xEF\xBB\xBF,1,2,3\nA,P1,,P3\nB,\"say \"\"hi\"\"\",P5\n",
+           {{{0, 0}, "P1"}, {{0, 2}, "P3"}, {{1, 0}, "say \"hi\""}, {{1, 1}, "P5"}}},
+          {"\t1\t2\nA\tcase\twith\ttab\n", {}},  // more fields than columns: refused below
+      };
+  for (size_t k = 0; k + 1 < std::size(cases); ++k) {
+    const ArrayMapRead read = read_array_map(cases[k].first);
+    ASSERT_EQ(read.error, "") << k;
+    ASSERT_EQ(read.map.cases.size(), cases[k].second.size()) << k;
+    for (const auto& [place, id] : cases[k].second) EXPECT_EQ(read.map.cases.at(place), id) << k;
+  }
+  const ArrayMapRead grid = read_array_map(cases[2].first);
+  EXPECT_EQ(grid.map.rows, 2u);
+  EXPECT_EQ(grid.map.columns, 3u);
+}
+
+TEST(ArrayMap, RefusesWhatItCannotReadWithTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "line 1: there is no header line"},
+      {"patient,slot\nx,y\n", "line 1: the first line is neither"},
+      {"row,place,case\n", "line 1: a list's header"},
+      {"row,column,case_id\nA,0,x\n", "line 2: the column is not a number from 1"},
+      {"row,column,case_id\n!,1,x\n", "line 2: the row is neither letters nor a number"},
+      {"row,column,case_id\nA,1,x\nA,1,y\n", "line 3: this place is named twice"},
+      {",1,x\nA,p\n", "line 1: a column heading is not a number"},
+      {",1,2\nA,p,q,r\n", "line 2: it has more fields than the header has columns"},
+      {",1,2\nA,p,q\nA,r,s\n", "line 3: this row is named twice"},
+      {"row,column,case_id\nA,1,\n", "line 1: it names no case"},
+  };
+  for (const auto& [text, error] : cases) {
+    const ArrayMapRead read = read_array_map(text);
+    EXPECT_EQ(read.error.find(error), 0u) << read.error;
+    EXPECT_TRUE(read.map.cases.empty());
+  }
+}
+
+TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
+  // A 2 x 3 map, every place filled but B-3.
+  const ArrayMap map = read_array_map(",1,2,3\nA,a,b,c\nB,d,e,\n").map;
+  std::vector<CellRecord> cells;
+  for (const char* name : {"A-1", "A-2", "A-3", "B-1", "B-2", "B-3"}) {
+    CellRecord cell;
+    cell.name = name;
+    cell.row = std::string(1, name[0]);
+    cell.column = static_cast<uint32_t>(name[2] - '0');
+    cell.estimated = cell.name == "B-3";
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), "");
+  EXPECT_EQ(array_map_mismatch(map, 3, 2, cells),
+            "grid is 3 x 2 but the array map is 2 x 3: is the slide rotated?");
+  EXPECT_EQ(array_map_mismatch(map, 4, 3, cells), "grid is 4 x 3 but the array map is 2 x 3");
+  // Flipped: the empty place is found at A-1 instead of B-3.
+  cells[0].estimated = true;
+  cells[5].estimated = false;
+  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells),
+            "the array map's filled places disagree with the cores found at 2 of 6 places: is the "
+            "slide rotated or flipped?");
+  // A faint core counts as found.
+  cells[0].tissue = 0.5;
+  cells[5].estimated = true;
+  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), "");
+  apply_array_map(map, cells);
+  EXPECT_EQ(cells[4].case_id, "e");
+  EXPECT_EQ(cells[5].case_id, "");
+}
+
+}  // namespace
+}  // namespace tmacut
