@@ -138,13 +138,13 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
       << map.err;
   EXPECT_NE(map.err.find("\"input/b_broken.png\": cannot decode"), std::string::npos) << map.err;
   const std::string svg = read_file(dir / "maps" / "a_blank_map.svg");
-  EXPECT_NE(svg.find("not cut. Sorry, we could not process this image!"), std::string::npos);
+  EXPECT_NE(svg.find("a_blank: not cut: no "), std::string::npos);   // in plain words
   EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos);  // the slide is still shown
   const std::string tsv = read_file(dir / "maps" / "c_good_cells.tsv");
   EXPECT_EQ(tsv.find("name\trow"), 0u);
   EXPECT_EQ(std::count(tsv.begin(), tsv.end(), '\n'), 13);  // a header and 12 cells
   const std::string page = read_file(dir / "maps" / "index.html");
-  EXPECT_NE(page.find("Slides that could not be cut"), std::string::npos);
+  EXPECT_NE(page.find("class=\"status-failed\">not cut: "), std::string::npos);
   EXPECT_NE(page.find("missing"), std::string::npos);  // tmacut has not run: no cell images
 }
 

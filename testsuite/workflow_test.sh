@@ -66,7 +66,7 @@ for feature, cell in zip(features, cells):
 PY
 
 grep -q "Sorry, we could not process this image!" results/logs/bad.log || fail "the bad slide's log lacks its report"
-grep -q "could not be cut" results/map/index.html || fail "the page does not list the bad slide"
+grep -q "status-failed" results/map/index.html || fail "the page does not list the bad slide"
 
 run > second.log 2>&1 || { cat second.log; exit 1; }
 grep -q "Nothing to be done" second.log || fail "the second invocation ran jobs: $(cat second.log)"

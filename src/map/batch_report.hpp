@@ -8,18 +8,26 @@ namespace tmacut {
 
 // One slide's entry on the batch page.
 struct ReportedSlide {
-  std::string path, stem, failure;
-  std::string map_file;  // the SVG, relative to the page
-  std::string figures;   // one line of the slide's numbers
+  std::string path, stem;
+  std::string failure;               // the report, empty when the slide was cut
+  std::string reason;                // the failure in plain words
+  std::string map_file;              // the SVG, relative to the page; empty when absent
+  std::string sheet_file;            // the contact sheet, relative to the page; empty when absent
+  std::vector<std::string> figures;  // the caption's lines
   std::vector<CellRecord> cells;
+  uint32_t rows = 0, columns = 0;  // of the grid; from the cells where not known
   std::string cells_folder;        // where the cell images are, relative to the page
   std::vector<bool> cell_present;  // per cell: is its image there
 };
 
-// index.html for the batch: each slide's map and figures, and a gallery of its
-// cell images (linked, loaded lazily, marked missing where absent); slides
-// that could not be cut are listed with their reason. Static and
-// self-contained: no script, nothing from elsewhere.
+// index.html for the batch: a summary table first (one row per slide: grid,
+// detected, estimated, faint and empty places, cells present against
+// expected, status; slides not cut and slides with cells missing first),
+// then each slide: its failure once in plain words with the figures behind
+// a <details>, its cells laid out as its array (row letters, column numbers,
+// one contact sheet under links to the full cells, estimated places dashed,
+// missing files marked, case IDs), and its map on demand. Static,
+// script-free and offline; every image loads lazily.
 std::string batch_report_html(const std::vector<ReportedSlide>& slides);
 
 }  // namespace tmacut

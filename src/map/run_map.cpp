@@ -55,10 +55,11 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
   return slides;
 }
 
-// <stem>_figures.txt: the failure on the first line (empty when the slide was
-// cut), then the caption's lines; what --index-only needs besides the table.
+// <stem>_figures.txt: the failure on the first line and its plain words on
+// the second (both empty when the slide was cut), then the caption's lines;
+// what --index-only needs besides the table.
 std::string figures_text(const SlideMap& map) {
-  std::string text = map.failure + "\n";
+  std::string text = map.failure + "\n" + plain_reason(map) + "\n";
   for (const std::string& line : map_caption(map)) text += line + "\n";
   return text;
 }
@@ -91,8 +92,10 @@ std::vector<std::string> read_written_map(const fs::path& folder, ReportedSlide&
     return {};
   }
   std::vector<std::string> caption = text_lines(figures);
-  entry.failure = caption.front();
-  caption.erase(caption.begin());
+  caption.resize(std::max<size_t>(caption.size(), 2));
+  entry.failure = caption[0];
+  entry.reason = caption[1].empty() ? entry.failure : caption[1];
+  caption.erase(caption.begin(), caption.begin() + 2);
   const fs::path table_path = folder / (entry.stem + "_cells.tsv");
   const TsvCells table = read_cells_tsv(read_text(table_path));
   if (!table.error.empty()) {
@@ -179,6 +182,9 @@ int run_map(const MapOptions& options, ProgressLine& status) {
           map.warning = array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
         }
         entry.failure = map.failure;
+        entry.reason = plain_reason(map);
+        entry.rows = map.rows();
+        entry.columns = map.columns();
         entry.cells = map.cells;
         caption = map_caption(map);
         TableScale scale{options.scale, 0};
@@ -187,6 +193,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
         write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale));
+        if (!map.sheet_png.empty()) {
+          write_output_file(folder / (stem + "_sheet.png"),
+                            std::string(map.sheet_png.begin(), map.sheet_png.end()));
+        }
         if (map.grid) {
           write_output_file(folder / (stem + ".qptma"),
                             cells_qptma(map.cells, map.rows(), map.columns(), scale));
@@ -205,8 +215,19 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         entry.cells.clear();
       }
     }
-    for (const std::string& line : caption)
-      entry.figures += (entry.figures.empty() ? "" : "; ") + line;
+    entry.figures = caption;
+    if (entry.rows == 0) {
+      // From the table: the grid reaches as far as its cells.
+      for (const CellRecord& cell : entry.cells) {
+        uint32_t row = 0;
+        for (const char letter : cell.row) row = row * 26 + static_cast<uint32_t>(letter - 'A' + 1);
+        entry.rows = std::max(entry.rows, row);
+        entry.columns = std::max(entry.columns, cell.column);
+      }
+    }
+    std::error_code missing;
+    if (fs::is_regular_file(folder / (stem + "_sheet.png"), missing))
+      entry.sheet_file = stem + "_sheet.png";
     for (const CellRecord& cell : entry.cells) {
       entry.cell_present.push_back(
           fs::is_regular_file(fs::path(options.cells) / cell_file_name(stem, cell.name), ignored));

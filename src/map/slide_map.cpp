@@ -1,7 +1,10 @@
 #include "map/slide_map.hpp"
 
+#include <algorithm>
+
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "map/contact_sheet.hpp"
 #include "map/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/prepare_slide.hpp"
@@ -28,6 +31,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.found = detect_cores(slide.working, &map.sketch);
     map.grid = lay_out_grid(*map.found);
     map.cells = cell_records(*map.grid, *map.found, slide.working);
+    map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
@@ -43,6 +47,24 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     }
   }
   return map;
+}
+
+std::string plain_reason(const SlideMap& map) {
+  if (map.processed()) return "";
+  if (map.failure_kind != FailureKind::cannot_process) return map.failure;
+  const uint32_t larger = std::max(map.width, map.height);
+  const std::string size = std::to_string(map.width) + " x " + std::to_string(map.height);
+  if (larger > 0 && larger < 1000)
+    return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
+  if (larger >= 9999u * 1000u) return "the image is larger than tmacut takes (" + size + ")";
+  if (!map.sketch.threshold)
+    return "no clear step between tissue and background was found in the grey levels";
+  if (map.sketch.regions.empty()) return "no dark regions were found: the slide looks blank";
+  if (!map.sketch.measurement)
+    return "too few dark regions to tell cores from dust (" +
+           std::to_string(map.sketch.regions.size()) + " found)";
+  return "no grid of cores could be found among the " + std::to_string(map.sketch.regions.size()) +
+         " dark regions";
 }
 
 }  // namespace tmacut

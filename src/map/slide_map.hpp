@@ -20,6 +20,7 @@ struct SlideMap {
   uint32_t width = 0, height = 0;      // of the slide, 0 when it could not be decoded
   uint32_t divisor = 1;                // of its working image
   std::vector<uint8_t> thumbnail_png;  // the slide reduced to at most 2000 pixels a side
+  std::vector<uint8_t> sheet_png;      // the cells laid out as the array (contact_sheet_png)
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
   std::optional<GridLayout> grid;
@@ -35,5 +36,9 @@ struct SlideMap {
 // Runs decoding, detection and the grid on the slide at `path`; a failure is
 // kept in the result, with whatever was found before it.
 SlideMap map_slide(const std::string& path, const std::string& stem);
+
+// Why the slide was not cut, in words a pathologist reads ("no dark regions
+// were found"), from what detection saw; empty when it was cut.
+std::string plain_reason(const SlideMap& map);
 
 }  // namespace tmacut

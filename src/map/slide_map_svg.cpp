@@ -119,7 +119,7 @@ std::vector<std::string> map_caption(const SlideMap& map) {
                     std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
                     number(found.cores.spacing_ratio));
   } else {
-    lines.push_back(map.stem + ": not cut. " + map.failure);
+    lines.push_back(map.stem + ": not cut: " + plain_reason(map) + ".");
     std::string found = map.sketch.threshold
                             ? "threshold " + std::to_string(*map.sketch.threshold) + ", " +
                                   std::to_string(map.sketch.regions.size()) + " regions"

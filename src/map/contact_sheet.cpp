@@ -1,0 +1,62 @@
+#include "map/contact_sheet.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+
+#include "map/map_picture.hpp"
+
+namespace tmacut {
+
+namespace {
+
+// Row letters back to the row's index from 0.
+std::optional<uint32_t> row_index(const std::string& letters) {
+  uint32_t value = 0;
+  for (const char c : letters) {
+    if (c < 'A' || c > 'Z' || value > 1000000) return std::nullopt;
+    value = value * 26 + static_cast<uint32_t>(c - 'A' + 1);
+  }
+  if (value == 0) return std::nullopt;
+  return value - 1;
+}
+
+}  // namespace
+
+std::vector<uint8_t> contact_sheet_png(const WorkingImage& working,
+                                       const std::vector<CellRecord>& cells, uint32_t rows,
+                                       uint32_t columns) {
+  if (rows == 0 || columns == 0 || working.rgb.empty() || rows > 1000 || columns > 1000) return {};
+  try {
+    const size_t width = static_cast<size_t>(columns) * kSheetTile;
+    const size_t height = static_cast<size_t>(rows) * kSheetTile;
+    std::vector<uint8_t> sheet(3 * width * height, 255);
+    const double divisor = working.divisor;
+    for (const CellRecord& cell : cells) {
+      const std::optional<uint32_t> row = row_index(cell.row);
+      if (!row || *row >= rows || cell.column == 0 || cell.column > columns) continue;
+      const double step = cell.side / divisor / kSheetTile;
+      for (uint32_t ty = 0; ty < kSheetTile; ++ty) {
+        const auto y = static_cast<int64_t>(
+            std::floor(static_cast<double>(cell.top) / divisor + (ty + 0.5) * step));
+        uint8_t* out = sheet.data() + 3 * ((static_cast<size_t>(*row) * kSheetTile + ty) * width +
+                                           static_cast<size_t>(cell.column - 1) * kSheetTile);
+        for (uint32_t tx = 0; tx < kSheetTile; ++tx, out += 3) {
+          const auto x = static_cast<int64_t>(
+              std::floor(static_cast<double>(cell.left) / divisor + (tx + 0.5) * step));
+          if (x < 0 || y < 0 || x >= working.width || y >= working.height) continue;
+          const uint8_t* in = working.rgb.data() +
+                              3 * (static_cast<size_t>(y) * working.width + static_cast<size_t>(x));
+          std::copy(in, in + 3, out);
+        }
+      }
+    }
+    return map_picture_png(sheet.data(), static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+}  // namespace tmacut
