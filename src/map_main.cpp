@@ -16,8 +16,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tmacut-map [-o DIR] [--cells DIR] [--scale F] [--array-map F] [--index-only]\n"
-    "                  [--skipped F] [--] [SLIDE.png ...]\n"
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--cut] [--background MODE] [--scale F]\n"
+    "                  [--array-map F] [--index-only] [--skipped F] [--] [SLIDE.png ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
     "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
@@ -29,6 +29,11 @@ constexpr const char* kUsage =
     "./output)\n"
     "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000), such as\n"
     "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
+    "  --cut         also cut the cells into the cells folder (created when missing), the\n"
+    "                same files tmacut writes, from the same decoding as the map\n"
+    "  --background M  before detection: as-is (the default, as tmacut), auto (a white\n"
+    "                background as it is, a dark one inverted, a grey or tinted one\n"
+    "                balanced), invert or balance; cells keep the slide's own colours\n"
     "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
     "  --array-map F the case at each place of the array (CSV or TSV: \"row,column,case_id\"\n"
     "                lines, or a grid of case IDs under column numbers); a slide whose grid\n"
@@ -83,6 +88,22 @@ int main(int argc, char** argv) {
                              tmacut::quoted_notation(value));
         }
       }
+    } else if (argument == "--background") {
+      if (!has_value) return usage_error(argument + " needs a value");
+      const std::string value = argv[++k];
+      if (value == "auto")
+        options.background = tmacut::BackgroundMode::automatic;
+      else if (value == "as-is")
+        options.background = tmacut::BackgroundMode::as_is;
+      else if (value == "invert")
+        options.background = tmacut::BackgroundMode::invert;
+      else if (value == "balance")
+        options.background = tmacut::BackgroundMode::balance;
+      else
+        return usage_error("--background takes auto, as-is, invert or balance, not " +
+                           tmacut::quoted_notation(value));
+    } else if (argument == "--cut") {
+      options.cut = true;
     } else if (argument == "--index-only") {
       options.index_only = true;
     } else if (argument == "--") {

@@ -54,10 +54,11 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
   return cells;
 }
 
-// Maps the slides of a folder tmacut has just cut, and checks each against
-// the files tmacut wrote.
-void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string>& stems) {
-  const MapRun map = run_map_tool(dir, {});
+// Maps the slides of a folder tmacut has just cut (or lets tmacut-map cut
+// them with `arguments`), and checks each against the cell files.
+void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string>& stems,
+                              const std::vector<std::string>& arguments = {}) {
+  const MapRun map = run_map_tool(dir, arguments);
   ASSERT_EQ(map.status, 0) << map.err;
   std::vector<std::string> named;
   for (const std::string& stem : stems) {
@@ -300,6 +301,65 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const MapRun bad = run_map_tool(dir.path(), {"--array-map", "absent.csv"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("the array map \"absent.csv\""), std::string::npos) << bad.err;
+}
+
+// A grey, a yellowish and a fluorescence slide: the background step finds the
+// grid the generator planted, and the cells are the slide's own pixels.
+TEST(Map, GreyTintedAndFluorescentSlidesAreCutInTheirOwnColours) {
+  struct Case {
+    const char* name;
+    double tint[3];
+    bool fluorescence;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"grey", {0.82, 0.83, 0.85}, false, "background grey"},
+      {"yellowish", {1.0, 0.95, 0.78}, false, "balanced for detection"},
+      {"fluorescence", {1.0, 1.0, 1.0}, true, "background dark"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    make_work_folders(dir.path());
+    tools::SlidePlan plan;
+    plan.width = 2000, plan.height = 1500, plan.rows = 4, plan.cols = 5, plan.missing = 2;
+    plan.seed = 41;
+    std::copy(std::begin(c.tint), std::end(c.tint), plan.tint);
+    plan.fluorescence = c.fluorescence;
+    const tools::PaintedSlide painted = tools::paint_slide(plan);
+    write_rgb_png_file(dir / "input" / "s.png", painted.image);
+    // As it is, the slide cannot be cut, and the report says what to try.
+    const MapRun as_is = run_map_tool(dir.path(), {});
+    EXPECT_EQ(as_is.status, 1) << c.name;
+    EXPECT_NE(as_is.err.find("try --background"), std::string::npos) << c.name << as_is.err;
+    expect_map_matches_cells(dir.path(), {"s"}, {"--cut", "--background", "auto"});
+    std::vector<std::string> estimated;
+    for (const TsvCell& cell : read_tsv(dir / "map" / "s_cells.tsv"))
+      if (cell.status == "estimated") estimated.push_back(cell.name);
+    std::vector<std::string> planted;
+    for (const auto& [r, col] : painted.missing_cells) planted.push_back(cell_name(r, col));
+    std::sort(planted.begin(), planted.end());
+    EXPECT_EQ(estimated, planted) << c.name;
+    EXPECT_EQ(read_tsv(dir / "map" / "s_cells.tsv").size(), 20u) << c.name;
+    EXPECT_NE(read_file(dir / "map" / "s_figures.txt").find(c.step), std::string::npos)
+        << c.name << ": " << read_file(dir / "map" / "s_figures.txt");
+  }
+}
+
+// On white slides the background step changes nothing: tmacut-map's cut is
+// tmacut's, byte for byte.
+TEST(Map, TheCutOfAWhiteSlideIsTmacutsCutByteForByte) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "generated.png", small_slide(51));
+  const fs::path real = real_slide_path();
+  if (fs::exists(real)) fs::copy_file(real, dir / "input" / "real.png");
+  ASSERT_EQ(run_tool(dir.path()).status, 0);
+  const MapRun map = run_map_tool(dir.path(), {"--cut", "--background", "auto", "--cells", "cut"});
+  ASSERT_EQ(map.status, 0) << map.err;
+  ASSERT_EQ(file_names(dir / "cut"), file_names(dir / "output"));
+  for (const std::string& name : file_names(dir / "output"))
+    EXPECT_TRUE(read_file(dir / "cut" / name) == read_file(dir / "output" / name)) << name;
+  EXPECT_NE(read_file(dir / "map" / "generated_figures.txt").find(": as it is"), std::string::npos);
 }
 
 TEST(Map, HelpAndWrongArguments) {

@@ -1,6 +1,9 @@
 // make_slide: writes a synthetic tissue microarray slide as an 8-bit RGB PNG.
 //   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
-//              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] OUT.png
+//              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z]
+//              [--tint R,G,B] [--fluorescence] OUT.png
+// --tint multiplies every channel (a grey or tinted background, as scanners
+// with another white point give); --fluorescence inverts the finished slide.
 // Prints the grid and the missing cells (as row letter and column number).
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,14 @@ int main(int argc, char** argv) {
       plan.margin = std::strtod(value(), nullptr);
     else if (arg == "--level")
       level = std::atoi(value());
+    else if (arg == "--tint") {
+      const char* text = value();
+      if (std::sscanf(text, "%lf,%lf,%lf", &plan.tint[0], &plan.tint[1], &plan.tint[2]) != 3) {
+        std::fprintf(stderr, "make_slide: --tint takes three factors, such as 0.82,0.83,0.84\n");
+        return 2;
+      }
+    } else if (arg == "--fluorescence")
+      plan.fluorescence = true;
     else
       out = arg;
   }
@@ -52,7 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
                  "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] "
-                 "OUT.png\n");
+                 "[--tint R,G,B] [--fluorescence] OUT.png\n");
     return 2;
   }
   const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(plan);

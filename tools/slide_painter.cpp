@@ -197,6 +197,14 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       }
     }
   }
+  // The scanner's own colours, last.
+  const bool tinted = plan.tint[0] != 1.0 || plan.tint[1] != 1.0 || plan.tint[2] != 1.0;
+  if (tinted || plan.fluorescence) {
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+      uint8_t value = tinted ? clamp_byte(image.pixels[i] * plan.tint[i % 3]) : image.pixels[i];
+      image.pixels[i] = plan.fluorescence ? static_cast<uint8_t>(255 - value) : value;
+    }
+  }
   return slide;
 }
 

@@ -17,6 +17,10 @@ struct SlidePlan {
   double rotation_degrees = 0.8;  // the grid is turned by up to this much
   double jitter = 0.03;           // core offsets, as a fraction of the pitch
   double margin = 0.08;           // free border on each side, as a fraction of the side
+  // Every channel of the finished slide times these: a grey or tinted
+  // background as scanners with another white point give.
+  double tint[3] = {1.0, 1.0, 1.0};
+  bool fluorescence = false;  // the finished slide inverted: bright cores on black
 };
 
 struct PaintedSlide {

@@ -31,8 +31,7 @@ constexpr const char* kStyle =
     ".array .estimated{border:2px dashed #ff7f00}"
     ".array .missing{border:2px dotted #b00020;background:rgba(255,255,255,.6)}"
     ".array .label{position:absolute;left:0;right:0;bottom:0;background:rgba(255,255,255,.85);"
-    "font:12px/1.2 sans-serif;padding:1px 2px;overflow:hidden;white-space:nowrap}"
-    ".map{max-width:100%;max-height:85vh;border:1px solid #ccc}";
+    "font:12px/1.2 sans-serif;padding:1px 2px;overflow:hidden;white-space:nowrap}";
 
 struct SlideCounts {
   size_t detected = 0, estimated = 0, faint = 0, empty = 0, present = 0;
@@ -190,10 +189,10 @@ std::string slide_section(const ReportedSlide& slide, size_t k) {
         "<p class=\"note\">Nothing dark enough to be tissue was found on this slide, so there "
         "is no map to show.</p>\n";
   } else if (!slide.map_file.empty()) {
-    html += "<details><summary>Map of the slide</summary><a href=\"" +
-            relative_url(slide.map_file) + "\"><img class=\"map\" loading=\"lazy\" src=\"" +
-            relative_url(slide.map_file) + "\" alt=\"map of " + xml_escaped(slide.stem) +
-            "\"></a></details>\n";
+    // A link, not an image: a map weighs a megabyte, and browsers fetch
+    // images in closed sections all the same.
+    html += "<p><a href=\"" + relative_url(slide.map_file) +
+            "\">Open the map of the slide</a> (every cell's square over the slide)</p>\n";
   }
   return html;
 }

@@ -26,8 +26,8 @@ struct ReportedSlide {
 // then each slide: its failure once in plain words with the figures behind
 // a <details>, its cells laid out as its array (row letters, column numbers,
 // one contact sheet under links to the full cells, estimated places dashed,
-// missing files marked, case IDs), and its map on demand. Static,
-// script-free and offline; every image loads lazily.
+// missing files marked, case IDs), and a link to its map. Static,
+// script-free and offline; the sheets load lazily.
 std::string batch_report_html(const std::vector<ReportedSlide>& slides);
 
 }  // namespace tmacut

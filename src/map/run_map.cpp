@@ -147,6 +147,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
+  if (options.cut) fs::create_directories(options.cells, ignored);
   // The page links the cell images relative to itself.
   std::string cells_folder =
       fs::absolute(options.cells, ignored)
@@ -176,7 +177,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
       try {
-        SlideMap map = map_slide(path, stem);
+        SlideMapOptions slide_options;
+        slide_options.background = options.background;
+        if (options.cut) slide_options.cut_folder = options.cells;
+        SlideMap map = map_slide(path, stem, slide_options);
         if (array_map && map.grid) {
           apply_array_map(*array_map, map.cells);
           map.warning = array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
@@ -234,8 +238,11 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     }
     if (!entry.failure.empty()) {
       status.clear();
-      std::fprintf(stderr, "tmacut-map: %s: %s\n", quoted_notation(path).c_str(),
-                   entry.failure.c_str());
+      // The report as tmacut gives it, then what it means in plain words.
+      const std::string plain =
+          entry.reason.empty() || entry.reason == entry.failure ? "" : " (" + entry.reason + ")";
+      std::fprintf(stderr, "tmacut-map: %s: %s%s\n", quoted_notation(path).c_str(),
+                   entry.failure.c_str(), plain.c_str());
       exit_status = 1;
     }
     report.push_back(std::move(entry));

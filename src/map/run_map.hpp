@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/progress_line.hpp"
+#include "map/background.hpp"
 
 namespace tmacut {
 
@@ -14,6 +15,8 @@ struct MapOptions {
   bool index_only = false;          // --index-only: the page from maps already in `output`
   std::string skipped;              // --skipped: a file of "name<TAB>reason" lines for the page
   std::string array_map;            // --array-map: the case at each place of the array
+  bool cut = false;                 // --cut: also cut the cells into `cells`, as tmacut does
+  BackgroundMode background = BackgroundMode::as_is;  // --background
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

@@ -4,6 +4,7 @@
 
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "export/export_cells.hpp"
 #include "map/contact_sheet.hpp"
 #include "map/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
@@ -11,7 +12,8 @@
 
 namespace tmacut {
 
-SlideMap map_slide(const std::string& path, const std::string& stem) {
+SlideMap map_slide(const std::string& path, const std::string& stem,
+                   const SlideMapOptions& options) {
   SlideMap map;
   map.path = path;
   map.stem = stem;
@@ -22,16 +24,29 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
     map.height = slide.decoded.height;
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
-    slide.decoded = {};
+    // The decoded slide is needed again only to cut from.
+    if (!options.cut_folder) slide.decoded = {};
+    map.background = estimate_background(slide.working, options.background);
+    std::optional<WorkingImage> adjusted;
+    if (map.background.step != Background::Step::none)
+      adjusted = detection_image(slide.working, map.background);
+    const WorkingImage& detect_on = adjusted ? *adjusted : slide.working;
     // The picture is encoded beside detection.
     const std::jthread picture = run_beside([&] {
       map.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
-    map.found = detect_cores(slide.working, &map.sketch);
+    map.found = detect_cores(detect_on, &map.sketch);
     map.grid = lay_out_grid(*map.found);
-    map.cells = cell_records(*map.grid, *map.found, slide.working);
+    map.cells = cell_records(*map.grid, *map.found, detect_on);
     map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
+    if (options.cut_folder) {
+      std::string folder = *options.cut_folder;
+      if (!folder.empty() && folder.back() != '/') folder += '/';
+      export_cells(slide.decoded, map.grid->cells, folder, stem, map.found->frame.divisor,
+                   map.found->measurement.core_size_limit);
+      map.cells_written = map.cells.size();
+    }
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
@@ -49,9 +64,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem) {
   return map;
 }
 
-std::string plain_reason(const SlideMap& map) {
-  if (map.processed()) return "";
-  if (map.failure_kind != FailureKind::cannot_process) return map.failure;
+namespace {
+
+// Why detection found no grid, from what it saw.
+std::string detection_reason(const SlideMap& map) {
   const uint32_t larger = std::max(map.width, map.height);
   const std::string size = std::to_string(map.width) + " x " + std::to_string(map.height);
   if (larger > 0 && larger < 1000)
@@ -65,6 +81,25 @@ std::string plain_reason(const SlideMap& map) {
            std::to_string(map.sketch.regions.size()) + " found)";
   return "no grid of cores could be found among the " + std::to_string(map.sketch.regions.size()) +
          " dark regions";
+}
+
+}  // namespace
+
+std::string plain_reason(const SlideMap& map) {
+  if (map.processed()) return "";
+  if (map.failure_kind != FailureKind::cannot_process) return map.failure;
+  std::string reason = detection_reason(map);
+  const uint32_t larger = std::max(map.width, map.height);
+  if (map.background.step == Background::Step::none && larger >= 1000 &&
+      !is_white(map.background.level)) {
+    const uint8_t luma = map.background.luma();
+    reason += "; the background (luma " + std::to_string(luma) + ") is not white";
+    if (map.sketch.threshold && *map.sketch.threshold >= luma)
+      reason +=
+          " and not lighter than the threshold (" + std::to_string(*map.sketch.threshold) + ")";
+    reason += std::string(": try --background ") + (luma < 128 ? "invert" : "balance");
+  }
+  return reason;
 }
 
 }  // namespace tmacut

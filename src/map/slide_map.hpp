@@ -7,6 +7,7 @@
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
 #include "grid/lay_out_grid.hpp"
+#include "map/background.hpp"
 #include "map/cell_records.hpp"
 
 namespace tmacut {
@@ -27,15 +28,27 @@ struct SlideMap {
   std::vector<CellRecord> cells;  // as tmacut writes them
   uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
   std::string warning;            // the array map does not fit, or empty
+  Background background;          // the estimate, and the step taken for detection
+  size_t cells_written = 0;       // by the cut, when one was asked for
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid ? static_cast<uint32_t>(grid->lines.rows.size()) : 0; }
   uint32_t columns() const { return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : 0; }
 };
 
-// Runs decoding, detection and the grid on the slide at `path`; a failure is
-// kept in the result, with whatever was found before it.
-SlideMap map_slide(const std::string& path, const std::string& stem);
+// What map_slide does besides mapping.
+struct SlideMapOptions {
+  BackgroundMode background = BackgroundMode::as_is;
+  // When set, the cells are cut into this folder as tmacut cuts them (the same
+  // files, from the slide's own pixels), from the one decoding of the slide.
+  std::optional<std::string> cut_folder;
+};
+
+// Runs decoding, the background step, detection and the grid on the slide at
+// `path` (and the cut, when asked); a failure is kept in the result, with
+// whatever was found before it.
+SlideMap map_slide(const std::string& path, const std::string& stem,
+                   const SlideMapOptions& options = {});
 
 // Why the slide was not cut, in words a pathologist reads ("no dark regions
 // were found"), from what detection saw; empty when it was cut.
