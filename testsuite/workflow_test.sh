@@ -25,6 +25,7 @@ def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zl
 open("slides/bad.png", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
                                    + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 PY
+"$make_slide" --width 2000 --height 1500 --rows 3 --cols 4 --missing 1 --seed 23 --tint 0.82,0.83,0.85 slides/grey.png > /dev/null
 "$make_slide" --width 4000 --height 3000 --rows 4 --cols 5 --missing 1 --seed 22 full.png > /dev/null
 vips tiffsave full.png slides/scan.tif --tile --pyramid --tile-width 256 --tile-height 256 --compression deflate
 
@@ -50,7 +51,11 @@ for pair in good:direct/good/output level:direct/level/output; do
     cmp -s "$file" "results/cells/$(basename "$file")" || fail "$(basename "$file") differs from a direct run"
   done
 done
-expected=$(( $(ls direct/good/output | wc -l) + $(ls direct/level/output | wc -l) ))
+# The grey slide is cut by the background step (tmacut alone cannot), every
+# cell the slide's own pixels.
+[ "$(ls results/cells | grep -c '^grey_')" -eq 12 ] || fail "the grey slide's 12 cells are not all there"
+grep -q "balanced for detection" results/map/grey_figures.txt || fail "the grey slide was not balanced"
+expected=$(( $(ls direct/good/output | wc -l) + $(ls direct/level/output | wc -l) + 12 ))
 [ "$(ls results/cells | wc -l)" -eq "$expected" ] || fail "results/cells holds $(ls results/cells | wc -l) files, not $expected"
 
 # The TIFF's GeoJSON is in level-0 pixels: twice the level's coordinates.
@@ -71,5 +76,14 @@ grep -q "status-failed" results/map/index.html || fail "the page does not list t
 run > second.log 2>&1 || { cat second.log; exit 1; }
 grep -q "Nothing to be done" second.log || fail "the second invocation ran jobs: $(cat second.log)"
 
-[ $status -eq 0 ] && echo "workflow: cells match direct runs, GeoJSON at level 0, bad slide logged, re-run idle"
+# A misspelt or wrong setting is refused at the start, naming it.
+for setting in maxside=5000 level=two background=grey; do
+  if run "$setting" > typo.log 2>&1; then
+    fail "the setting $setting was accepted"
+  elif ! grep -q "${setting%%=*}" typo.log; then
+    fail "the refusal of $setting does not name it: $(tail -3 typo.log)"
+  fi
+done
+
+[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, typos refused"
 exit $status

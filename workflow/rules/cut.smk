@@ -1,5 +1,6 @@
 rule cut:
-    """tmacut and tmacut-map on one slide. A slide that cannot be cut is
+    """tmacut-map on one slide: its map, and its cells cut in the same
+    decoding, after the background step. A slide that cannot be cut is
     recorded, not retried: its report is in its log and on the batch page."""
     input:
         png=png_of,
@@ -15,10 +16,10 @@ rule cut:
         script=os.path.join(SCRIPTS, "cut_slide.sh"),
         failed_map=os.path.join(SCRIPTS, "write_failed_map.py"),
         scale_file=lambda wildcards, input: input.scale[0] if input.scale else "none",
-        tmacut=config["tmacut"],
         tmacut_map=config["tmacut_map"],
+        background=config["background"],
     resources:
         mem_mb=memory_mb,
     shell:
         "bash {params.script:q} {wildcards.stem:q} {input.png:q} {params.scale_file:q} "
-        "{params.tmacut:q} {params.tmacut_map:q} {params.failed_map:q} > {log:q} 2>&1"
+        "{params.tmacut_map:q} {params.background:q} {params.failed_map:q} > {log:q} 2>&1"

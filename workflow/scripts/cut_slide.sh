@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# One slide's job: a private work folder with input/<stem>.png (a link) and an
-# empty output/; tmacut there, its cells moved into results/cells/ in place of
-# the slide's earlier cells; then tmacut-map for the slide's map, table and
-# GeoJSON in results/map/. A scan whose conversion failed gets a map that
-# says so.
-#   cut_slide.sh STEM PNG SCALE_FILE TMACUT TMACUT_MAP WRITE_FAILED_MAP
+# One slide's job: a private work folder with input/<stem>.png (a link);
+# tmacut-map there maps the slide and cuts its cells in one decoding (the
+# files tmacut writes), after the background step; the cells are moved into
+# results/cells/ in place of the slide's earlier cells, the map, tables and
+# contact sheet into results/map/. A scan whose conversion failed gets a map
+# that says so.
+#   cut_slide.sh STEM PNG SCALE_FILE TMACUT_MAP BACKGROUND WRITE_FAILED_MAP
 # SCALE_FILE is "none" for a PNG slide.
 set -uo pipefail
-stem=$1 png=$2 scale_file=$3 tmacut=$4 tmacut_map=$5 write_failed_map=$6
+stem=$1 png=$2 scale_file=$3 tmacut_map=$4 background=$5 write_failed_map=$6
 work="results/work/$stem"
 rm -rf -- "$work"
 mkdir -p -- "$work/input" "$work/output" "$work/map" results/cells results/map
@@ -39,17 +40,17 @@ if [ "$scale_file" != none ]; then
 fi
 
 ln -s -- "$(realpath -- "$png")" "$work/input/$stem.png"
-(cd -- "$work" && "$tmacut")
-status=$?
-echo "tmacut exit status: $status"
-# Cells written before a failure are kept, as tmacut keeps them.
-find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -- {} results/cells/ \;
-
-"$tmacut_map" -o "$work/map" --cells results/cells --scale "$scale" -- "$work/input/$stem.png"
+"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" \
+  --scale "$scale" -- "$work/input/$stem.png"
 map_status=$?
 echo "tmacut-map exit status: $map_status"
+# Cells written before a failure are kept, as tmacut keeps them.
+find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -- {} results/cells/ \;
 for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_figures.txt"; do
   mv -f -- "$work/map/$file" "results/map/$file" || exit 1
+done
+for file in "${stem}.qptma" "${stem}_sheet.png"; do
+  if [ -f "$work/map/$file" ]; then mv -f -- "$work/map/$file" "results/map/$file"; else rm -f -- "results/map/$file"; fi
 done
 rm -rf -- "$work"
 # The slide's failure is recorded above and on the batch page; the job
