@@ -24,7 +24,9 @@ std::string slide_map_svg(const SlideMap& map) {
   // The caption sits in a band above the slide (negative y), so that it
   // covers no cell.
   const double font = std::max(12.0, std::max(width, height) / 70.0);
-  const double band = font * 2.8;
+  // One line of the band per caption line, however many there are.
+  const std::vector<std::string> lines = map_caption(map);
+  const double band = font * (0.3 + 1.25 * static_cast<double>(lines.size()));
   // Reserved once: the picture makes the text megabytes long, and every
   // regrowth would copy it into fresh memory.
   std::string svg;
@@ -87,7 +89,6 @@ std::string slide_map_svg(const SlideMap& map) {
     }
   }
   // The caption, in a band along the top.
-  const std::vector<std::string> lines = map_caption(map);
   svg += "<rect x=\"0\" y=\"" + number(-band) + "\" width=\"" + std::to_string(width) +
          "\" height=\"" + number(band) + "\" fill=\"#fff\"/>\n";
   for (size_t k = 0; k < lines.size(); ++k) {
