@@ -6,7 +6,7 @@ BUILD ?= build
 # and the workflow's checks need the rest.
 PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev nlohmann-json3-dev
 TEST_PACKAGES = $(PROGRAM_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
-  chromium snakemake libvips-tools man-db
+  chromium snakemake libvips-tools man-db strace
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 

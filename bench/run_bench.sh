@@ -3,7 +3,8 @@
 # and user CPU, peak memory beside the decoded size, the decode floor (libspng
 # alone, one thread, best of 3) and the ratio, the same floor and ratio with
 # the decoded image in huge pages as tmacut's is (hp), and the cells' bytes
-# against the same cells encoded by libspng at zlib level 6.
+# against the same cells encoded by libspng at zlib level 6; then the batch
+# page's weight in headless Chromium (bench/page_budget.sh).
 #   bench/run_bench.sh BUILD_DIR [WORKLOAD ...]
 set -euo pipefail
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR [WORKLOAD ...]}" && pwd)
@@ -12,13 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 data="$build/bench-data"
 mkdir -p "$data"
 
-# name, then make_slide arguments.
-workloads=(
-  "demo --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7"
-  "W1 --width 6000 --height 4000 --rows 8 --cols 12 --seed 11 --missing 4"
-  "W2 --width 20000 --height 15000 --rows 15 --cols 20 --seed 12 --missing 6"
-  "W3 --width 1999 --height 1999 --rows 30 --cols 30 --seed 13 --missing 10"
-)
+source "$here/bench/workloads.sh"
 realdata="$here/../shared/realdata"
 
 slide_of() {  # prints the slide file of a workload, generating it once
@@ -75,3 +70,8 @@ for name in "${names[@]}"; do
     -v c="$cells" -v z="$zlib6" -v s="$detect" -v m="$map" \
     'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, h, w / h, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'
 done
+
+# The batch page's weight in a browser (20 slides of W1's size and one W2),
+# unless only some workloads were asked for.
+[ $# -eq 0 ] && "$here/bench/page_budget.sh" "$build"
+exit 0

@@ -8,12 +8,9 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 data="$build/bench-data"
 mkdir -p "$data"
-workloads=(
-  "demo --width 3200 --height 2400 --rows 6 --cols 8 --missing 3 --seed 7"
-  "W1 --width 6000 --height 4000 --rows 8 --cols 12 --seed 11 --missing 4"
-  "W3 --width 1999 --height 1999 --rows 30 --cols 30 --seed 13 --missing 10"
-)
-[ "${2:-}" = --large ] && workloads+=("W2 --width 20000 --height 15000 --rows 15 --cols 20 --seed 12 --missing 6")
+source "$here/bench/workloads.sh"
+# W2 only when asked: it takes a minute.
+[ "${2:-}" = --large ] || workloads=("${workloads[@]/W2 */}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {  # NAME SLIDE
@@ -23,6 +20,7 @@ run() {  # NAME SLIDE
   (cd "$work" && sha256sum "$1"/output/* "$1"/map/*)
 }
 for w in "${workloads[@]}"; do
+  [ -n "$w" ] || continue
   set -- $w
   name=$1
   shift

@@ -54,45 +54,37 @@ std::string code_point_escape(uint32_t cp) {
 
 std::string quoted_notation(std::string_view text) {
   std::string out = "\"";
-  for (size_t at = 0; at < text.size();) {
-    const std::optional<Utf8CodePoint> next = utf8_code_point_at(text, at);
-    if (!next) {
-      // A byte that starts no valid sequence stands for itself and no more,
-      // so it can never swallow a quote or a line break after it.
-      out += byte_escape(static_cast<uint8_t>(text[at]));
-      at += 1;
-      continue;
-    }
-    const uint32_t cp = next->value;
-    switch (cp) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        // C0 and C1 control characters and DEL are not printable.
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-          out += code_point_escape(cp);
-        } else {
-          out.append(text.substr(at, next->length));
+  walk_utf8(
+      text, [&](uint8_t byte) { out += byte_escape(byte); },
+      [&](uint32_t cp, std::string_view bytes) {
+        switch (cp) {
+          case '"':
+            out += "\\\"";
+            break;
+          case '\\':
+            out += "\\\\";
+            break;
+          case '\t':
+            out += "\\t";
+            break;
+          case '\r':
+            out += "\\r";
+            break;
+          case '\n':
+            out += "\\n";
+            break;
+          case 0:
+            out += "\\0";
+            break;
+          default:
+            // C0 and C1 control characters and DEL are not printable.
+            if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+              out += code_point_escape(cp);
+            } else {
+              out += bytes;
+            }
         }
-    }
-    at += next->length;
-  }
+      });
   out += '"';
   return out;
 }

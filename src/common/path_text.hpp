@@ -29,6 +29,23 @@ struct Utf8CodePoint {
 // bytes there are not valid UTF-8 (overlong, surrogate, truncated, ...).
 std::optional<Utf8CodePoint> utf8_code_point_at(std::string_view text, size_t at);
 
+// Walks `text` character by character: on_invalid(byte) for each byte that
+// starts no valid UTF-8 sequence (it stands for itself alone, so it never
+// swallows what follows), on_character(code point, its bytes) for the rest.
+template <typename OnInvalid, typename OnCharacter>
+void walk_utf8(std::string_view text, OnInvalid&& on_invalid, OnCharacter&& on_character) {
+  for (size_t at = 0; at < text.size();) {
+    const std::optional<Utf8CodePoint> next = utf8_code_point_at(text, at);
+    if (!next) {
+      on_invalid(static_cast<uint8_t>(text[at]));
+      at += 1;
+      continue;
+    }
+    on_character(next->value, text.substr(at, next->length));
+    at += next->length;
+  }
+}
+
 // "\xNN" for a byte that is not valid UTF-8; "\u{N}" for a control character.
 std::string byte_escape(uint8_t byte);
 std::string code_point_escape(uint32_t cp);

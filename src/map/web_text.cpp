@@ -9,42 +9,36 @@ namespace tmacut {
 std::string xml_escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const std::optional<Utf8CodePoint> next = utf8_code_point_at(text, at);
-    if (!next) {
-      out += byte_escape(static_cast<uint8_t>(text[at]));
-      at += 1;
-      continue;
-    }
-    const uint32_t cp = next->value;
-    switch (cp) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        // XML 1.0 holds no C0 control but tab and line breaks, and no U+FFFE,
-        // U+FFFF; C1 controls and DEL are allowed but invisible.
-        if ((cp < 0x20 && cp != '\t' && cp != '\n') || (cp >= 0x7F && cp <= 0x9F) || cp == 0xFFFE ||
-            cp == 0xFFFF) {
-          out += code_point_escape(cp);
-        } else {
-          out.append(text.substr(at, next->length));
+  walk_utf8(
+      text, [&](uint8_t byte) { out += byte_escape(byte); },
+      [&](uint32_t cp, std::string_view bytes) {
+        switch (cp) {
+          case '&':
+            out += "&amp;";
+            break;
+          case '<':
+            out += "&lt;";
+            break;
+          case '>':
+            out += "&gt;";
+            break;
+          case '"':
+            out += "&quot;";
+            break;
+          case '\'':
+            out += "&#39;";
+            break;
+          default:
+            // XML 1.0 holds no C0 control but tab and line breaks, and no
+            // U+FFFE, U+FFFF; C1 controls and DEL are allowed but invisible.
+            if ((cp < 0x20 && cp != '\t' && cp != '\n') || (cp >= 0x7F && cp <= 0x9F) ||
+                cp == 0xFFFE || cp == 0xFFFF) {
+              out += code_point_escape(cp);
+            } else {
+              out += bytes;
+            }
         }
-    }
-    at += next->length;
-  }
+      });
   return out;
 }
 
