@@ -28,6 +28,8 @@ PY
 "$make_slide" --width 2000 --height 1500 --rows 3 --cols 4 --missing 1 --seed 23 --tint 0.82,0.83,0.85 slides/grey.png > /dev/null
 "$make_slide" --width 4000 --height 3000 --rows 4 --cols 5 --missing 1 --seed 22 full.png > /dev/null
 vips tiffsave full.png slides/scan.tif --tile --pyramid --tile-width 256 --tile-height 256 --compression deflate
+# The same scan as an OME-TIFF keeps its pyramid in SubIFDs.
+vips tiffsave full.png slides/ome.tif --tile --pyramid --subifd --tile-width 256 --tile-height 256 --compression deflate
 
 run() {
   snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --keep-going \
@@ -55,7 +57,11 @@ done
 # cell the slide's own pixels.
 [ "$(ls results/cells | grep -c '^grey_')" -eq 12 ] || fail "the grey slide's 12 cells are not all there"
 grep -q "balanced for detection" results/map/grey_figures.txt || fail "the grey slide was not balanced"
-expected=$(( $(ls direct/good/output | wc -l) + $(ls direct/level/output | wc -l) + 12 ))
+# The OME-TIFF's level 1 is found in its SubIFDs: the same cells as the TIFF's.
+for file in results/cells/scan_*.png; do
+  cmp -s "$file" "results/cells/ome_${file#results/cells/scan_}" || fail "ome's $(basename "$file") differs from scan's"
+done
+expected=$(( 2 * $(ls direct/good/output | wc -l) / 2 + 2 * $(ls direct/level/output | wc -l) + 12 ))
 [ "$(ls results/cells | wc -l)" -eq "$expected" ] || fail "results/cells holds $(ls results/cells | wc -l) files, not $expected"
 
 # The TIFF's GeoJSON is in level-0 pixels: twice the level's coordinates.
@@ -75,6 +81,20 @@ grep -q "status-failed" results/map/index.html || fail "the page does not list t
 
 run > second.log 2>&1 || { cat second.log; exit 1; }
 grep -q "Nothing to be done" second.log || fail "the second invocation ran jobs: $(cat second.log)"
+
+# Cells moved away are made again; the run ends with a summary.
+mv results/cells cells-away
+run > third.log 2>&1 || { cat third.log; exit 1; }
+[ "$(ls results/cells | wc -l)" -eq "$(ls cells-away | wc -l)" ] || fail "the cells moved away were not made again"
+grep -q "tmacut workflow: 4 cut, 1 not cut, 0 skipped" third.log || fail "no summary: $(tail -5 third.log)"
+
+snakemake -s "$source_dir/workflow/Snakefile" --lint --config slides=slides > lint.log 2>&1 ||
+  fail "snakemake --lint reports: $(cat lint.log)"
+
+# Debian's Snakemake 7 reads the Slurm profile: a dry run lists the jobs.
+snakemake -s "$source_dir/workflow/Snakefile" --profile "$source_dir/workflow/profiles/slurm" -n -F \
+  --config slides=slides max_side=2500 tmacut_map="$tmacut_map" > dry.log 2>&1 ||
+  fail "the Slurm profile's dry run failed: $(tail -3 dry.log)"
 
 # A misspelt or wrong setting is refused at the start, naming it.
 for setting in maxside=5000 level=two background=grey; do

@@ -102,3 +102,54 @@ def memory_mb(wildcards, input):
 
 wildcard_constraints:
     stem="|".join(re.escape(stem) for stem in SLIDE_FILES) or "(?!)",
+
+
+def cells_missing(stem):
+    """Whether a slide cut earlier has lost cells from results/cells: its
+    table names every cell it was cut into."""
+    table = f"results/map/{stem}_cells.tsv"
+    figures = f"results/map/{stem}_figures.txt"
+    if not (os.path.exists(table) and os.path.exists(figures)):
+        return False
+    with open(figures, encoding="utf-8", errors="replace") as f:
+        if f.readline().strip():
+            return False  # not cut: no cells to miss
+    with open(table, encoding="utf-8", errors="replace") as f:
+        names = [line.split("\t", 1)[0] for line in f.read().splitlines()[1:] if line]
+    return any(not os.path.exists(f"results/cells/{stem}_{name}.png") for name in names)
+
+
+# A slide whose cells went missing is cut again: its finished mark and the
+# page are withdrawn, so the cut rule runs for it as for a new slide (an
+# existing page alone would keep Snakemake from looking further).
+for _stem in SLIDE_FILES:
+    if cells_missing(_stem):
+        print(f"tmacut workflow: cells of {_stem} are missing from results/cells; cutting it again",
+              file=sys.stderr)
+        os.remove(f"results/map/{_stem}_figures.txt")
+        if os.path.exists("results/map/index.html"):
+            os.remove("results/map/index.html")
+
+
+def run_summary():
+    """The batch at the end of a run: how many slides were cut, which were
+    not and why, which were skipped."""
+    cut, failed = [], []
+    for stem in SLIDE_FILES:
+        try:
+            with open(f"results/map/{stem}_figures.txt", encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            failed.append((stem, "no map was made (see its log)"))
+            continue
+        if lines and lines[0]:
+            failed.append((stem, lines[1] if len(lines) > 1 and lines[1] else lines[0]))
+        else:
+            cut.append(stem)
+    out = [f"tmacut workflow: {len(cut)} cut, {len(failed)} not cut, {len(SKIPPED)} skipped"]
+    out += [f"  not cut: {stem}: {reason}" for stem, reason in failed]
+    for raw, reason in SKIPPED:
+        shown = raw.decode("utf-8", "backslashreplace").encode("unicode_escape").decode("ascii")
+        out.append(f"  skipped: {shown}: {reason}")
+    out.append("  the page: results/map/index.html")
+    return "\n".join(out)

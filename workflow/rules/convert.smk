@@ -5,7 +5,7 @@ rule convert:
     input:
         lambda wildcards: SLIDE_FILES[wildcards.stem],
     output:
-        png="results/converted/{stem}.png",
+        png=temp("results/converted/{stem}.png"),
         scale="results/converted/{stem}.scale",
     log:
         "results/logs/{stem}.convert.log",
@@ -15,6 +15,8 @@ rule convert:
         max_side=config["max_side"],
     resources:
         mem_mb=config["max_side"] ** 2 * 3 // 2**20 + 512,
+    conda:
+        "../envs/vips.yaml"
     shell:
         "python3 {params.script:q} {params.level} --max-side={params.max_side} -- "
         "{input:q} {output.png:q} {output.scale:q} > {log:q} 2>&1"

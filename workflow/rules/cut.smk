@@ -20,6 +20,8 @@ rule cut:
         background=config["background"],
     resources:
         mem_mb=memory_mb,
+    conda:
+        "../envs/tmacut.yaml"
     shell:
         "bash {params.script:q} {wildcards.stem:q} {input.png:q} {params.scale_file:q} "
         "{params.tmacut_map:q} {params.background:q} {params.failed_map:q} > {log:q} 2>&1"

@@ -7,13 +7,15 @@ rule skipped:
     """The names the workflow cannot process, with the reason, one a line."""
     output:
         "results/logs/skipped.tsv",
+    log:
+        "results/logs/skipped.log",
     params:
         # As hex: a name that is not UTF-8 passes through Snakemake's records unchanged.
         skipped=[(raw.hex(), reason) for raw, reason in SKIPPED],
-    run:
-        with open(output[0], "wb") as f:
-            for raw, reason in params.skipped:
-                f.write(bytes.fromhex(raw) + b"\t" + reason.encode("utf-8") + b"\n")
+    conda:
+        "../envs/tmacut.yaml"
+    script:
+        "../scripts/write_skipped.py"
 
 
 rule index:
@@ -28,6 +30,8 @@ rule index:
     params:
         slides=list(SLIDE_FILES.values()),
         tmacut_map=config["tmacut_map"],
+    conda:
+        "../envs/tmacut.yaml"
     shell:
         # Exit status 1 only says that some slide could not be cut; the page lists it.
         "{params.tmacut_map:q} --index-only -o results/map --cells results/cells "

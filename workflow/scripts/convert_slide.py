@@ -52,6 +52,17 @@ def levels(slide):
                           number(header(f"{prefix}.downsample", slide), float, "a level's downsample"),
                           ["openslideload", "--level", str(level)]))
         return found
+    # An OME-TIFF keeps its pyramid in SubIFDs of the first page.
+    subifds = number(header("n-subifds", slide) or "0", int, "the SubIFD count")
+    if subifds > 0:
+        found = [(number(header("width", slide), int, "the width"),
+                  number(header("height", slide), int, "the height"), None, ["tiffload", "--page", "0"])]
+        for index in range(subifds):
+            image = f"{slide}[subifd={index}]"
+            found.append((number(header("width", image), int, "a level's width"),
+                          number(header("height", image), int, "a level's height"), None,
+                          ["tiffload", "--subifd", str(index)]))
+        return [(w, h, found[0][0] / w, loader) for w, h, _, loader in found]
     pages = number(header("n-pages", slide) or "1", int, "the page count")
     found = []
     for page in range(pages):
@@ -70,20 +81,31 @@ def convert(slide, png, level, max_side, scratch):
     available = levels(slide)
     for index, (width, height, downsample, _) in enumerate(available):
         print(f"level {index}: {width} x {height}, downsample {downsample:g}")
+    shrink = None
     if level is not None:
         if not 0 <= level < len(available):
             raise ConversionFailed(f"the scan has no level {level} (levels 0 to {len(available) - 1})")
         chosen = level
     else:
         fitting = [i for i, (w, h, _, _) in enumerate(available) if max(w, h) <= max_side]
+        # No level fits: the smallest is shrunk to fit.
+        chosen = fitting[0] if fitting else len(available) - 1
         if not fitting:
-            raise ConversionFailed(f"no level has a larger side of at most {max_side} pixels")
-        chosen = fitting[0]
+            width, height = available[chosen][:2]
+            shrink = max_side / max(width, height)
     width, height, downsample, loader = available[chosen]
     print(f"using level {chosen}: {width} x {height}, downsample {downsample:g}")
 
     loaded = os.path.join(scratch, "level.v")
     vips(loader[0], slide, loaded, *loader[1:])
+    if shrink is not None:
+        shrunk = os.path.join(scratch, "shrunk.v")
+        vips("resize", loaded, shrunk, f"{shrink:.10f}")
+        os.replace(shrunk, loaded)
+        new_width = number(header("width", loaded), int, "the shrunk width")
+        new_height = number(header("height", loaded), int, "the shrunk height")
+        downsample = downsample * width / new_width
+        print(f"shrunk to {new_width} x {new_height} to fit {max_side} pixels, downsample {downsample:g}")
     # RGB without alpha: transparent background (OpenSlide) becomes white.
     rgb = os.path.join(scratch, "rgb.v")
     bands = number(header("bands", loaded), int, "the band count")
@@ -96,8 +118,10 @@ def convert(slide, png, level, max_side, scratch):
         vips("bandjoin", f"{rgb} {rgb} {rgb}", three)
     else:
         vips("extract_band", rgb, three, "0", "--n", "3")
+    # Uncompressed: the PNG lives only until its slide is cut, and inflating
+    # a compressed one would cost the cut far more than the disk it saves.
     partial = os.path.join(scratch, "level.png")
-    vips("cast", three, partial, "uchar")
+    vips("cast", three, partial + "[compression=0]", "uchar")
     os.replace(partial, png)
     return downsample
 
