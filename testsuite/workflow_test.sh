@@ -91,6 +91,22 @@ grep -q "tmacut workflow: 4 cut, 1 not cut, 0 skipped" third.log || fail "no sum
 snakemake -s "$source_dir/workflow/Snakefile" --lint --config slides=slides > lint.log 2>&1 ||
   fail "snakemake --lint reports: $(cat lint.log)"
 
+# Cells at full resolution: detected on level 1, cut from level 0, each
+# square exactly level 0's pixels there (the TIFF holds full.png losslessly).
+run cut_level=0 -F results/map/scan_figures.txt > full.log 2>&1 || { cat full.log; exit 1; }
+checked=0
+while IFS=$'\t' read -r name _ _ _ _ _ left top side _; do
+  [ "$name" = name ] && continue
+  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ $((left + side)) -le 4000 ] && [ $((top + side)) -le 3000 ] || continue
+  vips crop full.png ref.v "$left" "$top" "$side" "$side"
+  vips subtract "results/cells/scan_$name.png" ref.v diff.v
+  vips abs diff.v absdiff.v
+  awk -v m="$(vips max absdiff.v)" 'BEGIN { exit !(m == 0) }' || fail "scan_$name.png is not level 0's pixels"
+  [ "$(vipsheader -f width "results/cells/scan_$name.png")" = "$side" ] || fail "scan_$name.png is not $side pixels"
+  checked=$((checked + 1))
+done < results/map/scan_cells.tsv
+[ "$checked" -gt 10 ] || fail "only $checked full-resolution cells checked"
+
 # Debian's Snakemake 7 reads the Slurm profile: a dry run lists the jobs.
 snakemake -s "$source_dir/workflow/Snakefile" --profile "$source_dir/workflow/profiles/slurm" -n -F \
   --config slides=slides max_side=2500 tmacut_map="$tmacut_map" > dry.log 2>&1 ||

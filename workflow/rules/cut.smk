@@ -16,6 +16,12 @@ rule cut:
         script=os.path.join(SCRIPTS, "cut_slide.sh"),
         failed_map=os.path.join(SCRIPTS, "write_failed_map.py"),
         scale_file=lambda wildcards, input: input.scale[0] if input.scale else "none",
+        scan=lambda wildcards: SLIDE_FILES[wildcards.stem],
+        cut_level=lambda wildcards: (
+            "none"
+            if config.get("cut_level") is None or not is_whole_slide(wildcards.stem)
+            else str(config["cut_level"])
+        ),
         tmacut_map=config["tmacut_map"],
         background=config["background"],
     resources:
@@ -24,4 +30,5 @@ rule cut:
         "../envs/tmacut.yaml"
     shell:
         "bash {params.script:q} {wildcards.stem:q} {input.png:q} {params.scale_file:q} "
-        "{params.tmacut_map:q} {params.background:q} {params.failed_map:q} > {log:q} 2>&1"
+        "{params.tmacut_map:q} {params.background:q} {params.failed_map:q} {params.scan:q} "
+        "{params.cut_level:q} > {log:q} 2>&1"

@@ -5,10 +5,14 @@
 # results/cells/ in place of the slide's earlier cells, the map, tables and
 # contact sheet into results/map/. A scan whose conversion failed gets a map
 # that says so.
-#   cut_slide.sh STEM PNG SCALE_FILE TMACUT_MAP BACKGROUND WRITE_FAILED_MAP
-# SCALE_FILE is "none" for a PNG slide.
+# With CUT_LEVEL (a scan's pyramid level, such as 0 for full resolution), the
+# cells are cut from that level of SCAN instead, at the squares found.
+#   cut_slide.sh STEM PNG SCALE_FILE TMACUT_MAP BACKGROUND WRITE_FAILED_MAP SCAN CUT_LEVEL
+# SCALE_FILE and CUT_LEVEL are "none" for a PNG slide, CUT_LEVEL also when
+# cells come from the level detection ran on.
 set -uo pipefail
-stem=$1 png=$2 scale_file=$3 tmacut_map=$4 background=$5 write_failed_map=$6
+stem=$1 png=$2 scale_file=$3 tmacut_map=$4 background=$5 write_failed_map=$6 scan=$7 cut_level=$8
+scripts=$(dirname "$write_failed_map")
 work="results/work/$stem"
 rm -rf -- "$work"
 mkdir -p -- "$work/input" "$work/output" "$work/map" results/cells results/map
@@ -40,10 +44,16 @@ if [ "$scale_file" != none ]; then
 fi
 
 ln -s -- "$(realpath -- "$png")" "$work/input/$stem.png"
-"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" \
+cut=(--cut)
+[ "$cut_level" != none ] && cut=()
+"$tmacut_map" -o "$work/map" "${cut[@]}" --cells "$work/output" --background "$background" \
   --scale "$scale" -- "$work/input/$stem.png"
 map_status=$?
 echo "tmacut-map exit status: $map_status"
+if [ "$cut_level" != none ] && [ -z "$(head -n 1 -- "$work/map/${stem}_figures.txt")" ]; then
+  python3 "$scripts/cut_full_resolution.py" "$scan" "$cut_level" "$work/map/${stem}_cells.tsv" \
+    "$stem" "$work/output" || echo "the cells could not be cut from level $cut_level"
+fi
 # Cells written before a failure are kept, as tmacut keeps them.
 find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -- {} results/cells/ \;
 for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_figures.txt"; do
