@@ -74,4 +74,6 @@ done
 # The batch page's weight in a browser (20 slides of W1's size and one W2),
 # unless only some workloads were asked for.
 [ $# -eq 0 ] && "$here/bench/page_budget.sh" "$build"
+# The workflow beside its floors, on W2 and on a whole-slide scan made from it.
+[ $# -eq 0 ] && "$here/bench/workflow_bench.sh" "$build"
 exit 0
