@@ -96,6 +96,14 @@ def convert(slide, png, level, max_side, scratch):
     width, height, downsample, loader = available[chosen]
     print(f"using level {chosen}: {width} x {height}, downsample {downsample:g}")
 
+    partial = os.path.join(scratch, "level.png")
+    source = f"{slide}[{loader[1].lstrip('-')}={loader[2]}]"
+    if shrink is None and header("bands", source) == "3" and header("format", source) == "uchar":
+        # 8-bit RGB already (a JPEG or deflate TIFF level): one pass from the
+        # level to the PNG, no intermediate copy.
+        vips("copy", source, partial + "[compression=0]")
+        os.replace(partial, png)
+        return downsample
     loaded = os.path.join(scratch, "level.v")
     vips(loader[0], slide, loaded, *loader[1:])
     if shrink is not None:
@@ -120,7 +128,6 @@ def convert(slide, png, level, max_side, scratch):
         vips("extract_band", rgb, three, "0", "--n", "3")
     # Uncompressed: the PNG lives only until its slide is cut, and inflating
     # a compressed one would cost the cut far more than the disk it saves.
-    partial = os.path.join(scratch, "level.png")
     vips("cast", three, partial + "[compression=0]", "uchar")
     os.replace(partial, png)
     return downsample
