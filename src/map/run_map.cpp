@@ -21,6 +21,7 @@
 #include "map/qupath_files.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_map_svg.hpp"
+#include "map/written_maps.hpp"
 
 namespace tmacut {
 
@@ -53,59 +54,6 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
     }
   }
   return slides;
-}
-
-// <stem>_figures.txt: the failure on the first line and its plain words on
-// the second (both empty when the slide was cut), then the caption's lines;
-// what --index-only needs besides the table.
-std::string figures_text(const SlideMap& map) {
-  std::string text = map.failure + "\n" + plain_reason(map) + "\n";
-  for (const std::string& line : map_caption(map)) text += line + "\n";
-  return text;
-}
-
-// Maps and tables a run left are small; a larger file is no such file.
-constexpr size_t kMaxReadBytes = size_t{64} << 20;
-
-// The file's text; empty when it cannot be read or is larger than the limit.
-std::string read_text(const fs::path& path) {
-  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
-                                                                std::fclose);
-  if (!file) return "";
-  std::string text;
-  char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-    text.append(buffer, got);
-    if (text.size() > kMaxReadBytes) return "";
-  }
-  return text;
-}
-
-// The maps a run for this slide left in `folder`: the caption's lines, and
-// the failure and cells in `entry`. A table that is not one tmacut-map
-// writes is refused, never shown.
-std::vector<std::string> read_written_map(const fs::path& folder, ReportedSlide& entry) {
-  const std::string figures = read_text(folder / (entry.stem + "_figures.txt"));
-  if (figures.empty()) {
-    entry.failure = "no map of this slide in " + quoted_notation(folder.string());
-    entry.map_file.clear();
-    return {};
-  }
-  std::vector<std::string> caption = text_lines(figures);
-  caption.resize(std::max<size_t>(caption.size(), 2));
-  entry.failure = caption[0];
-  entry.reason = caption[1].empty() ? entry.failure : caption[1];
-  caption.erase(caption.begin(), caption.begin() + 2);
-  const fs::path table_path = folder / (entry.stem + "_cells.tsv");
-  const TsvCells table = read_cells_tsv(read_text(table_path));
-  if (!table.error.empty()) {
-    entry.failure = quoted_notation(table_path.string()) +
-                    " is not a cell table written by tmacut-map: " + table.error;
-  }
-  entry.cells = table.cells;
-  std::error_code ignored;
-  if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
-  return caption;
 }
 
 // Two slides whose maps would be written under one name, as a report; or empty.

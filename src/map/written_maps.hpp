@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "map/batch_report.hpp"
+#include "map/slide_map.hpp"
+
+namespace tmacut {
+
+// What a run leaves of each slide for a later --index-only, and reading it
+// back.
+
+// Maps and tables a run left are small; a larger file is no such file.
+inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
+
+// <stem>_figures.txt: the failure on the first line and its plain words on
+// the second (both empty when the slide was cut), then the caption's lines;
+// what --index-only needs besides the table.
+std::string figures_text(const SlideMap& map);
+
+// The file's text; empty when it cannot be read or is larger than
+// kMaxReadBytes.
+std::string read_text(const std::filesystem::path& path);
+
+// The maps a run for this slide left in `folder`: the caption's lines, and
+// the failure and cells in `entry`. A table that is not one tmacut-map
+// writes is refused, never shown.
+std::vector<std::string> read_written_map(const std::filesystem::path& folder,
+                                          ReportedSlide& entry);
+
+}  // namespace tmacut
