@@ -10,12 +10,13 @@ rule skipped:
     log:
         "results/logs/skipped.log",
     params:
-        # As hex: a name that is not UTF-8 passes through Snakemake's records unchanged.
-        skipped=[(raw.hex(), reason) for raw, reason in SKIPPED],
+        script=os.path.join(SCRIPTS, "write_skipped.py"),
+        # As hex: a name that is not UTF-8 passes through Snakemake and the shell unchanged.
+        skipped=[field for raw, reason in SKIPPED for field in (raw.hex(), reason)],
     conda:
         "../envs/tmacut.yaml"
-    script:
-        "../scripts/write_skipped.py"
+    shell:
+        "python3 {params.script:q} {output:q} {params.skipped:q} > {log:q} 2>&1"
 
 
 rule index:

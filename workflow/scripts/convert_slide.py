@@ -98,7 +98,8 @@ def convert(slide, png, level, max_side, scratch):
 
     partial = os.path.join(scratch, "level.png")
     source = f"{slide}[{loader[1].lstrip('-')}={loader[2]}]"
-    if shrink is None and header("bands", source) == "3" and header("format", source) == "uchar":
+    # vipsheader names the format "((VipsBandFormat) VIPS_FORMAT_UCHAR)" or "uchar".
+    if shrink is None and header("bands", source) == "3" and "uchar" in (header("format", source) or "").lower():
         # 8-bit RGB already (a JPEG or deflate TIFF level): one pass from the
         # level to the PNG, no intermediate copy.
         vips("copy", source, partial + "[compression=0]")
