@@ -34,6 +34,9 @@ def main():
             source = f"{link}[level={level}]"
         with open(table, newline="", encoding="utf-8") as f:
             cells = list(csv.DictReader(f, delimiter="\t"))
+        # Most levels are 8-bit RGB already: a square inside the scan is then
+        # one vips call straight to its file.
+        plain_rgb = header("bands", source) == "3" and "uchar" in (header("format", source) or "").lower()
         for cell in cells:
             # Level-0 pixels to this level's: the square keeps its size in the scan.
             left = round(float(cell["left"]) / downsample)
@@ -43,7 +46,9 @@ def main():
             x1, y1 = min(left + side, width), min(top + side, height)
             out = os.path.join(out_dir, f"{stem}_{cell['name']}.png")
             partial = os.path.join(scratch, "cell.png")
-            if x1 <= x0 or y1 <= y0:
+            if plain_rgb and (x0, y0, x1, y1) == (left, top, left + side, top + side):
+                vips("crop", source, partial, str(left), str(top), str(side), str(side))
+            elif x1 <= x0 or y1 <= y0:
                 vips("black", os.path.join(scratch, "black.v"), str(side), str(side), "--bands", "3")
                 vips("linear", os.path.join(scratch, "black.v"), partial, "1", "255", "--uchar")
             else:
