@@ -16,6 +16,16 @@ std::string row_letters(uint32_t row) {
   return letters;
 }
 
+std::optional<uint32_t> row_index(std::string_view letters) {
+  uint32_t value = 0;
+  for (const char c : letters) {
+    if (c < 'A' || c > 'Z' || value > 1000000) return std::nullopt;
+    value = value * 26 + static_cast<uint32_t>(c - 'A' + 1);
+  }
+  if (value == 0) return std::nullopt;
+  return value - 1;
+}
+
 std::string cell_name(uint32_t row, uint32_t column) {
   return row_letters(row) + "-" + std::to_string(static_cast<uint64_t>(column) + 1);
 }

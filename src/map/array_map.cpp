@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "export/cell_file_name.hpp"
 #include "map/cell_tables.hpp"
 
 namespace tmacut {
@@ -67,15 +68,12 @@ std::optional<uint32_t> place_number(const std::string& text) {
 // Row letters (A, B, .. Z, AA, ..) or a row number, counted from 0.
 std::optional<uint32_t> row_place(const std::string& text) {
   if (const std::optional<uint32_t> number = place_number(text)) return number;
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  uint32_t value = 0;
-  for (const char c : text) {
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper < 'A' || upper > 'Z') return std::nullopt;
-    value = value * 26 + static_cast<uint32_t>(upper - 'A' + 1);
-  }
-  if (value > kMaxPlaces) return std::nullopt;
-  return value - 1;
+  if (text.size() > 3) return std::nullopt;
+  std::string upper = text;
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::optional<uint32_t> row = row_index(upper);
+  if (!row || *row >= kMaxPlaces) return std::nullopt;
+  return row;
 }
 
 struct Line {

@@ -136,10 +136,9 @@ std::string array_view(const ReportedSlide& slide) {
   }
   for (size_t k = 0; k < slide.cells.size(); ++k) {
     const CellRecord& cell = slide.cells[k];
-    uint32_t row = 0;
-    for (const char letter : cell.row) row = row * 26 + static_cast<uint32_t>(letter - 'A' + 1);
+    const uint32_t row = row_index(cell.row).value_or(0);
     const std::string place =
-        "grid-row:" + std::to_string(row + 1) + ";grid-column:" + std::to_string(cell.column + 1);
+        "grid-row:" + std::to_string(row + 2) + ";grid-column:" + std::to_string(cell.column + 1);
     std::string label = xml_escaped(cell.name);
     if (cell.estimated) {
       label += ' ';

@@ -5,24 +5,10 @@
 #include <new>
 #include <optional>
 
+#include "export/cell_file_name.hpp"
 #include "map/map_picture.hpp"
 
 namespace tmacut {
-
-namespace {
-
-// Row letters back to the row's index from 0.
-std::optional<uint32_t> row_index(const std::string& letters) {
-  uint32_t value = 0;
-  for (const char c : letters) {
-    if (c < 'A' || c > 'Z' || value > 1000000) return std::nullopt;
-    value = value * 26 + static_cast<uint32_t>(c - 'A' + 1);
-  }
-  if (value == 0) return std::nullopt;
-  return value - 1;
-}
-
-}  // namespace
 
 std::vector<uint8_t> contact_sheet_png(const WorkingImage& working,
                                        const std::vector<CellRecord>& cells, uint32_t rows,

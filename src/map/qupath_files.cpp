@@ -65,10 +65,10 @@ std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uin
   std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
   std::map<uint32_t, const CellRecord*> some_in_row, some_in_column;
   for (const CellRecord& cell : cells) {
-    uint32_t row = 0;
-    for (const char letter : cell.row) row = row * 26 + static_cast<uint32_t>(letter - 'A' + 1);
-    at[{row - 1, cell.column - 1}] = &cell;
-    some_in_row.emplace(row - 1, &cell);
+    const std::optional<uint32_t> row = row_index(cell.row);
+    if (!row || cell.column == 0) continue;
+    at[{*row, cell.column - 1}] = &cell;
+    some_in_row.emplace(*row, &cell);
     some_in_column.emplace(cell.column - 1, &cell);
   }
   std::string out = "TMA grid width: " + std::to_string(columns) +

@@ -171,9 +171,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     if (entry.rows == 0) {
       // From the table: the grid reaches as far as its cells.
       for (const CellRecord& cell : entry.cells) {
-        uint32_t row = 0;
-        for (const char letter : cell.row) row = row * 26 + static_cast<uint32_t>(letter - 'A' + 1);
-        entry.rows = std::max(entry.rows, row);
+        entry.rows = std::max(entry.rows, row_index(cell.row).value_or(0) + 1);
         entry.columns = std::max(entry.columns, cell.column);
       }
     }
