@@ -13,28 +13,30 @@
 
 namespace tmacut {
 
-CellBatchWriter::CellBatchWriter(const DecodedImage& decoded, const std::vector<CellFileJob>& jobs,
-                                 uint32_t divisor, uint32_t side, ExportProgress progress)
-    : decoded_(decoded),
+CellBatchWriter::CellBatchWriter(const CellSource& source, const std::vector<CellFileJob>& jobs,
+                                 ExportProgress progress)
+    : source_(source),
       jobs_(jobs),
-      divisor_(divisor),
-      side_(side),
       progress_(std::move(progress)),
       workers_(usable_processor_count()) {
   // Cells keep the slide's pixel size.
   for (Worker& worker : workers_)
-    worker.encoder.set_pixels_per_metre(decoded.pixels_per_metre_across,
-                                        decoded.pixels_per_metre_down);
+    worker.encoder.set_pixels_per_metre(source.pixels_per_metre_across,
+                                        source.pixels_per_metre_down);
 }
 
 std::string CellBatchWriter::write_cell(size_t job, Worker& worker, TemporaryFile& file) {
   std::string reason;
   try {
-    compose_cell_image(decoded_, cell_square(jobs_[job].centre, divisor_, side_), worker.image);
-    reason = worker.encoder.encode(worker.image.pixels.data(), side_, side_, worker.png);
+    source_.compose(jobs_[job].centre, worker.image);
+    reason =
+        worker.encoder.encode(worker.image.pixels.data(), source_.side, source_.side, worker.png);
   } catch (const std::bad_alloc&) {
     // Reported like any failed cell: an exception must not leave a worker thread.
     reason = "out of memory";
+  } catch (const FailureStop& stop) {
+    // A source that reads its pixels from elsewhere (a scan) may fail too.
+    reason = stop.message;
   }
   if (!reason.empty()) return reason;
   int error = file.create(jobs_[job].path);

@@ -20,6 +20,15 @@ struct CellFileJob {
   Point centre;
 };
 
+// Where the cells' pixels come from: `compose` fills a `side` x `side` image
+// with the square around a working-image centre. It is called on several
+// threads at once. Cells carry the pixel density given (0: none).
+struct CellSource {
+  uint32_t side = 0;
+  std::function<void(Point centre, CellImage& cell)> compose;
+  uint32_t pixels_per_metre_across = 0, pixels_per_metre_down = 0;
+};
+
 // (cells written, cells in all), reported from the calling thread.
 using ExportProgress = std::function<void(size_t written, size_t total)>;
 
@@ -38,8 +47,8 @@ struct WrittenBatch {
 // cell image, encoder and PNG buffer from one cell to the next.
 class CellBatchWriter {
  public:
-  CellBatchWriter(const DecodedImage& decoded, const std::vector<CellFileJob>& jobs,
-                  uint32_t divisor, uint32_t side, ExportProgress progress);
+  CellBatchWriter(const CellSource& source, const std::vector<CellFileJob>& jobs,
+                  ExportProgress progress);
 
   // Writes cells [first, first + count). Cells after a failed one are not
   // worth writing and are skipped.
@@ -54,9 +63,8 @@ class CellBatchWriter {
   // Why cell `job` could not be written to `file`, or empty.
   std::string write_cell(size_t job, Worker& worker, TemporaryFile& file);
 
-  const DecodedImage& decoded_;
+  const CellSource& source_;
   const std::vector<CellFileJob>& jobs_;
-  uint32_t divisor_, side_;
   ExportProgress progress_;
   std::vector<Worker> workers_;
 };

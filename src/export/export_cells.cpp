@@ -42,7 +42,19 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
                   const std::string& stem, uint32_t divisor, uint32_t core_size_limit,
                   const ExportProgress& progress) {
-  const uint32_t side = cell_side(core_size_limit, divisor);
+  CellSource source;
+  source.side = cell_side(core_size_limit, divisor);
+  source.compose = [&decoded, divisor, side = source.side](Point centre, CellImage& cell) {
+    compose_cell_image(decoded, cell_square(centre, divisor, side), cell);
+  };
+  source.pixels_per_metre_across = decoded.pixels_per_metre_across;
+  source.pixels_per_metre_down = decoded.pixels_per_metre_down;
+  export_cells(source, cells, folder, stem, progress);
+}
+
+void export_cells(const CellSource& source, const CellTable& cells, const std::string& folder,
+                  const std::string& stem, const ExportProgress& progress) {
+  const uint32_t side = source.side;
   const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +
@@ -54,7 +66,7 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
     failure_stop(FailureKind::input_output,
                  "cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
   };
-  CellBatchWriter writer(decoded, jobs, divisor, side, progress);
+  CellBatchWriter writer(source, jobs, progress);
   OrderedCommitter committer(jobs);
   const size_t batch_cells = static_cast<size_t>(
       std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1), 1, kBatchCells));

@@ -25,4 +25,9 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
                   const std::string& stem, uint32_t divisor, uint32_t core_size_limit,
                   const ExportProgress& progress = {});
 
+// The same with the cells' pixels from `source` (another copy of the slide,
+// such as a finer level of its scan), in squares of source.side.
+void export_cells(const CellSource& source, const CellTable& cells, const std::string& folder,
+                  const std::string& stem, const ExportProgress& progress = {});
+
 }  // namespace tmacut

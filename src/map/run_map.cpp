@@ -125,10 +125,18 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
       try {
+        const std::unique_ptr<SlideReader> reader =
+            options.readers ? options.readers(path) : nullptr;
         SlideMapOptions slide_options;
         slide_options.background = options.background;
         if (options.cut) slide_options.cut_folder = options.cells;
+        slide_options.reader = reader.get();
         SlideMap map = map_slide(path, stem, slide_options);
+        const double level_scale = reader ? reader->scale() : 1.0;
+        if (reader && !reader->description().empty()) {
+          status.clear();
+          print_line("  " + reader->description());
+        }
         if (array_map && map.grid) {
           apply_array_map(*array_map, map.cells);
           map.warning = array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
@@ -139,9 +147,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         entry.columns = map.columns();
         entry.cells = map.cells;
         caption = map_caption(map);
-        TableScale scale{options.scale, 0};
-        if (map.pixels_per_metre > 0)
-          scale.um_per_pixel = 1e6 / map.pixels_per_metre / options.scale;
+        TableScale scale{options.scale * level_scale, 0};
+        if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
         write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale));

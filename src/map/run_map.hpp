@@ -4,6 +4,7 @@
 
 #include "driver/progress_line.hpp"
 #include "map/background.hpp"
+#include "map/slide_reader.hpp"
 
 namespace tmacut {
 
@@ -17,6 +18,7 @@ struct MapOptions {
   std::string array_map;            // --array-map: the case at each place of the array
   bool cut = false;                 // --cut: also cut the cells into `cells`, as tmacut does
   BackgroundMode background = BackgroundMode::as_is;  // --background
+  SlideReaders readers;  // how slides other than PNGs are read, when they can be
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

@@ -19,13 +19,18 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   map.stem = stem;
   try {
     // The working image's reduction in colour is the picture: no second pass.
-    PreparedSlide slide = prepare_slide(path, true);
+    PreparedSlide slide =
+        options.reader == nullptr
+            ? prepare_slide(path, true)
+            : prepare_slide(
+                  [&](DecodeProgress* progress) { return options.reader->decode(progress); }, true);
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     // The decoded slide is needed again only to cut from.
-    if (!options.cut_folder) slide.decoded = {};
+    const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
+    if (!options.cut_folder || cut_elsewhere) slide.decoded = {};
     map.background = estimate_background(slide.working, options.background);
     std::optional<WorkingImage> adjusted;
     if (map.background.step != Background::Step::none)
@@ -43,8 +48,13 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     if (options.cut_folder) {
       std::string folder = *options.cut_folder;
       if (!folder.empty() && folder.back() != '/') folder += '/';
-      export_cells(slide.decoded, map.grid->cells, folder, stem, map.found->frame.divisor,
-                   map.found->measurement.core_size_limit);
+      if (cut_elsewhere) {
+        options.reader->cut_cells(map.grid->cells, map.found->frame.divisor,
+                                  map.found->measurement.core_size_limit, folder, stem);
+      } else {
+        export_cells(slide.decoded, map.grid->cells, folder, stem, map.found->frame.divisor,
+                     map.found->measurement.core_size_limit);
+      }
       map.cells_written = map.cells.size();
     }
   } catch (const FailureStop& stop) {
@@ -54,7 +64,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   if (map.thumbnail_png.empty() && map.failure_kind == FailureKind::cannot_process) {
     // Too small or too large to process, but decodable: it still gets its picture.
     try {
-      const DecodedImage decoded = decode_input_image(path);
+      const DecodedImage decoded =
+          options.reader == nullptr ? decode_input_image(path) : options.reader->decode(nullptr);
       map.width = decoded.width;
       map.height = decoded.height;
       map.thumbnail_png = reduced_picture_png(decoded);

@@ -9,6 +9,7 @@
 #include "grid/lay_out_grid.hpp"
 #include "map/background.hpp"
 #include "map/cell_records.hpp"
+#include "map/slide_reader.hpp"
 
 namespace tmacut {
 
@@ -42,6 +43,8 @@ struct SlideMapOptions {
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.
   std::optional<std::string> cut_folder;
+  // When set, the slide is read (and cut) through it instead of as a PNG.
+  SlideReader* reader = nullptr;
 };
 
 // Runs decoding, the background step, detection and the grid on the slide at

@@ -58,4 +58,8 @@ PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string&
       false);
 }
 
+PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour) {
+  return decode_and_reduce(decode, keep_colour);
+}
+
 }  // namespace tmacut

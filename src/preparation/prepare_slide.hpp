@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <string>
 
+#include "preparation/decode_progress.hpp"
 #include "preparation/decoded_image.hpp"
 #include "preparation/working_image.hpp"
 
@@ -21,5 +23,11 @@ PreparedSlide prepare_slide(const std::string& path, bool keep_colour = false);
 
 // The same from PNG bytes in memory; `name` is used in reports.
 PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string& name);
+
+// The same from another decoder, which publishes its rows to the progress it
+// is given (when not null) as decode_input_image does, and stops it however
+// it ends.
+using SlideDecoder = std::function<DecodedImage(DecodeProgress* progress)>;
+PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour);
 
 }  // namespace tmacut
