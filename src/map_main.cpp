@@ -6,18 +6,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
 #include "common/path_text.hpp"
 #include "map/run_map.hpp"
+#ifdef TMACUT_HAVE_SCANS
+#include "scan/scan_reader.hpp"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tmacut-map [-o DIR] [--cells DIR] [--cut] [--background MODE] [--scale F]\n"
-    "                  [--array-map F] [--index-only] [--skipped F] [--] [SLIDE.png ...]\n"
+    "                  [--array-map F] [--index-only] [--skipped F]\n"
+    "                  [--level N | --max-side PIXELS] [--cut-level N] [--] [SLIDE ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
     "DIR/<stem>_cells.tsv and DIR/<stem>_cells.geojson (the cells' squares, for slide\n"
@@ -34,6 +40,13 @@ constexpr const char* kUsage =
     "  --background M  before detection: as-is (the default, as tmacut), auto (a white\n"
     "                background as it is, a dark one inverted, a grey or tinted one\n"
     "                balanced), invert or balance; cells keep the slide's own colours\n"
+    "  --level N     of a whole-slide scan (any slide but a PNG: tiled or pyramidal TIFF,\n"
+    "                OME-TIFF, or what OpenSlide reads), read pyramid level N (0 is the\n"
+    "                finest); its downsample scales the TSV and GeoJSON to level 0\n"
+    "  --max-side P  without --level, read the first level whose larger side is at most P\n"
+    "                pixels (1000 to 1000000, default 20000), or the smallest, shrunk to fit\n"
+    "  --cut-level N with --cut, cut a scan's cells from level N (0 for full resolution),\n"
+    "                each square scaled to that level, reading only the regions needed\n"
     "  --index-only  write only index.html, from the maps a run for each slide left in DIR\n"
     "  --array-map F the case at each place of the array (CSV or TSV: \"row,column,case_id\"\n"
     "                lines, or a grid of case IDs under column numbers); a slide whose grid\n"
@@ -45,6 +58,17 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument or two\n"
     "slides with the same stem.\n";
+
+// A whole number of up to seven digits, or none.
+std::optional<uint32_t> whole_number(const std::string& text) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value;
+}
 
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
@@ -60,6 +84,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   tmacut::remove_temporary_files_on_interrupt();
   tmacut::MapOptions options;
+  tmacut::ScanOptions scan;
+  bool scan_option = false;
   for (int k = 1; k < argc; ++k) {
     const std::string argument = argv[k];
     const bool has_value = k + 1 < argc;
@@ -102,6 +128,21 @@ int main(int argc, char** argv) {
       else
         return usage_error("--background takes auto, as-is, invert or balance, not " +
                            tmacut::quoted_notation(value));
+    } else if (argument == "--level" || argument == "--max-side" || argument == "--cut-level") {
+      if (!has_value) return usage_error(argument + " needs a value");
+      const std::string value = argv[++k];
+      const std::optional<uint32_t> number = whole_number(value);
+      const uint32_t least = argument == "--max-side" ? 1000 : 0;
+      const uint32_t most = argument == "--max-side" ? 1000000 : 1000;
+      if (!number || *number < least || *number > most) {
+        return usage_error(argument + " needs a whole number from " + std::to_string(least) +
+                           " to " + std::to_string(most) + ", not " +
+                           tmacut::quoted_notation(value));
+      }
+      if (argument == "--level") scan.level = number;
+      if (argument == "--max-side") scan.max_side = *number;
+      if (argument == "--cut-level") scan.cut_level = number;
+      scan_option = true;
     } else if (argument == "--cut") {
       options.cut = true;
     } else if (argument == "--index-only") {
@@ -114,6 +155,17 @@ int main(int argc, char** argv) {
       options.slides.push_back(argument);
     }
   }
+  if (scan.cut_level && !options.cut) return usage_error("--cut-level needs --cut");
+#ifdef TMACUT_HAVE_SCANS
+  options.readers = [scan](const std::string& path) -> std::unique_ptr<tmacut::SlideReader> {
+    if (!tmacut::is_scan_path(path)) return nullptr;
+    return tmacut::scan_reader(path, scan);
+  };
+#else
+  if (scan_option)
+    return usage_error("this tmacut-map was built without libvips: it reads PNG slides only");
+#endif
+  static_cast<void>(scan_option);
   tmacut::ProgressLine status;
   try {
     return tmacut::run_map(options, status);

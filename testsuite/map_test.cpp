@@ -210,6 +210,25 @@ TEST(Map, ScalesThatWouldMakeCoordinatesInfiniteOrZeroAreRefused) {
   EXPECT_FALSE(fs::exists(dir / "map"));
 }
 
+TEST(Map, ScanOptionsOutOfRangeAreRefused) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--max-side", "999"}, "--max-side needs a whole number from 1000 to 1000000"},
+           {{"--level", "-1"}, "--level needs a whole number from 0 to 1000"},
+           {{"--level", "two"}, "--level needs a whole number"},
+           {{"--cut-level", "0"}, "--cut-level needs --cut"},
+           {{"--cut-level"}, "--cut-level needs a value"}}) {
+    const MapRun map = run_map_tool(dir.path(), c.arguments);
+    EXPECT_EQ(map.status, 2) << c.says;
+    EXPECT_NE(map.err.find(c.says), std::string::npos) << map.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "map"));
+}
+
 TEST(Map, TheIndexRefusesATableItDidNotWrite) {
   TempDir dir;
   make_work_folders(dir.path());

@@ -1,0 +1,151 @@
+#include "scan/scan_levels.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/failure.hpp"
+
+namespace tmacut {
+
+namespace {
+
+const char* const kCannotRead = "the scan cannot be read";
+
+VipsImagePointer load(const std::string& link, const char* option, int value) {
+  VipsImage* image = option == nullptr
+                         ? vips_image_new_from_file(link.c_str(), nullptr)
+                         : vips_image_new_from_file(link.c_str(), option, value, nullptr);
+  if (image == nullptr) vips_failure(kCannotRead);
+  return VipsImagePointer(image);
+}
+
+// A property libvips gives as text (OpenSlide's), if present.
+std::optional<std::string> text_property(VipsImage* image, const std::string& name) {
+  if (vips_image_get_typeof(image, name.c_str()) == 0) return std::nullopt;
+  char* text = nullptr;
+  if (vips_image_get_as_string(image, name.c_str(), &text) != 0) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  std::string value = text;
+  g_free(text);
+  return value;
+}
+
+double number_property(VipsImage* image, const std::string& name) {
+  const std::optional<std::string> text = text_property(image, name);
+  char* end = nullptr;
+  const double value = text ? std::strtod(text->c_str(), &end) : 0;
+  if (!text || end == text->c_str() || !(value > 0) || value > 1e9)
+    failure_stop(FailureKind::bad_input,
+                 std::string(kCannotRead) + ": its " + name + " is not a size");
+  return value;
+}
+
+ScanLevel level_of(VipsImage* image, const char* option, int value) {
+  return ScanLevel{static_cast<uint32_t>(vips_image_get_width(image)),
+                   static_cast<uint32_t>(vips_image_get_height(image)), 1,
+                   option == nullptr ? "" : option, value};
+}
+
+}  // namespace
+
+std::vector<ScanLevel> scan_levels(const std::string& link) {
+  const VipsImagePointer first = load(link, nullptr, 0);
+  std::vector<ScanLevel> levels;
+  if (text_property(first.get(), "openslide.level-count")) {
+    const double count = number_property(first.get(), "openslide.level-count");
+    for (int level = 0; level < static_cast<int>(count); ++level) {
+      const std::string prefix = "openslide.level[" + std::to_string(level) + "].";
+      ScanLevel found{static_cast<uint32_t>(number_property(first.get(), prefix + "width")),
+                      static_cast<uint32_t>(number_property(first.get(), prefix + "height")),
+                      number_property(first.get(), prefix + "downsample"), "level", level};
+      levels.push_back(found);
+    }
+    return levels;
+  }
+  int subifds = 0;
+  if (vips_image_get_int(first.get(), "n-subifds", &subifds) != 0) {
+    vips_error_clear();
+    subifds = 0;
+  }
+  if (subifds > 0) {
+    // An OME-TIFF keeps its pyramid in SubIFDs of the first page.
+    levels.push_back(level_of(first.get(), "page", 0));
+    for (int index = 0; index < subifds; ++index)
+      levels.push_back(level_of(load(link, "subifd", index).get(), "subifd", index));
+  } else {
+    const int pages = vips_image_get_n_pages(first.get());
+    levels.push_back(level_of(first.get(), pages > 1 ? "page" : nullptr, 0));
+    for (int page = 1; page < pages; ++page) {
+      const ScanLevel next = level_of(load(link, "page", page).get(), "page", page);
+      // Not a pyramid level: a label or macro image.
+      if (next.width >= levels.back().width || next.height >= levels.back().height) break;
+      levels.push_back(next);
+    }
+  }
+  for (ScanLevel& level : levels)
+    level.downsample = static_cast<double>(levels.front().width) / level.width;
+  return levels;
+}
+
+double microns_per_pixel(const std::string& link) {
+  const VipsImagePointer first = load(link, nullptr, 0);
+  const std::optional<std::string> text = text_property(first.get(), "openslide.mpp-x");
+  const double microns = text ? std::strtod(text->c_str(), nullptr) : 0;
+  return microns > 0 && microns < 1e6 ? microns : 0;
+}
+
+LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uint32_t> level,
+                         uint32_t max_side) {
+  if (level) {
+    if (*level >= levels.size()) {
+      failure_stop(FailureKind::bad_input, "the scan has no level " + std::to_string(*level) +
+                                               " (levels 0 to " +
+                                               std::to_string(levels.size() - 1) + ")");
+    }
+    return LevelChoice{*level, std::nullopt};
+  }
+  for (size_t k = 0; k < levels.size(); ++k) {
+    if (std::max(levels[k].width, levels[k].height) <= max_side)
+      return LevelChoice{k, std::nullopt};
+  }
+  const ScanLevel& smallest = levels.back();
+  return LevelChoice{levels.size() - 1,
+                     static_cast<double>(max_side) / std::max(smallest.width, smallest.height)};
+}
+
+VipsImagePointer open_level(const std::string& link, const ScanLevel& level) {
+  return load(link, level.option.empty() ? nullptr : level.option.c_str(), level.value);
+}
+
+VipsImagePointer as_rgb8(VipsImage* image) {
+  g_object_ref(image);
+  VipsImagePointer current(image);
+  // Each step makes `made` from `current`, which it then replaces.
+  VipsImage* made = nullptr;
+  const auto take = [&](int failed) {
+    if (failed != 0) vips_failure(kCannotRead);
+    current.reset(made);
+    made = nullptr;
+  };
+  const int bands = vips_image_get_bands(current.get());
+  if (bands == 2 || bands == 4) {
+    // Transparent background (OpenSlide's) becomes white.
+    VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
+    const int failed = vips_flatten(current.get(), &made, "background", white, nullptr);
+    vips_area_unref(VIPS_AREA(white));
+    take(failed);
+  }
+  if (vips_image_get_bands(current.get()) == 1) {
+    VipsImage* three[3] = {current.get(), current.get(), current.get()};
+    take(vips_bandjoin(three, &made, 3, nullptr));
+  } else if (vips_image_get_bands(current.get()) != 3) {
+    take(vips_extract_band(current.get(), &made, 0, "n", 3, nullptr));
+  }
+  if (vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR)
+    take(vips_cast(current.get(), &made, VIPS_FORMAT_UCHAR, nullptr));
+  return current;
+}
+
+}  // namespace tmacut

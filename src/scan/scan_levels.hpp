@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/vips_handles.hpp"
+
+namespace tmacut {
+
+// One level of a scan's pyramid and the loader option that reads it: "level"
+// (through OpenSlide), "page" or "subifd" (TIFF), or none for a scan of one
+// image.
+struct ScanLevel {
+  uint32_t width = 0, height = 0;
+  double downsample = 1;  // level-0 pixels per pixel of this level
+  std::string option;
+  int value = 0;
+};
+
+// The levels of the scan at `link` (a plain name, see PlainNameLink), largest
+// first: OpenSlide's levels; an OME-TIFF's SubIFDs after its first page; or
+// a TIFF's pages while each is smaller than the one before (a label or macro
+// image after the pyramid is not a level). Reports a failure when libvips
+// cannot read the scan.
+std::vector<ScanLevel> scan_levels(const std::string& link);
+
+// Level 0's microns per pixel as OpenSlide gives it; 0 when unknown.
+double microns_per_pixel(const std::string& link);
+
+// The level detection reads, and the factor it is shrunk by first (below 1),
+// if any.
+struct LevelChoice {
+  size_t index = 0;
+  std::optional<double> shrink;
+};
+
+// `level` when given (a failure when the scan has no such level); otherwise
+// the first level whose larger side is at most `max_side`, or, when none
+// fits, the smallest shrunk to fit.
+LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uint32_t> level,
+                         uint32_t max_side);
+
+// The level as an image, not yet read.
+VipsImagePointer open_level(const std::string& link, const ScanLevel& level);
+
+// The image as 8-bit RGB, as tmacut reads slides: transparency flattened on
+// white, grey repeated in three bands, bands past the third dropped, samples
+// cast to 8 bits.
+VipsImagePointer as_rgb8(VipsImage* image);
+
+}  // namespace tmacut

@@ -1,0 +1,116 @@
+#include "scan/scan_reader.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "common/failure.hpp"
+#include "common/scope_guard.hpp"
+#include "export/export_cells.hpp"
+#include "scan/cut_from_level.hpp"
+#include "scan/read_scan_level.hpp"
+#include "scan/scan_levels.hpp"
+
+namespace tmacut {
+
+namespace {
+
+// "level 1 of 10 (20000 x 15000 pixels, downsample 2)"
+std::string level_text(size_t index, const std::vector<ScanLevel>& levels) {
+  char text[160];
+  std::snprintf(text, sizeof text, "level %zu of %zu (%u x %u pixels, downsample %g)", index,
+                levels.size(), levels[index].width, levels[index].height, levels[index].downsample);
+  return text;
+}
+
+class ScanReader final : public SlideReader {
+ public:
+  ScanReader(std::string path, ScanOptions options) : path_(std::move(path)), options_(options) {}
+
+  DecodedImage decode(DecodeProgress* progress) override {
+    const ScopeGuard stop_progress([&] {
+      if (progress != nullptr) progress->stop();
+    });
+    open();
+    const LevelChoice choice = choose_level(levels_, options_.level, options_.max_side);
+    const ScanLevel& level = levels_[choice.index];
+    VipsImagePointer image = open_level(link_->path(), level);
+    scale_ = level.downsample;
+    description_ = "read " + level_text(choice.index, levels_);
+    if (choice.shrink) {
+      VipsImage* shrunk = nullptr;
+      if (vips_resize(image.get(), &shrunk, *choice.shrink, nullptr) != 0)
+        vips_failure("the scan's level cannot be shrunk");
+      image.reset(shrunk);
+      scale_ = level.downsample * level.width / vips_image_get_width(image.get());
+      description_ += ", shrunk to " + std::to_string(vips_image_get_width(image.get())) + " x " +
+                      std::to_string(vips_image_get_height(image.get())) + " to fit " +
+                      std::to_string(options_.max_side) + " pixels";
+    }
+    const VipsImagePointer rgb = as_rgb8(image.get());
+    DecodedImage decoded =
+        read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
+    decoded.pixels_per_metre_across = pixels_per_metre(scale_);
+    decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
+    detection_scale_ = scale_;
+    return decoded;
+  }
+
+  double scale() const override { return scale_; }
+  std::string description() const override { return description_; }
+  bool cuts_elsewhere() const override { return options_.cut_level.has_value(); }
+
+  void cut_cells(const CellTable& cells, uint32_t divisor, uint32_t core_size_limit,
+                 const std::string& folder, const std::string& stem) override {
+    open();
+    const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
+    const ScanLevel& level = levels_[choice.index];
+    const VipsImagePointer image = open_level(link_->path(), level);
+    const VipsImagePointer rgb = as_rgb8(image.get());
+    CellSource source =
+        cells_from_level(rgb.get(), detection_scale_ / level.downsample, divisor, core_size_limit);
+    source.pixels_per_metre_across = pixels_per_metre(level.downsample);
+    source.pixels_per_metre_down = source.pixels_per_metre_across;
+    export_cells(source, cells, folder, stem);
+    description_ += "; cells cut from " + level_text(choice.index, levels_);
+  }
+
+ private:
+  void open() {
+    if (link_) return;
+    start_vips();
+    link_ = std::make_unique<PlainNameLink>(path_);
+    levels_ = scan_levels(link_->path());
+    microns_ = microns_per_pixel(link_->path());
+  }
+
+  // Pixels per metre of a level `downsample` times coarser than level 0; 0
+  // when the scan does not say.
+  uint32_t pixels_per_metre(double downsample) const {
+    const double per_metre = microns_ > 0 ? 1e6 / (microns_ * downsample) : 0;
+    return per_metre >= 1 && per_metre < 4e9 ? static_cast<uint32_t>(std::lround(per_metre)) : 0;
+  }
+
+  std::string path_;
+  ScanOptions options_;
+  std::unique_ptr<PlainNameLink> link_;
+  std::vector<ScanLevel> levels_;
+  double microns_ = 0, scale_ = 1, detection_scale_ = 1;
+  std::string description_;
+};
+
+}  // namespace
+
+bool is_scan_path(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension != ".png";
+}
+
+std::unique_ptr<SlideReader> scan_reader(const std::string& path, const ScanOptions& options) {
+  return std::make_unique<ScanReader>(path, options);
+}
+
+}  // namespace tmacut

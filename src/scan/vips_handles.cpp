@@ -1,0 +1,102 @@
+#include "scan/vips_handles.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
+
+namespace tmacut {
+
+void start_vips() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    started = vips_init("tmacut-map") == 0;
+    // Loaders libvips does not trust with hostile files (ImageMagick's among
+    // them) stay unused: scans are TIFF or what OpenSlide reads.
+    if (started) vips_block_untrusted_set(TRUE);
+  });
+  if (!started) vips_failure("libvips cannot be started");
+}
+
+void vips_failure(const std::string& what) {
+  std::string said = vips_error_buffer();
+  vips_error_clear();
+  // libvips piles its messages up, one a line; the last one is the cause.
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  if (const size_t line = said.rfind('\n'); line != std::string::npos) said.erase(0, line + 1);
+  // The plain-name link means nothing to the reader: it is "the scan".
+  for (size_t at = said.find("/tmacut-scan-"); at != std::string::npos;
+       at = said.find("/tmacut-scan-")) {
+    const size_t open = said.rfind('"', at), close = said.find('"', at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    const bool escaped = open > 0 && said[open - 1] == '\\';
+    said.replace(open - (escaped ? 1 : 0), close - open + 1 + (escaped ? 1 : 0), "the scan");
+  }
+  // Only an untrusted loader was left to try: no scan loader knew the file.
+  if (said.find("operation is blocked") != std::string::npos)
+    said = "it is damaged, or not a scan libvips reads (TIFF, OME-TIFF or an OpenSlide format)";
+  failure_stop(FailureKind::bad_input, what + (said.empty() ? "" : ": " + quoted_notation(said)));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scan's extension in lower case, of letters and digits only: formats are
+// told apart by it, and nothing else of the name reaches libvips.
+std::string plain_extension(const std::string& path) {
+  const std::string extension = fs::path(path).extension().string();
+  std::string plain;
+  for (size_t k = 1; k < extension.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(extension[k]);
+    if (!std::isalnum(c)) return "";
+    plain += static_cast<char>(std::tolower(c));
+  }
+  return plain;
+}
+
+}  // namespace
+
+PlainNameLink::PlainNameLink(const std::string& scan_path) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tmacut-scan-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    failure_stop(FailureKind::input_output, "cannot make a temporary folder in " +
+                                                quoted_notation(pattern) + ": " +
+                                                os_error_text(errno));
+  }
+  folder_ = pattern;
+  std::error_code error;
+  // The scan itself, not a link to it: its tile folder is beside it.
+  fs::path target = fs::canonical(scan_path, error);
+  if (error) target = fs::absolute(scan_path, error);
+  const std::string extension = plain_extension(scan_path);
+  link_ = folder_ + "/scan" + (extension.empty() ? "" : "." + extension);
+  if (symlink(target.c_str(), link_.c_str()) != 0) {
+    const int code = errno;
+    rmdir(folder_.c_str());
+    failure_stop(FailureKind::input_output,
+                 "cannot link to " + quoted_notation(scan_path) + ": " + os_error_text(code));
+  }
+  fs::path tiles = target;
+  tiles.replace_extension();
+  if (fs::is_directory(tiles, error)) {
+    tiles_ = folder_ + "/scan";
+    if (symlink(tiles.c_str(), tiles_.c_str()) != 0) tiles_.clear();
+  }
+}
+
+PlainNameLink::~PlainNameLink() {
+  if (!tiles_.empty()) unlink(tiles_.c_str());
+  unlink(link_.c_str());
+  rmdir(folder_.c_str());
+}
+
+}  // namespace tmacut

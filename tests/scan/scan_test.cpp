@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/compose_cell_image.hpp"
+#include "scan/cut_from_level.hpp"
+#include "scan/read_scan_level.hpp"
+#include "scan/scan_levels.hpp"
+#include "scan/vips_handles.hpp"
+#include "support/failure_message.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut {
+namespace {
+
+using testing::TempDir;
+
+VipsImagePointer vips_copy_of(const uint8_t* pixels, uint32_t width, uint32_t height, int bands) {
+  start_vips();
+  return VipsImagePointer(vips_image_new_from_memory_copy(
+      pixels, size_t{width} * height * static_cast<size_t>(bands), static_cast<int>(width),
+      static_cast<int>(height), bands, VIPS_FORMAT_UCHAR));
+}
+
+// A tiled, lossless pyramid of `image`: pages, or SubIFDs as OME-TIFF keeps them.
+void save_pyramid(const DecodedImage& image, const std::string& path, bool subifd) {
+  const VipsImagePointer source = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
+  ASSERT_EQ(vips_tiffsave(source.get(), path.c_str(), "tile", TRUE, "tile_width", 128,
+                          "tile_height", 128, "pyramid", TRUE, "subifd", subifd ? TRUE : FALSE,
+                          "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE, nullptr),
+            0)
+      << vips_error_buffer();
+}
+
+DecodedImage read_level(const std::string& path, const ScanLevel& level) {
+  const VipsImagePointer image = open_level(path, level);
+  const VipsImagePointer rgb = as_rgb8(image.get());
+  DecodeProgress progress;
+  return read_rgb8(rgb.get(), "the level", &progress);
+}
+
+TEST(ChooseLevel, TakesTheGivenLevelOrTheFirstThatFitsOrShrinksTheSmallest) {
+  const std::vector<ScanLevel> levels = {
+      {4000, 3000, 1, "page", 0}, {2000, 1500, 2, "page", 1}, {1000, 750, 4, "page", 2}};
+  struct Case {
+    std::optional<uint32_t> level;
+    uint32_t max_side;
+    size_t index;
+    std::optional<double> shrink;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, 2500, 1, std::nullopt},
+                                         {std::nullopt, 4000, 0, std::nullopt},
+                                         {std::nullopt, 1999, 2, std::nullopt},
+                                         {std::nullopt, 800, 2, 0.8},
+                                         {0u, 1000, 0, std::nullopt},
+                                         {2u, 100000, 2, std::nullopt}}) {
+    const LevelChoice choice = choose_level(levels, c.level, c.max_side);
+    EXPECT_EQ(choice.index, c.index) << c.max_side;
+    EXPECT_EQ(choice.shrink, c.shrink) << c.max_side;
+  }
+  EXPECT_EQ(testing::failure_message([&] { choose_level(levels, 3u, 20000); }),
+            "the scan has no level 3 (levels 0 to 2)");
+}
+
+// A name libvips would read options from ("[page=2]") and a shell would run.
+constexpr const char* kHostileName = "x[page=2]'$(id)'.tif";
+
+TEST(ScanLevels, PagesAndSubIfdsGiveTheSamePyramidReadExactly) {
+  const TempDir dir;
+  const DecodedImage image = testing::patterned_image(1200, 900);
+  std::vector<std::vector<ScanLevel>> found;
+  for (const bool subifd : {false, true}) {
+    const std::string path = (dir / (std::string(subifd ? "ome-" : "") + kHostileName)).string();
+    save_pyramid(image, path, subifd);
+    const PlainNameLink link(path);
+    found.push_back(scan_levels(link.path()));
+    const std::vector<ScanLevel>& levels = found.back();
+    ASSERT_GE(levels.size(), 3u);
+    EXPECT_EQ(levels[0].option, "page");
+    EXPECT_EQ(levels[1].option, subifd ? "subifd" : "page");
+    for (size_t k = 0; k < levels.size(); ++k) {
+      EXPECT_EQ(levels[k].width, (1200u + (1u << k) - 1) >> k) << k;
+      EXPECT_DOUBLE_EQ(levels[k].downsample, 1200.0 / levels[k].width) << k;
+    }
+    // Level 0 is the image, pixel for pixel; level 1 is as vips makes it.
+    const DecodedImage level0 = read_level(link.path(), levels[0]);
+    ASSERT_EQ(level0.width, 1200u);
+    EXPECT_EQ(std::memcmp(level0.pixels.data(), image.pixels.data(), image.pixels.size()), 0);
+    EXPECT_EQ(read_level(link.path(), levels[1]).height, levels[1].height);
+  }
+  ASSERT_EQ(found[0].size(), found[1].size());
+  for (size_t k = 0; k < found[0].size(); ++k) EXPECT_EQ(found[0][k].height, found[1][k].height);
+}
+
+TEST(AsRgb8, GreyIsRepeatedAndTransparencyFlattenedOnWhite) {
+  struct Case {
+    int bands;
+    std::vector<uint8_t> pixel, rgb;
+  };
+  for (const Case& c : std::vector<Case>{{1, {90}, {90, 90, 90}},
+                                         {2, {90, 0}, {255, 255, 255}},
+                                         {2, {90, 255}, {90, 90, 90}},
+                                         {3, {1, 2, 3}, {1, 2, 3}},
+                                         {4, {10, 20, 30, 255}, {10, 20, 30}},
+                                         {4, {10, 20, 30, 0}, {255, 255, 255}}}) {
+    const VipsImagePointer image = vips_copy_of(c.pixel.data(), 1, 1, c.bands);
+    const VipsImagePointer rgb = as_rgb8(image.get());
+    const DecodedImage read = read_rgb8(rgb.get(), "the pixel", nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(read.pixels.begin(), read.pixels.end()), c.rgb) << c.bands;
+  }
+}
+
+TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
+  const DecodedImage image = testing::patterned_image(1200, 900);
+  const VipsImagePointer level = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
+  const uint32_t divisor = 2, core_size_limit = 60;
+  const uint32_t side = cell_side(core_size_limit, divisor);
+  // Centres inside, on every edge and past the corners of the working image.
+  const std::vector<Point> centres = {{300, 225}, {0, 0},     {599, 449}, {1, 440},
+                                      {598, 3},   {320, 449}, {10, 200}};
+  for (const double factor : {1.0, 2.0}) {
+    // Detection read a level `factor` times coarser than this one.
+    const CellSource source = cells_from_level(level.get(), factor, divisor, core_size_limit);
+    EXPECT_EQ(source.side, static_cast<uint32_t>(side * factor));
+    for (const Point centre : centres) {
+      CellImage cut;
+      source.compose(centre, cut);
+      const CellSquare found = cell_square(centre, divisor, side);
+      const CellSquare scaled{static_cast<int64_t>(found.left * factor),
+                              static_cast<int64_t>(found.top * factor), source.side};
+      const CellImage expected = compose_cell_image(image, scaled);
+      EXPECT_EQ(cut.side, expected.side);
+      EXPECT_TRUE(cut.pixels == expected.pixels) << factor << " " << centre.x << "," << centre.y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tmacut
