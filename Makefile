@@ -3,9 +3,11 @@
 #   make test   builds tmacut and runs every test
 BUILD ?= build
 # Building the programs and the demo needs only these; the tests, benchmarks
-# and the workflow's checks need the rest.
+# and the workflow's checks need the rest. tmacut-map reads whole-slide scans
+# where libvips-dev was installed when it was built (make test, make install).
 PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev nlohmann-json3-dev
-TEST_PACKAGES = $(PROGRAM_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
+SCAN_PACKAGES = libvips-dev
+TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
   chromium snakemake libvips-tools man-db strace
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
@@ -22,7 +24,8 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTMACUT_BUILD_TESTS=ON -DTMACUT_BUILD_BENCH=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTMACUT_BUILD_TESTS=ON -DTMACUT_BUILD_BENCH=ON \
+	  -DTMACUT_SCANS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The programs and the slide generator alone, with only what they need.
@@ -40,9 +43,11 @@ demo: programs
 	cd demo && $(abspath $(BUILD))/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
 
-# Installs tmacut, tmacut-map, their man pages and the workflow under PREFIX.
+# Installs tmacut, tmacut-map (reading whole-slide scans), their man pages
+# and the workflow under PREFIX.
 PREFIX ?= /usr/local
-install: programs
+install:
+	$(MAKE) programs PROGRAM_PACKAGES="$(PROGRAM_PACKAGES) $(SCAN_PACKAGES)" CMAKE_ARGS="-DTMACUT_SCANS=ON $(CMAKE_ARGS)"
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the

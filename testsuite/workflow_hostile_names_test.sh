@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The workflow over a folder of hostile names and broken scans: no name runs
-# a command, names it cannot take are skipped and listed, failed conversions
-# are recorded and not retried, the batch finishes with its page, and a
+# a command, names it cannot take are skipped and listed, failed scans are
+# recorded and not retried, the batch finishes with its page, and a
 # slide's cells are always those of its latest run.
 #   workflow_hostile_names_test.sh SOURCE_DIR TMACUT TMACUT_MAP MAKE_SLIDE
 set -euo pipefail
@@ -48,16 +48,16 @@ for reason in "a brace" "cannot name files" "longer than 200 bytes" "not valid U
   grep -q "skipped: its.*$reason" results/map/index.html || fail "the page does not list a name skipped for $reason"
 done
 for scan in empty truncated; do
-  grep -q "the scan could not be converted" "results/map/${scan}_figures.txt" || fail "$scan's failure is not recorded"
+  grep -q "the scan cannot be read" "results/map/${scan}_figures.txt" || fail "$scan's failure is not recorded"
 done
-[ "$(grep -c 'the scan could not be converted' results/map/index.html)" -ge 2 ] || fail "the page does not list failed scans"
+[ "$(grep -c 'the scan cannot be read' results/map/index.html)" -ge 2 ] || fail "the page does not list failed scans"
 
 # A slide replaced by one with a smaller grid keeps only its new cells.
 slide stale.png 3 3
 touch slides/stale.png
 run > second.log 2>&1 || { cat second.log; fail "the second run stopped"; }
 [ "$(ls results/cells | grep -c '^stale_')" -eq 9 ] || fail "stale cells remain: $(ls results/cells | grep '^stale_' | tr '\n' ' ')"
-grep -q "rule convert" second.log && fail "a failed conversion was tried again"
+grep -Eq "stem=(empty|truncated)" second.log && fail "a failed scan was tried again"
 
 [ $status -eq 0 ] && echo "workflow: hostile names cut or skipped with reasons, failed scans recorded once, stale cells gone"
 exit $status

@@ -43,7 +43,19 @@ fail() { echo "$*"; status=1; }
 # The same cells as tmacut run directly: on the PNG, and on the TIFF's level 1
 # (2000 x 1500, the first within 2500 pixels).
 cp slides/good.png direct/good/input/good.png
-vips tiffload slides/scan.tif direct/level/input/scan.png --page 1
+vips tiffload slides/scan.tif level.png --page 1
+# vips writes its default resolution into the PNG; the scan says none.
+python3 - level.png direct/level/input/scan.png <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+out, at = data[:8], 8
+while at < len(data):
+    length = struct.unpack(">I", data[at:at + 4])[0]
+    if data[at + 4:at + 8] != b"pHYs":
+        out += data[at:at + 12 + length]
+    at += 12 + length
+open(sys.argv[2], "wb").write(out)
+PY
 (cd direct/good && "$tmacut" > /dev/null)
 (cd direct/level && "$tmacut" > /dev/null && "$tmacut_map" > /dev/null)
 for pair in good:direct/good/output level:direct/level/output; do

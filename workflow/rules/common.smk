@@ -74,30 +74,28 @@ for raw, reason in SKIPPED:
     print(f"tmacut workflow: skipping {shown}: {reason}", file=sys.stderr)
 
 
-def is_whole_slide(stem):
-    return not SLIDE_FILES[stem].endswith(".png")
-
-
-def png_of(wildcards):
-    if is_whole_slide(wildcards.stem):
-        return f"results/converted/{wildcards.stem}.png"
-    return SLIDE_FILES[wildcards.stem]
-
-
-def scale_of(wildcards):
-    return [f"results/converted/{wildcards.stem}.scale"] if is_whole_slide(wildcards.stem) else []
-
-
-def memory_mb(wildcards, input):
+def memory_mb(wildcards):
     """The decoded image (width x height x 3 bytes, as tmacut's memory check
-    counts it) from the PNG header, plus a margin for the working image,
-    labels and cells. A PNG still to be converted counts as max_side squared."""
-    try:
-        with open(input.png, "rb") as f:
-            width, height = struct.unpack(">II", f.read(24)[16:24])
-    except (OSError, struct.error):
-        width = height = config["max_side"]
+    counts it), plus a margin for the working image and the cells: a PNG's
+    size from its header, a scan's level as max_side squared at most."""
+    path = SLIDE_FILES[wildcards.stem]
+    width = height = config["max_side"]
+    if path.endswith(".png"):
+        try:
+            with open(path, "rb") as f:
+                width, height = struct.unpack(">II", f.read(24)[16:24])
+        except (OSError, struct.error):
+            pass
     return width * height * 3 // 2**20 + 512
+
+
+def scan_options(wildcards):
+    """tmacut-map's options for reading a whole-slide scan (a PNG ignores them)."""
+    options = ["--max-side", str(config["max_side"])]
+    for key in ("level", "cut_level"):
+        if config.get(key) is not None:
+            options += ["--" + key.replace("_", "-"), str(config[key])]
+    return options
 
 
 wildcard_constraints:

@@ -1,10 +1,11 @@
 rule cut:
     """tmacut-map on one slide: its map, and its cells cut in the same
-    decoding, after the background step. A slide that cannot be cut is
-    recorded, not retried: its report is in its log and on the batch page."""
+    reading, after the background step. A whole-slide scan's level is read
+    straight into memory (and its cells, with cut_level, from that level,
+    region by region). A slide that cannot be cut is recorded, not retried:
+    its report is in its log and on the batch page."""
     input:
-        png=png_of,
-        scale=scale_of,
+        lambda wildcards: SLIDE_FILES[wildcards.stem],
     output:
         tsv="results/map/{stem}_cells.tsv",
         geojson="results/map/{stem}_cells.geojson",
@@ -14,21 +15,13 @@ rule cut:
         "results/logs/{stem}.log",
     params:
         script=os.path.join(SCRIPTS, "cut_slide.sh"),
-        failed_map=os.path.join(SCRIPTS, "write_failed_map.py"),
-        scale_file=lambda wildcards, input: input.scale[0] if input.scale else "none",
-        scan=lambda wildcards: SLIDE_FILES[wildcards.stem],
-        cut_level=lambda wildcards: (
-            "none"
-            if config.get("cut_level") is None or not is_whole_slide(wildcards.stem)
-            else str(config["cut_level"])
-        ),
         tmacut_map=config["tmacut_map"],
         background=config["background"],
+        scan=scan_options,
     resources:
         mem_mb=memory_mb,
     conda:
         "../envs/tmacut.yaml"
     shell:
-        "bash {params.script:q} {wildcards.stem:q} {input.png:q} {params.scale_file:q} "
-        "{params.tmacut_map:q} {params.background:q} {params.failed_map:q} {params.scan:q} "
-        "{params.cut_level:q} > {log:q} 2>&1"
+        "bash {params.script:q} {wildcards.stem:q} {input:q} {params.tmacut_map:q} "
+        "{params.background:q} {params.scan:q} > {log:q} 2>&1"
