@@ -2,14 +2,42 @@
 // tool reads a slide (rows published as decoded, reduced on a second thread)
 // must either give the same image and working image as decoding whole, or
 // report a failure. Never a crash or an out-of-bounds access.
+//
+// The fast decode path is checked against libspng on every input: where it
+// decodes a file, libspng decodes it to the same pixels and density; and the
+// decoder as the tool uses it (fast path first, libspng for the rest) gives
+// exactly libspng's image or libspng's report.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/failure.hpp"
 #include "png_builder.hpp"
 #include "preparation/decode_input_image.hpp"
+#include "preparation/decode_input_image_internal.hpp"
+#include "preparation/fast_png_decode.hpp"
 #include "preparation/prepare_slide.hpp"
+
+namespace {
+
+// How many inputs the fast path decoded, printed at the end of a run.
+struct FastPathCount {
+  size_t inputs = 0, decoded = 0;
+  ~FastPathCount() {
+    std::fprintf(stderr, "fast path: decoded %zu of %zu inputs\n", decoded, inputs);
+  }
+} fast_path_count;
+
+bool same_image(const tmacut::DecodedImage& a, const tmacut::DecodedImage& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels &&
+         a.pixels_per_metre_across == b.pixels_per_metre_across &&
+         a.pixels_per_metre_down == b.pixels_per_metre_down;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmacut;
@@ -34,5 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both ways fail alike, except that a size without a divisor is reported
   // only after a whole decode succeeded.
   if (!whole_failure.empty() && streamed_failure != whole_failure) std::abort();
+
+  DecodedImage reference;
+  std::string reference_failure;
+  try {
+    reference = decode_png_bytes_with_libspng(bytes, png.size(), "input/fuzz.png");
+  } catch (const FailureStop& stop) {
+    reference_failure = stop.message;
+  }
+  if (whole_failure != reference_failure) std::abort();
+  if (whole_failure.empty() && !same_image(whole, reference)) std::abort();
+
+  DecodedImage fast;
+  size_t at = 0;
+  const FastPngResult result = decode_png_fast(
+      [&](uint8_t* dest, size_t length) {
+        const size_t count = std::min(length, png.size() - at);
+        std::memcpy(dest, bytes + at, count);
+        at += count;
+        return count;
+      },
+      fast, nullptr);
+  ++fast_path_count.inputs;
+  if (result == FastPngResult::decoded) {
+    ++fast_path_count.decoded;
+    if (!reference_failure.empty() || !same_image(fast, reference)) std::abort();
+  }
   return 0;
 }

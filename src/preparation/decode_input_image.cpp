@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "common/huge_pages.hpp"
 #include "common/path_text.hpp"
 #include "common/scope_guard.hpp"
+#include "preparation/decode_input_image_internal.hpp"
+#include "preparation/fast_png_decode.hpp"
 #include "preparation/png_chunk_filter.hpp"
 
 namespace tmacut {
@@ -194,15 +198,48 @@ DecodedImage decode_input_image(const std::string& path, DecodeProgress* progres
   std::vector<char> read_buffer(kReadBufferBytes);
   File file = open_input(path);
   std::setvbuf(file.get(), read_buffer.data(), _IOFBF, read_buffer.size());
-  SpngContext context = new_decoder(path);
-  PngChunkFilter filter(file.get());
-  if (const int code = filter.attach(context.get()); code != 0)
-    codec_failure(path, code, file.get());
-  return decode(context.get(), filter, path, file.get(), progress);
+  {
+    DecodedImage image;
+    const FastPngResult fast = decode_png_fast(
+        [&](uint8_t* dest, size_t length) { return std::fread(dest, 1, length, file.get()); },
+        image, progress);
+    if (fast == FastPngResult::decoded) return image;
+    // libspng reads the file again from the start and says what is wrong;
+    // rows the fast path published are not used again.
+    if (fast == FastPngResult::abandoned) progress = nullptr;
+    std::rewind(file.get());
+  }
+  return decode_with_libspng(file.get(), path, progress);
 }
 
 DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::string& name,
                               DecodeProgress* progress) {
+  {
+    DecodedImage image;
+    size_t at = 0;
+    const FastPngResult fast = decode_png_fast(
+        [&](uint8_t* dest, size_t length) {
+          const size_t count = std::min(length, size - at);
+          std::memcpy(dest, data + at, count);
+          at += count;
+          return count;
+        },
+        image, progress);
+    if (fast == FastPngResult::decoded) return image;
+    if (fast == FastPngResult::abandoned) progress = nullptr;
+  }
+  return decode_png_bytes_with_libspng(data, size, name, progress);
+}
+
+DecodedImage decode_with_libspng(FILE* file, const std::string& name, DecodeProgress* progress) {
+  SpngContext context = new_decoder(name);
+  PngChunkFilter filter(file);
+  if (const int code = filter.attach(context.get()); code != 0) codec_failure(name, code, file);
+  return decode(context.get(), filter, name, file, progress);
+}
+
+DecodedImage decode_png_bytes_with_libspng(const uint8_t* data, size_t size,
+                                           const std::string& name, DecodeProgress* progress) {
   SpngContext context = new_decoder(name);
   PngChunkFilter filter(data, size);
   if (const int code = filter.attach(context.get()); code != 0) codec_failure(name, code, nullptr);

@@ -1,0 +1,286 @@
+#include "preparation/fast_png_decode.hpp"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "common/available_memory.hpp"
+#include "common/scope_guard.hpp"
+#include "preparation/png_unfilter.hpp"
+
+namespace tmacut {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr uint32_t kMaxChunkLength = 0x7fffffff;  // the format's limit, as libspng's
+constexpr size_t kPieceBytes = size_t{256} << 10;
+
+uint32_t big_endian(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool is_type(const uint8_t* type, const char* name) {
+  return std::memcmp(type, name, 4) == 0;
+}
+
+bool letters_only(const uint8_t* type) {
+  return std::all_of(type, type + 4,
+                     [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// Reading chunk by chunk, each chunk's checksum kept as its bytes go by.
+class ChunkWalk {
+ public:
+  explicit ChunkWalk(const ByteReader& read) : read_(read) {}
+
+  bool read_exact(uint8_t* dest, size_t count) { return read_(dest, count) == count; }
+
+  // The next chunk's header; false at the end of the input or for a length
+  // past the format's limit.
+  bool next_header() {
+    uint8_t header[8];
+    if (!read_exact(header, 8)) return false;
+    length = big_endian(header);
+    std::memcpy(type, header + 4, 4);
+    crc = static_cast<uint32_t>(libdeflate_crc32(0, type, 4));
+    return length <= kMaxChunkLength;
+  }
+
+  // Reads `count` of the chunk's data bytes into `dest`, into its checksum.
+  bool data(uint8_t* dest, size_t count) {
+    if (!read_exact(dest, count)) return false;
+    crc = static_cast<uint32_t>(libdeflate_crc32(crc, dest, count));
+    return true;
+  }
+
+  // Reads the stored checksum; whether it matches the data read.
+  bool checksum_matches() {
+    uint8_t stored[4];
+    return read_exact(stored, 4) && big_endian(stored) == crc;
+  }
+
+  // Reads the whole chunk's data (small chunks only) and checks it.
+  bool whole(std::vector<uint8_t>& dest) {
+    dest.resize(length);
+    return data(dest.data(), length) && checksum_matches();
+  }
+
+  // Passes over the chunk's data, checking its checksum.
+  bool skip(std::vector<uint8_t>& scratch) {
+    scratch.resize(std::min<size_t>(length, kPieceBytes));
+    for (size_t left = length; left > 0;) {
+      const size_t piece = std::min(left, scratch.size());
+      if (!data(scratch.data(), piece)) return false;
+      left -= piece;
+    }
+    return checksum_matches();
+  }
+
+  uint32_t length = 0;
+  uint8_t type[4] = {};
+  uint32_t crc = 0;
+
+ private:
+  const ByteReader& read_;
+};
+
+struct Header {
+  uint32_t width = 0, height = 0;
+  bool palette = false;
+  std::vector<uint8_t> colours;  // PLTE's entries, 3 bytes each
+  bool has_density = false;
+  uint32_t per_metre_across = 0, per_metre_down = 0;
+};
+
+// The chunks before the image data; false when the file is not the common
+// case or anything in it is wrong. Ends with the first IDAT's header read.
+bool read_header(ChunkWalk& walk, Header& header) {
+  uint8_t signature[8];
+  if (!walk.read_exact(signature, 8) || !std::equal(signature, signature + 8, kSignature.begin()))
+    return false;
+  std::vector<uint8_t> data;
+  if (!walk.next_header() || !is_type(walk.type, "IHDR") || walk.length != 13 || !walk.whole(data))
+    return false;
+  header.width = big_endian(data.data());
+  header.height = big_endian(data.data() + 4);
+  const uint8_t depth = data[8], colour = data[9];
+  if (header.width == 0 || header.height == 0 || header.width > kMaxChunkLength ||
+      header.height > kMaxChunkLength || depth != 8 || (colour != 2 && colour != 3) ||
+      data[10] != 0 || data[11] != 0 || data[12] != 0)
+    return false;
+  header.palette = colour == 3;
+  bool seen_palette = false;
+  while (true) {
+    if (!walk.next_header() || !letters_only(walk.type)) return false;
+    if (is_type(walk.type, "IDAT")) break;
+    if (is_type(walk.type, "PLTE")) {
+      // A suggested palette of an RGB image is rare: left to libspng.
+      if (!header.palette || seen_palette || walk.length == 0 || walk.length > 768 ||
+          walk.length % 3 != 0 || !walk.whole(header.colours))
+        return false;
+      seen_palette = true;
+    } else if (is_type(walk.type, "pHYs")) {
+      if (header.has_density || walk.length != 9 || !walk.whole(data)) return false;
+      const uint32_t across = big_endian(data.data()), down = big_endian(data.data() + 4);
+      if (data[8] > 1 || across > kMaxChunkLength || down > kMaxChunkLength) return false;
+      header.has_density = true;
+      if (data[8] == 1) {
+        header.per_metre_across = across;
+        header.per_metre_down = down;
+      }
+    } else if ((walk.type[0] & 0x20) == 0 || is_type(walk.type, "tRNS")) {
+      // Another critical chunk (IEND before the image), or transparency,
+      // which libspng reports.
+      return false;
+    } else if (!walk.skip(data)) {
+      return false;
+    }
+  }
+  return !header.palette || seen_palette;
+}
+
+// Turns inflated rows (filter byte, then the filtered bytes) into the image.
+class RowSink {
+ public:
+  RowSink(const Header& header, DecodedImage& image)
+      : header_(header),
+        image_(image),
+        bpp_(header.palette ? 1 : 3),
+        filtered_bytes_(static_cast<size_t>(header.width) * bpp_),
+        zeros_(filtered_bytes_, 0) {
+    if (header.palette) {
+      indices_.assign(filtered_bytes_, 0);
+      above_indices_.assign(filtered_bytes_, 0);
+    }
+  }
+
+  size_t stride() const { return filtered_bytes_ + 1; }
+
+  // Decodes one row; false when its filter type or a palette index is wrong.
+  bool row(const uint8_t* bytes) {
+    const size_t rgb_bytes = 3 * static_cast<size_t>(header_.width);
+    uint8_t* out = image_.pixels.data() + rgb_bytes * rows_;
+    if (!header_.palette) {
+      const uint8_t* above = rows_ == 0 ? zeros_.data() : out - rgb_bytes;
+      if (!unfilter_row(bytes[0], bytes + 1, above, out, filtered_bytes_, 3)) return false;
+    } else {
+      if (!unfilter_row(bytes[0], bytes + 1, above_indices_.data(), indices_.data(),
+                        filtered_bytes_, 1))
+        return false;
+      const size_t entries = header_.colours.size() / 3;
+      for (size_t x = 0; x < filtered_bytes_; ++x) {
+        const uint8_t index = indices_[x];
+        if (index >= entries) return false;
+        std::memcpy(out + 3 * x, header_.colours.data() + 3 * size_t{index}, 3);
+      }
+      indices_.swap(above_indices_);
+    }
+    ++rows_;
+    return true;
+  }
+
+  uint32_t rows() const { return rows_; }
+
+ private:
+  const Header& header_;
+  DecodedImage& image_;
+  size_t bpp_, filtered_bytes_;
+  std::vector<uint8_t> zeros_, indices_, above_indices_;
+  uint32_t rows_ = 0;
+};
+
+// The zlib header libspng's inflater takes: deflate, a window of at most
+// 32 KiB, no preset dictionary, and its check bits right.
+bool plain_zlib_header(uint8_t method, uint8_t flags) {
+  return (method & 0x0f) == 8 && (method >> 4) <= 7 && (flags & 0x20) == 0 &&
+         ((method << 8) | flags) % 31 == 0;
+}
+
+// Inflates the image data, from the first IDAT's header on, into the image;
+// true when every row came out of one zlib stream that ends exactly with the
+// last IDAT, every checksum right, and the next chunk is not image data.
+bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
+                     DecodeProgress* progress) {
+  RowSink sink(header, image);
+  std::vector<uint8_t> input(kPieceBytes);
+  std::vector<uint8_t> output(std::max<size_t>(size_t{1} << 20, 2 * sink.stride()));
+  inflate_state state;
+  isal_inflate_init(&state);
+  state.crc_flag = ISAL_ZLIB;
+  state.avail_in = 0;
+  size_t chunk_left = walk.length, filled = 0, stream_bytes = 0;
+  uint8_t zlib_header[2] = {};
+  bool finished = false;
+  while (!finished) {
+    if (state.avail_in == 0) {
+      if (chunk_left == 0) {
+        // The chunk is done: its checksum, then the next, which must be image
+        // data while the stream goes on.
+        if (!walk.checksum_matches()) return false;
+        if (!walk.next_header() || !is_type(walk.type, "IDAT")) return false;
+        chunk_left = walk.length;
+        continue;
+      }
+      const size_t piece = std::min(chunk_left, input.size());
+      if (!walk.data(input.data(), piece)) return false;
+      for (size_t k = 0; k < piece && stream_bytes + k < 2; ++k)
+        zlib_header[stream_bytes + k] = input[k];
+      stream_bytes += piece;
+      chunk_left -= piece;
+      state.next_in = input.data();
+      state.avail_in = static_cast<uint32_t>(piece);
+    }
+    state.next_out = output.data() + filled;
+    state.avail_out = static_cast<uint32_t>(output.size() - filled);
+    const int code = isal_inflate(&state);
+    if (code != ISAL_DECOMP_OK) return false;
+    filled = output.size() - state.avail_out;
+    finished = state.block_state == ISAL_BLOCK_FINISH;
+    // Every complete row is decoded now, straight into the image.
+    const uint32_t before = sink.rows();
+    size_t used = 0;
+    while (filled - used >= sink.stride() && sink.rows() < header.height) {
+      if (!sink.row(output.data() + used)) return false;
+      used += sink.stride();
+    }
+    if (sink.rows() == header.height && filled > used) return false;  // data past the last row
+    std::memmove(output.data(), output.data() + used, filled - used);
+    filled -= used;
+    if (progress != nullptr && sink.rows() > before) progress->publish(sink.rows());
+  }
+  // The stream ends with the rows, the data with the stream.
+  if (sink.rows() != header.height || state.avail_in != 0 || chunk_left != 0 || stream_bytes < 2 ||
+      !plain_zlib_header(zlib_header[0], zlib_header[1]))
+    return false;
+  return walk.checksum_matches() && walk.next_header() && !is_type(walk.type, "IDAT");
+}
+
+}  // namespace
+
+FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image,
+                              DecodeProgress* progress) {
+  ChunkWalk walk(read);
+  Header header;
+  if (!read_header(walk, header)) return FastPngResult::declined;
+  const uint64_t bytes = 3 * uint64_t{header.width} * header.height;
+  // Too large for the memory at hand: libspng's path reports it.
+  if (bytes > available_memory_bytes()) return FastPngResult::declined;
+  image.width = header.width;
+  image.height = header.height;
+  image.pixels_per_metre_across = header.per_metre_across;
+  image.pixels_per_metre_down = header.per_metre_down;
+  image.pixels.resize(bytes);
+  if (progress != nullptr) progress->begin(image.pixels.data(), image.width, image.height);
+  const ScopeGuard stop([&] {
+    if (progress != nullptr) progress->stop();
+  });
+  return read_image_data(walk, header, image, progress) ? FastPngResult::decoded
+                                                        : FastPngResult::abandoned;
+}
+
+}  // namespace tmacut
