@@ -3,8 +3,9 @@
 # and user CPU, peak memory beside the decoded size, the decode floor (libspng
 # alone, one thread, best of 3) and the ratio, the same floor and ratio with
 # the decoded image in huge pages as tmacut's is (hp), and the cells' bytes
-# against the same cells encoded by libspng at zlib level 6; then the batch
-# page's weight in headless Chromium (bench/page_budget.sh).
+# against the same cells encoded by libspng at zlib level 6; the decode step
+# alone (bench/tools/decode_compare); then the batch page's weight in
+# headless Chromium (bench/page_budget.sh) and the workflow's ratios.
 #   bench/run_bench.sh BUILD_DIR [WORKLOAD ...]
 set -euo pipefail
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR [WORKLOAD ...]}" && pwd)
@@ -69,6 +70,16 @@ for name in "${names[@]}"; do
   awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v h="$floor_hp" \
     -v c="$cells" -v z="$zlib6" -v s="$detect" -v m="$map" \
     'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, h, w / h, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'
+done
+
+# The decode step alone, best of 3 on one thread: libspng (the reference path),
+# ours (the fast path where it applies) and ISA-L inflating the image data
+# alone, the floor of any decoder of these files.
+printf '\n%-6s %10s %8s %10s %14s\n' decode libspng_s ours_s inflate_s libspng/ours
+for name in "${names[@]}"; do
+  read -r spng ours inflate <<< "$("$build/bench/decode_compare" "$(slide_of "$name")" 3)"
+  awk -v n="$name" -v s="$spng" -v o="$ours" -v i="$inflate" \
+    'BEGIN { printf "%-6s %10.3f %8.3f %10.3f %14.2f\n", n, s, o, i, s / o }'
 done
 
 # The batch page's weight in a browser (20 slides of W1's size and one W2),
