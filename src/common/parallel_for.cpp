@@ -15,7 +15,7 @@ size_t usable_processor_count() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
+  return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
 }
 
 void parallel_for(size_t count, const std::function<void(size_t index, size_t worker)>& body) {
