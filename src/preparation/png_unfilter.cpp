@@ -15,29 +15,39 @@ inline uint8_t paeth(int a, int b, int c) {
 }
 
 // Sub, Average and Paeth depend on the pixel to the left, so the bytes of
-// one pixel are done together and pixels one after another; `Bpp` known at
-// compile time lets the compiler keep a pixel in registers. (An SSE2 version,
-// a pixel per vector, measured slower: the chain from one pixel to the next
-// is the cost, not the arithmetic.)
-template <size_t Bpp>
-void unfilter_dependent(uint8_t filter, const uint8_t* filtered, const uint8_t* above, uint8_t* row,
-                        size_t length) {
-  uint8_t left[Bpp] = {}, above_left[Bpp] = {};
+// one pixel are done together and pixels one after another, one loop per
+// filter so that nothing but the arithmetic is in it; `Bpp` known at compile
+// time lets the compiler keep a pixel in registers. (An SSE2 version, a pixel
+// per vector, measured slower: the chain from one pixel to the next is the
+// cost, not the arithmetic.)
+template <size_t Bpp, typename Predict>
+void unfilter_with(const uint8_t* filtered, const uint8_t* above, uint8_t* row, size_t length,
+                   Predict predict) {
+  unsigned left[Bpp] = {}, above_left[Bpp] = {};
   for (size_t x = 0; x < length; x += Bpp) {
     for (size_t k = 0; k < Bpp; ++k) {
-      uint8_t value = filtered[x + k];
-      const uint8_t up = above[x + k];
-      if (filter == 1) {
-        value = static_cast<uint8_t>(value + left[k]);
-      } else if (filter == 3) {
-        value = static_cast<uint8_t>(value + ((left[k] + up) >> 1));
-      } else {
-        value = static_cast<uint8_t>(value + paeth(left[k], up, above_left[k]));
-      }
-      row[x + k] = value;
+      const unsigned up = above[x + k];
+      const unsigned value = (filtered[x + k] + predict(left[k], up, above_left[k])) & 0xffu;
+      row[x + k] = static_cast<uint8_t>(value);
       left[k] = value;
       above_left[k] = up;
     }
+  }
+}
+
+template <size_t Bpp>
+void unfilter_dependent(uint8_t filter, const uint8_t* filtered, const uint8_t* above, uint8_t* row,
+                        size_t length) {
+  if (filter == 1) {
+    unfilter_with<Bpp>(filtered, above, row, length,
+                       [](unsigned a, unsigned, unsigned) { return a; });
+  } else if (filter == 3) {
+    unfilter_with<Bpp>(filtered, above, row, length,
+                       [](unsigned a, unsigned b, unsigned) { return (a + b) >> 1; });
+  } else {
+    unfilter_with<Bpp>(filtered, above, row, length, [](unsigned a, unsigned b, unsigned c) {
+      return unsigned{paeth(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c))};
+    });
   }
 }
 
