@@ -2,16 +2,14 @@
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "common/available_memory.hpp"
-#include "common/parallel_for.hpp"
+#include "common/pages_ahead.hpp"
 #include "common/scope_guard.hpp"
 #include "preparation/png_unfilter.hpp"
 
@@ -262,37 +260,6 @@ bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
     return false;
   return walk.checksum_matches() && walk.next_header() && !is_type(walk.type, "IDAT");
 }
-
-// The kernel clears each new page of the image at its first write, which on
-// a virtual machine costs about a third of inflating into it. A helper thread
-// has the pages made ahead of the decoder, top down, so that the clearing is
-// off the decoder's path; it writes nothing, so the two never race on a byte.
-// Where a thread cannot be had or the kernel cannot populate, the decoder
-// makes its pages as before.
-class PagesAhead {
- public:
-  PagesAhead(uint8_t* data, size_t bytes)
-      : thread_(try_start_thread([this, data, bytes] { populate(data, bytes); })) {}
-  PagesAhead(const PagesAhead&) = delete;
-  PagesAhead& operator=(const PagesAhead&) = delete;
-  ~PagesAhead() { stop_ = true; }
-
- private:
-  void populate(uint8_t* data, size_t bytes) {
-    constexpr size_t kStep = size_t{16} << 20;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    // madvise takes whole pages: from the first page boundary in the buffer.
-    const uintptr_t first = (start + 4095) & ~uintptr_t{4095};
-    const uintptr_t end = start + bytes;
-    for (uintptr_t at = first; at < end && !stop_; at += kStep) {
-      const size_t length = std::min<uintptr_t>(kStep, (end - at + 4095) & ~uintptr_t{4095});
-      if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) return;
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::jthread thread_;  // last: joined before the flag goes
-};
 
 }  // namespace
 
