@@ -57,7 +57,7 @@ bool unfilter_row(uint8_t filter, const uint8_t* filtered, const uint8_t* above,
                   size_t length, size_t bpp) {
   switch (filter) {
     case 0:
-      std::memcpy(row, filtered, length);
+      if (length > 0) std::memcpy(row, filtered, length);  // an empty row may have no buffer
       return true;
     case 2:
       for (size_t x = 0; x < length; ++x) row[x] = static_cast<uint8_t>(filtered[x] + above[x]);
