@@ -220,7 +220,7 @@ DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::strin
     const FastPngResult fast = decode_png_fast(
         [&](uint8_t* dest, size_t length) {
           const size_t count = std::min(length, size - at);
-          std::memcpy(dest, data + at, count);
+          if (count > 0) std::memcpy(dest, data + at, count);
           at += count;
           return count;
         },

@@ -39,7 +39,7 @@ class ChunkWalk {
  public:
   explicit ChunkWalk(const ByteReader& read) : read_(read) {}
 
-  bool read_exact(uint8_t* dest, size_t count) { return read_(dest, count) == count; }
+  bool read_exact(uint8_t* dest, size_t count) { return count == 0 || read_(dest, count) == count; }
 
   // The next chunk's header; false at the end of the input or for a length
   // past the format's limit.
