@@ -11,8 +11,9 @@ namespace tmacut {
 // Decodes the PNG file at `path`. Only 8-bit truecolour without transparency is
 // accepted (palette images without transparency are expanded to RGB). Any other
 // file reports a failure naming the reason. With `progress`, rows are published
-// there as they become final (all at once for an interlaced image); it is not
-// stopped here.
+// there as they become final (all at once for an interlaced image), and it is
+// stopped however decoding ends. The common case (see fast_png_decode) is
+// decoded without libspng; libspng decodes and reports everything else.
 DecodedImage decode_input_image(const std::string& path, DecodeProgress* progress = nullptr);
 
 // The same decoding from bytes in memory; `name` is used in reports.
