@@ -54,7 +54,6 @@ class ScanReader final : public SlideReader {
         read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
     decoded.pixels_per_metre_across = pixels_per_metre(scale_);
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    detection_scale_ = scale_;
     return decoded;
   }
 
@@ -70,7 +69,7 @@ class ScanReader final : public SlideReader {
     const VipsImagePointer image = open_level(link_->path(), level);
     const VipsImagePointer rgb = as_rgb8(image.get());
     CellSource source =
-        cells_from_level(rgb.get(), detection_scale_ / level.downsample, divisor, core_size_limit);
+        cells_from_level(rgb.get(), scale_ / level.downsample, divisor, core_size_limit);
     source.pixels_per_metre_across = pixels_per_metre(level.downsample);
     source.pixels_per_metre_down = source.pixels_per_metre_across;
     export_cells(source, cells, folder, stem);
@@ -97,7 +96,8 @@ class ScanReader final : public SlideReader {
   ScanOptions options_;
   std::unique_ptr<PlainNameLink> link_;
   std::vector<ScanLevel> levels_;
-  double microns_ = 0, scale_ = 1, detection_scale_ = 1;
+  double microns_ = 0;
+  double scale_ = 1;  // of the level detection read, shrinking included
   std::string description_;
 };
 
