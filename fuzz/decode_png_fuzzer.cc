@@ -7,12 +7,10 @@
 // decodes a file, libspng decodes it to the same pixels and density; and the
 // decoder as the tool uses it (fast path first, libspng for the rest) gives
 // exactly libspng's image or libspng's report.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/failure.hpp"
 #include "png_builder.hpp"
@@ -74,15 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (whole_failure.empty() && !same_image(whole, reference)) std::abort();
 
   DecodedImage fast;
-  size_t at = 0;
-  const FastPngResult result = decode_png_fast(
-      [&](uint8_t* dest, size_t length) {
-        const size_t count = std::min(length, png.size() - at);
-        std::memcpy(dest, bytes + at, count);
-        at += count;
-        return count;
-      },
-      fast, nullptr);
+  const FastPngResult result = decode_png_fast(memory_reader(bytes, png.size()), fast, nullptr);
   ++fast_path_count.inputs;
   if (result == FastPngResult::decoded) {
     ++fast_path_count.decoded;

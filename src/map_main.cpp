@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   tmacut::remove_temporary_files_on_interrupt();
   tmacut::MapOptions options;
   tmacut::ScanOptions scan;
-  bool scan_option = false;
+  [[maybe_unused]] bool scan_option = false;  // read only where scans are built
   for (int k = 1; k < argc; ++k) {
     const std::string argument = argv[k];
     const bool has_value = k + 1 < argc;
@@ -165,7 +165,6 @@ int main(int argc, char** argv) {
   if (scan_option)
     return usage_error("this tmacut-map was built without libvips: it reads PNG slides only");
 #endif
-  static_cast<void>(scan_option);
   tmacut::ProgressLine status;
   try {
     return tmacut::run_map(options, status);

@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -216,15 +214,7 @@ DecodedImage decode_png_bytes(const uint8_t* data, size_t size, const std::strin
                               DecodeProgress* progress) {
   {
     DecodedImage image;
-    size_t at = 0;
-    const FastPngResult fast = decode_png_fast(
-        [&](uint8_t* dest, size_t length) {
-          const size_t count = std::min(length, size - at);
-          if (count > 0) std::memcpy(dest, data + at, count);
-          at += count;
-          return count;
-        },
-        image, progress);
+    const FastPngResult fast = decode_png_fast(memory_reader(data, size), image, progress);
     if (fast == FastPngResult::decoded) return image;
     if (fast == FastPngResult::abandoned) progress = nullptr;
   }

@@ -263,6 +263,15 @@ bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
 
 }  // namespace
 
+ByteReader memory_reader(const uint8_t* data, size_t size) {
+  return [data, size, at = size_t{0}](uint8_t* dest, size_t length) mutable {
+    const size_t count = std::min(length, size - at);
+    if (count > 0) std::memcpy(dest, data + at, count);
+    at += count;
+    return count;
+  };
+}
+
 FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image,
                               DecodeProgress* progress) {
   ChunkWalk walk(read);

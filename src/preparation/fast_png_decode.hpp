@@ -12,6 +12,9 @@ namespace tmacut {
 // or on a read error.
 using ByteReader = std::function<size_t(uint8_t* dest, size_t length)>;
 
+// A reader of `size` bytes at `data`, which must outlive it.
+ByteReader memory_reader(const uint8_t* data, size_t size);
+
 // What the fast path made of a PNG.
 enum class FastPngResult {
   decoded,    // `image` holds the image; every row was published and the progress stopped

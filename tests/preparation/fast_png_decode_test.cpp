@@ -106,15 +106,9 @@ struct Outcome {
 
 Outcome fast(const std::string& png) {
   Outcome outcome;
-  size_t at = 0;
-  outcome.fast = decode_png_fast(
-      [&](uint8_t* dest, size_t length) {
-        const size_t count = std::min(length, png.size() - at);
-        std::memcpy(dest, png.data() + at, count);
-        at += count;
-        return count;
-      },
-      outcome.fast_image, nullptr);
+  outcome.fast =
+      decode_png_fast(memory_reader(reinterpret_cast<const uint8_t*>(png.data()), png.size()),
+                      outcome.fast_image, nullptr);
   return outcome;
 }
 
