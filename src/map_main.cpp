@@ -21,7 +21,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tmacut-map [-o DIR] [--cells DIR] [--cut] [--background MODE] [--scale F]\n"
+    "usage: tmacut-map [-o DIR] [--cells DIR] [--cut] [--detection D] [--background MODE]\n"
+    "                  [--scale F]\n"
     "                  [--array-map F] [--index-only] [--skipped F]\n"
     "                  [--level N | --max-side PIXELS] [--cut-level N] [--] [SLIDE ...]\n"
     "\n"
@@ -37,9 +38,13 @@ constexpr const char* kUsage =
     "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
     "  --cut         also cut the cells into the cells folder (created when missing), the\n"
     "                same files tmacut writes, from the same decoding as the map\n"
-    "  --background M  before detection: as-is (the default, as tmacut), auto (a white\n"
-    "                background as it is, a dark one inverted, a grey or tinted one\n"
-    "                balanced), invert or balance; cells keep the slide's own colours\n"
+    "  --detection D how cores are found: exact (the default: tmacut's own detection, a\n"
+    "                grey threshold and region areas) or robust (for real slides: tissue\n"
+    "                by its stain, touching cores split, pale cores found on the lattice)\n"
+    "  --background M  before detection: as-is (the default of the exact detection, as\n"
+    "                tmacut), auto (the robust detection's default: a white background as\n"
+    "                it is, a dark one inverted, a grey or tinted one balanced), invert or\n"
+    "                balance; cells keep the slide's own colours\n"
     "  --level N     of a whole-slide scan (any slide but a PNG: tiled or pyramidal TIFF,\n"
     "                OME-TIFF, or what OpenSlide reads), read pyramid level N (0 is the\n"
     "                finest); its downsample scales the TSV and GeoJSON to level 0\n"
@@ -127,6 +132,16 @@ int main(int argc, char** argv) {
         options.background = tmacut::BackgroundMode::balance;
       else
         return usage_error("--background takes auto, as-is, invert or balance, not " +
+                           tmacut::quoted_notation(value));
+    } else if (argument == "--detection") {
+      if (!has_value) return usage_error(argument + " needs a value");
+      const std::string value = argv[++k];
+      if (value == "exact")
+        options.detection = tmacut::DetectionMode::exact;
+      else if (value == "robust")
+        options.detection = tmacut::DetectionMode::robust;
+      else
+        return usage_error("--detection takes exact or robust, not " +
                            tmacut::quoted_notation(value));
     } else if (argument == "--level" || argument == "--max-side" || argument == "--cut-level") {
       if (!has_value) return usage_error(argument + " needs a value");

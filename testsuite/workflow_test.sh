@@ -33,7 +33,7 @@ vips tiffsave full.png slides/ome.tif --tile --pyramid --subifd --tile-width 256
 
 run() {
   snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --keep-going \
-    --config slides=slides max_side=2500 tmacut="$tmacut" tmacut_map="$tmacut_map" "$@"
+    --config slides=slides max_side=2500 detection=exact tmacut="$tmacut" tmacut_map="$tmacut_map" "$@"
 }
 run > first.log 2>&1 || { cat first.log; exit 1; }
 
@@ -125,7 +125,7 @@ snakemake -s "$source_dir/workflow/Snakefile" --profile "$source_dir/workflow/pr
   fail "the Slurm profile's dry run failed: $(tail -3 dry.log)"
 
 # A misspelt or wrong setting is refused at the start, naming it.
-for setting in maxside=5000 level=two background=grey; do
+for setting in maxside=5000 level=two background=grey detection=fast; do
   if run "$setting" > typo.log 2>&1; then
     fail "the setting $setting was accepted"
   elif ! grep -q "${setting%%=*}" typo.log; then

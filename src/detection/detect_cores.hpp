@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,15 @@ struct CoreDetection {
   uint32_t region_count = 0;
   CoreMeasurement measurement;
   CoreCentres cores;
+  // Set when the cores were found by their stain (detect_cores_by_stain):
+  // how tissue is told from background there, for measuring cells alike.
+  struct ByStain {
+    std::array<uint8_t, 3> background{255, 255, 255};
+    int32_t threshold = 0;  // stain, thousandths of the background
+    float core_radius = 0;  // working pixels
+    float spacing = 0;      // working pixels
+  };
+  std::optional<ByStain> by_stain;
 };
 
 // What a map of the slide shows of detection, kept even when a later step
@@ -28,6 +38,7 @@ struct DetectionSketch {
     uint32_t area = 0;
   };
   std::optional<uint8_t> threshold;
+  bool by_stain = false;  // the regions are the stain detection's tissue patches
   std::vector<RegionBox> regions;
   std::optional<CoreMeasurement> measurement;
 };

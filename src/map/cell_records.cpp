@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "detection/find_cores_by_stain.hpp"
+#include "detection/stain_image.hpp"
 #include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
 
@@ -46,6 +48,10 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
                                      const WorkingImage& working) {
   const uint32_t divisor = found.frame.divisor;
   const uint32_t side = cell_side(found.measurement.core_size_limit, divisor);
+  // Cells found by stain are measured by stain, inside the core's circle, so
+  // the tissue of neighbouring cores does not count.
+  StainImage stain;
+  if (found.by_stain) stain = stain_image(working, found.by_stain->background);
   std::vector<CellRecord> records;
   for (uint32_t r = 0; r < grid.cells.size(); ++r) {
     for (uint32_t c = 0; c < grid.cells[r].size(); ++c) {
@@ -62,7 +68,11 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
       record.left = square.left;
       record.top = square.top;
       record.side = side;
-      record.tissue = tissue_share(working, found.threshold, record.left, record.top, side);
+      record.tissue =
+          found.by_stain
+              ? stained_share(stain, found.by_stain->threshold, static_cast<float>(centre.x),
+                              static_cast<float>(centre.y), found.by_stain->core_radius)
+              : tissue_share(working, found.threshold, record.left, record.top, side);
       records.push_back(std::move(record));
     }
   }

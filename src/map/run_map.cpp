@@ -128,7 +128,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         const std::unique_ptr<SlideReader> reader =
             options.readers ? options.readers(path) : nullptr;
         SlideMapOptions slide_options;
-        slide_options.background = options.background;
+        slide_options.detection = options.detection;
+        slide_options.background = options.background.value_or(
+            options.detection == DetectionMode::robust ? BackgroundMode::automatic
+                                                       : BackgroundMode::as_is);
         if (options.cut) slide_options.cut_folder = options.cells;
         slide_options.reader = reader.get();
         SlideMap map = map_slide(path, stem, slide_options);

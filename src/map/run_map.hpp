@@ -1,9 +1,11 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/progress_line.hpp"
 #include "map/background.hpp"
+#include "map/slide_map.hpp"
 #include "map/slide_reader.hpp"
 
 namespace tmacut {
@@ -17,7 +19,9 @@ struct MapOptions {
   std::string skipped;              // --skipped: a file of "name<TAB>reason" lines for the page
   std::string array_map;            // --array-map: the case at each place of the array
   bool cut = false;                 // --cut: also cut the cells into `cells`, as tmacut does
-  BackgroundMode background = BackgroundMode::as_is;  // --background
+  // --background; unset: as-is for the exact detection, auto for the robust one
+  std::optional<BackgroundMode> background;
+  DetectionMode detection = DetectionMode::exact;  // --detection
   SlideReaders readers;  // how slides other than PNGs are read, when they can be
 };
 

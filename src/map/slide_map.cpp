@@ -4,13 +4,23 @@
 
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "detection/detect_cores_by_stain.hpp"
 #include "export/export_cells.hpp"
+#include "grid/clear_crowded_estimates.hpp"
 #include "map/contact_sheet.hpp"
 #include "map/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/prepare_slide.hpp"
 
 namespace tmacut {
+
+namespace {
+
+// Closer to a found core than this share of the lattice step, a place holds
+// no core of its own.
+constexpr float kCrowdedShare = 0.75f;
+
+}  // namespace
 
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options) {
@@ -32,8 +42,11 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
     if (!options.cut_folder || cut_elsewhere) slide.decoded = {};
     map.background = estimate_background(slide.working, options.background);
+    const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;
-    if (map.background.step != Background::Step::none)
+    // The stain detection measures every channel against the background
+    // itself, so it needs no adjusted grey image.
+    if (!robust && map.background.step != Background::Step::none)
       adjusted = detection_image(slide.working, map.background);
     const WorkingImage& detect_on = adjusted ? *adjusted : slide.working;
     // The picture is encoded beside detection.
@@ -41,9 +54,14 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       map.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
-    map.found = detect_cores(detect_on, &map.sketch);
+    map.found = robust ? detect_cores_by_stain(slide.working, map.background.level, &map.sketch)
+                       : detect_cores(detect_on, &map.sketch);
     map.grid = lay_out_grid(*map.found);
-    map.cells = cell_records(*map.grid, *map.found, detect_on);
+    // On a real slide's lattice, an estimated place on top of a found core
+    // is the grid's error, not a lost core.
+    if (robust)
+      map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * map.found->by_stain->spacing);
+    map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on);
     map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
     if (options.cut_folder) {
       std::string folder = *options.cut_folder;
@@ -84,6 +102,11 @@ std::string detection_reason(const SlideMap& map) {
   if (larger > 0 && larger < 1000)
     return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
   if (larger >= 9999u * 1000u) return "the image is larger than tmacut takes (" + size + ")";
+  if (map.sketch.by_stain) {
+    if (map.sketch.regions.empty()) return "no stained tissue was found: the slide looks blank";
+    return "no core-shaped tissue was found among the " +
+           std::to_string(map.sketch.regions.size()) + " stained patches";
+  }
   if (!map.sketch.threshold)
     return "no clear step between tissue and background was found in the grey levels";
   if (map.sketch.regions.empty()) return "no dark regions were found: the slide looks blank";

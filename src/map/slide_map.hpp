@@ -37,9 +37,15 @@ struct SlideMap {
   uint32_t columns() const { return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : 0; }
 };
 
+// How the cores are found: the exact detection tmacut runs (a luma
+// threshold and region areas), or the one made for real slides (by stain,
+// with touching cores split and pale ones looked for on the lattice).
+enum class DetectionMode { exact, robust };
+
 // What map_slide does besides mapping.
 struct SlideMapOptions {
   BackgroundMode background = BackgroundMode::as_is;
+  DetectionMode detection = DetectionMode::exact;
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.
   std::optional<std::string> cut_folder;

@@ -16,6 +16,12 @@ std::string number(double value) {
   return text;
 }
 
+std::string one_decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 }  // namespace
 
 std::string slide_map_svg(const SlideMap& map) {
@@ -114,11 +120,20 @@ std::vector<std::string> map_caption(const SlideMap& map) {
                     std::to_string(map.cells.size() - detected) + " estimated (" +
                     std::to_string(faint) + " faint, " +
                     std::to_string(map.cells.size() - detected - faint) + " empty)");
-    lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
-                    std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
-                    " regions, core size limit " +
-                    std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
-                    number(found.cores.spacing_ratio));
+    if (found.by_stain) {
+      lines.push_back("robust detection: divisor " + std::to_string(found.frame.divisor) +
+                      ", stain above " + one_decimal(found.by_stain->threshold / 10.0) +
+                      " % of the background, " + std::to_string(found.region_count) +
+                      " tissue patches, core radius " + one_decimal(found.by_stain->core_radius) +
+                      ", lattice step " + one_decimal(found.by_stain->spacing) +
+                      ", core size limit " + std::to_string(found.measurement.core_size_limit));
+    } else {
+      lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
+                      std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
+                      " regions, core size limit " +
+                      std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
+                      number(found.cores.spacing_ratio));
+    }
   } else {
     lines.push_back(map.stem + ": not cut: " + plain_reason(map) + ".");
     std::string found = map.sketch.threshold

@@ -89,9 +89,10 @@ def memory_mb(wildcards):
     return width * height * 3 // 2**20 + 512
 
 
-def scan_options(wildcards):
-    """tmacut-map's options for reading a whole-slide scan (a PNG ignores them)."""
-    options = ["--max-side", str(config["max_side"])]
+def map_options(wildcards):
+    """tmacut-map's options: the detection, and how a whole-slide scan is read
+    (a PNG ignores those)."""
+    options = ["--detection", config.get("detection", "robust"), "--max-side", str(config["max_side"])]
     for key in ("level", "cut_level"):
         if config.get(key) is not None:
             options += ["--" + key.replace("_", "-"), str(config[key])]

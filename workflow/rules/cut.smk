@@ -17,11 +17,11 @@ rule cut:
         script=os.path.join(SCRIPTS, "cut_slide.sh"),
         tmacut_map=config["tmacut_map"],
         background=config["background"],
-        scan=scan_options,
+        options=map_options,
     resources:
         mem_mb=memory_mb,
     conda:
         "../envs/tmacut.yaml"
     shell:
         "bash {params.script:q} {wildcards.stem:q} {input:q} {params.tmacut_map:q} "
-        "{params.background:q} {params.scan:q} > {log:q} 2>&1"
+        "{params.background:q} {params.options:q} > {log:q} 2>&1"

@@ -3,9 +3,9 @@
 # reading (for a PNG, the files tmacut writes), after the background step,
 # into a private work folder; the cells are then moved into results/cells/
 # in place of the slide's earlier cells, the map, tables and contact sheet
-# into results/map/. A whole-slide scan is read by tmacut-map itself, with
-# the scan options given (--max-side, --level, --cut-level).
-#   cut_slide.sh STEM SLIDE TMACUT_MAP BACKGROUND [SCAN_OPTION ...]
+# into results/map/. The options given go to tmacut-map: the detection, and
+# how it reads a whole-slide scan itself (--max-side, --level, --cut-level).
+#   cut_slide.sh STEM SLIDE TMACUT_MAP BACKGROUND [TMACUT_MAP_OPTION ...]
 set -uo pipefail
 stem=$1 slide=$2 tmacut_map=$3 background=$4
 shift 4

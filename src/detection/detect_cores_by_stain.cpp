@@ -1,0 +1,56 @@
+#include "detection/detect_cores_by_stain.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/failure.hpp"
+#include "detection/find_cores_by_stain.hpp"
+
+namespace tmacut {
+
+CoreDetection detect_cores_by_stain(const WorkingImage& working,
+                                    const std::array<uint8_t, 3>& background,
+                                    DetectionSketch* sketch) {
+  const StainedCores stained = find_cores_by_stain(working, background);
+  CoreDetection detection;
+  detection.frame = working.frame();
+  detection.region_count = stained.component_count;
+  if (sketch != nullptr) {
+    sketch->by_stain = true;
+    for (const StainedPatch& patch : stained.patches)
+      sketch->regions.push_back({patch.box, patch.area});
+  }
+  if (stained.cores.empty()) cannot_process();
+
+  std::vector<float> radii;
+  for (const StainedCore& core : stained.cores)
+    radii.push_back(std::sqrt(static_cast<float>(core.area) / 3.14159265f));
+  std::nth_element(radii.begin(), radii.begin() + static_cast<ptrdiff_t>(radii.size() / 2),
+                   radii.end());
+  const float radius = radii[radii.size() / 2];
+  float limit = 2.4f * radius;
+  if (stained.spacing > 0.0f) limit = std::min(limit, 1.8f * stained.spacing);
+  detection.measurement.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);
+  detection.measurement.min_core_area =
+      static_cast<uint32_t>(0.3f * 3.14159265f * stained.core_radius * stained.core_radius);
+  if (sketch != nullptr) sketch->measurement = detection.measurement;
+
+  std::vector<Point> centres;
+  for (const StainedCore& core : stained.cores) {
+    const auto clamp = [](float v, uint32_t size) {
+      return static_cast<uint32_t>(std::clamp(std::lround(v), 0l, static_cast<long>(size) - 1));
+    };
+    centres.push_back({clamp(core.x, working.width), clamp(core.y, working.height)});
+  }
+  std::sort(centres.begin(), centres.end(),
+            [](Point a, Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+  detection.cores.centres = std::move(centres);
+  detection.cores.spacing_ratio =
+      spacing_ratio(detection.cores.centres, detection.measurement.core_size_limit);
+  detection.by_stain =
+      CoreDetection::ByStain{background, stained.threshold, stained.core_radius, stained.spacing};
+  return detection;
+}
+
+}  // namespace tmacut

@@ -1,0 +1,194 @@
+#include "detection/mask_shapes.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace tmacut {
+
+namespace {
+
+// Counts of set pixels in each clipped square, through a summed-area table.
+template <typename Keep>
+Mask square_filter(const Mask& mask, uint32_t radius, Keep keep) {
+  const uint32_t w = mask.width, h = mask.height;
+  Mask out{w, h, std::vector<uint8_t>(mask.set.size(), 0)};
+  std::vector<uint32_t> table(static_cast<size_t>(w + 1) * (h + 1), 0);
+  for (uint32_t y = 0; y < h; ++y) {
+    uint32_t row = 0;
+    for (uint32_t x = 0; x < w; ++x) {
+      row += mask.set[static_cast<size_t>(y) * w + x];
+      table[static_cast<size_t>(y + 1) * (w + 1) + x + 1] =
+          table[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+    }
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t y0 = y >= radius ? y - radius : 0, y1 = std::min(y + radius + 1, h);
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t x0 = x >= radius ? x - radius : 0, x1 = std::min(x + radius + 1, w);
+      const uint32_t count = table[static_cast<size_t>(y1) * (w + 1) + x1] -
+                             table[static_cast<size_t>(y0) * (w + 1) + x1] -
+                             table[static_cast<size_t>(y1) * (w + 1) + x0] +
+                             table[static_cast<size_t>(y0) * (w + 1) + x0];
+      out.set[static_cast<size_t>(y) * w + x] = keep(count, (x1 - x0) * (y1 - y0)) ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+// Squared distance along one line (Felzenszwalb and Huttenlocher's lower
+// envelope of parabolas): f holds the squared distances so far, 0 where
+// unset, "infinite" where not yet reached.
+void distance_line(std::vector<int64_t>& f, std::vector<int64_t>& d, std::vector<int64_t>& v,
+                   std::vector<double>& z, size_t n) {
+  constexpr int64_t kInfinite = std::numeric_limits<int32_t>::max();
+  size_t k = 0;
+  v[0] = 0;
+  z[0] = -1e300;
+  z[1] = 1e300;
+  for (size_t q = 1; q < n; ++q) {
+    if (f[q] >= kInfinite) continue;
+    if (f[static_cast<size_t>(v[k])] >= kInfinite) {
+      v[k] = static_cast<int64_t>(q);
+      continue;
+    }
+    for (;;) {
+      const int64_t p = v[k];
+      const double s = static_cast<double>((f[q] + static_cast<int64_t>(q * q)) -
+                                           (f[static_cast<size_t>(p)] + p * p)) /
+                       static_cast<double>(2 * (static_cast<int64_t>(q) - p));
+      if (s <= z[k] && k > 0) {
+        --k;
+        continue;
+      }
+      ++k;
+      v[k] = static_cast<int64_t>(q);
+      z[k] = s;
+      z[k + 1] = 1e300;
+      break;
+    }
+  }
+  if (f[static_cast<size_t>(v[0])] >= kInfinite) {
+    for (size_t q = 0; q < n; ++q) d[q] = kInfinite;
+    return;
+  }
+  k = 0;
+  for (size_t q = 0; q < n; ++q) {
+    while (z[k + 1] < static_cast<double>(q)) ++k;
+    const int64_t p = v[k];
+    const int64_t dq = static_cast<int64_t>(q) - p;
+    d[q] = dq * dq + f[static_cast<size_t>(p)];
+  }
+}
+
+}  // namespace
+
+Mask dilated(const Mask& mask, uint32_t radius) {
+  return square_filter(mask, radius, [](uint32_t count, uint32_t) { return count > 0; });
+}
+
+Mask eroded(const Mask& mask, uint32_t radius) {
+  const uint32_t side = 2 * radius + 1;
+  return square_filter(mask, radius,
+                       [side](uint32_t count, uint32_t) { return count == side * side; });
+}
+
+Mask closed(const Mask& mask, uint32_t radius) {
+  Mask out = eroded(dilated(mask, radius), radius);
+  for (size_t i = 0; i < out.set.size(); ++i) out.set[i] |= mask.set[i];
+  return out;
+}
+
+Mask holes_filled(const Mask& mask) {
+  const uint32_t w = mask.width, h = mask.height;
+  Mask out = mask;
+  std::vector<uint8_t> reached(mask.set.size(), 0);
+  std::vector<size_t> stack;
+  const auto push = [&](size_t i) {
+    if (!mask.set[i] && !reached[i]) {
+      reached[i] = 1;
+      stack.push_back(i);
+    }
+  };
+  for (uint32_t x = 0; x < w; ++x) {
+    push(x);
+    if (h > 0) push(static_cast<size_t>(h - 1) * w + x);
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    push(static_cast<size_t>(y) * w);
+    if (w > 0) push(static_cast<size_t>(y) * w + w - 1);
+  }
+  while (!stack.empty()) {
+    const size_t i = stack.back();
+    stack.pop_back();
+    const uint32_t x = static_cast<uint32_t>(i % w), y = static_cast<uint32_t>(i / w);
+    if (x > 0) push(i - 1);
+    if (x + 1 < w) push(i + 1);
+    if (y > 0) push(i - w);
+    if (y + 1 < h) push(i + w);
+  }
+  for (size_t i = 0; i < out.set.size(); ++i)
+    if (!reached[i]) out.set[i] = 1;
+  return out;
+}
+
+Components connected_components(const Mask& mask) {
+  const uint32_t w = mask.width, h = mask.height;
+  Components components;
+  components.label.assign(mask.set.size(), 0);
+  std::vector<size_t> stack;
+  for (size_t start = 0; start < mask.set.size(); ++start) {
+    if (!mask.set[start] || components.label[start] != 0) continue;
+    const uint32_t label = ++components.count;
+    components.label[start] = label;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const size_t i = stack.back();
+      stack.pop_back();
+      const int64_t x = static_cast<int64_t>(i % w), y = static_cast<int64_t>(i / w);
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+          const int64_t nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const size_t j = static_cast<size_t>(ny) * w + static_cast<size_t>(nx);
+          if (mask.set[j] && components.label[j] == 0) {
+            components.label[j] = label;
+            stack.push_back(j);
+          }
+        }
+      }
+    }
+  }
+  return components;
+}
+
+std::vector<uint32_t> squared_distance_to_background(const Mask& mask) {
+  constexpr int64_t kInfinite = std::numeric_limits<int32_t>::max();
+  const uint32_t w = mask.width, h = mask.height;
+  // The image is framed by one unset pixel on every side, so the edge counts
+  // as background.
+  const size_t fw = static_cast<size_t>(w) + 2, fh = static_cast<size_t>(h) + 2;
+  std::vector<int64_t> grid(fw * fh, 0);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      grid[(y + 1) * fw + x + 1] = mask.set[static_cast<size_t>(y) * w + x] ? kInfinite : 0;
+  const size_t longest = std::max(fw, fh);
+  std::vector<int64_t> f(longest), d(longest), v(longest);
+  std::vector<double> z(longest + 1);
+  for (size_t x = 0; x < fw; ++x) {
+    for (size_t y = 0; y < fh; ++y) f[y] = grid[y * fw + x];
+    distance_line(f, d, v, z, fh);
+    for (size_t y = 0; y < fh; ++y) grid[y * fw + x] = d[y];
+  }
+  for (size_t y = 0; y < fh; ++y) {
+    for (size_t x = 0; x < fw; ++x) f[x] = grid[y * fw + x];
+    distance_line(f, d, v, z, fw);
+    for (size_t x = 0; x < fw; ++x) grid[y * fw + x] = d[x];
+  }
+  std::vector<uint32_t> out(mask.set.size());
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      out[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(grid[(y + 1) * fw + x + 1]);
+  return out;
+}
+
+}  // namespace tmacut
