@@ -32,10 +32,12 @@ int copy_strip(VipsRegion* region, VipsRect* area, void* user) {
 }  // namespace
 
 DecodedImage read_rgb8(VipsImage* image, const std::string& what, DecodeProgress* progress) {
+  // The image is declared before the guard so that, when a strip cannot be
+  // read, the reducer has stopped reading the image before it is freed.
+  DecodedImage decoded;
   const ScopeGuard stop_progress([&] {
     if (progress != nullptr) progress->stop();
   });
-  DecodedImage decoded;
   decoded.width = static_cast<uint32_t>(vips_image_get_width(image));
   decoded.height = static_cast<uint32_t>(vips_image_get_height(image));
   const uint64_t bytes = 3 * static_cast<uint64_t>(decoded.width) * decoded.height;

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.hpp"
 #include "export/compose_cell_image.hpp"
+#include "preparation/prepare_slide.hpp"
 #include "scan/cut_from_level.hpp"
 #include "scan/read_scan_level.hpp"
 #include "scan/scan_levels.hpp"
@@ -93,6 +95,44 @@ TEST(ScanLevels, PagesAndSubIfdsGiveTheSamePyramidReadExactly) {
   }
   ASSERT_EQ(found[0].size(), found[1].size());
   for (size_t k = 0; k < found[0].size(); ++k) EXPECT_EQ(found[0][k].height, found[1][k].height);
+}
+
+// A scan damaged past its header fails while the reducer reads its rows:
+// the report must come after the reducer has stopped reading, not after the
+// image is freed (AddressSanitizer saw the reducer read freed pixels).
+TEST(ScanLevels, ADamagedLevelIsReportedWhileTheReducerRuns) {
+  const TempDir dir;
+  const DecodedImage image = testing::patterned_image(3000, 2250);
+  const std::string path = (dir / "damaged.tif").string();
+  const VipsImagePointer source = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
+  ASSERT_EQ(vips_tiffsave(source.get(), path.c_str(), "tile", TRUE, "pyramid", TRUE, "compression",
+                          VIPS_FOREIGN_TIFF_COMPRESSION_JPEG, nullptr),
+            0)
+      << vips_error_buffer();
+  std::string bytes = testing::read_file(path);
+  uint32_t state = 12345;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    bytes[4096 + state % (bytes.size() / 2)] ^= static_cast<char>(state >> 24 | 1);
+  }
+  testing::write_file(path, bytes);
+  const PlainNameLink link(path);
+  int failures = 0;
+  for (int run = 0; run < 4; ++run) {
+    try {
+      const PreparedSlide slide = prepare_slide(
+          [&](DecodeProgress* progress) {
+            const std::vector<ScanLevel> levels = scan_levels(link.path());
+            const VipsImagePointer level = open_level(link.path(), levels.at(0));
+            const VipsImagePointer rgb = as_rgb8(level.get());
+            return read_rgb8(rgb.get(), "the scan", progress);
+          },
+          false);
+    } catch (const FailureStop&) {
+      ++failures;
+    }
+  }
+  EXPECT_EQ(failures, 4);
 }
 
 TEST(AsRgb8, GreyIsRepeatedAndTransparencyFlattenedOnWhite) {
