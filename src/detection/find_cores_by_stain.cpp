@@ -19,8 +19,9 @@ constexpr int32_t kLeastStain = 25;
 // The second look for pale cores, at places the lattice expects one.
 constexpr float kPaleNoiseSpreads = 2.0f;
 constexpr int32_t kPaleLeastStain = 10;
-// A core's circle (0.8 of the typical radius) is mostly tissue once its holes
-// are filled; a cluster of specks is not.
+// A core's circle (0.8 of the typical radius, or of its own where it is
+// smaller) is mostly tissue once its holes are filled; a cluster of specks
+// is not.
 constexpr float kLeastFill = 0.7f;
 // Gaps of up to two pixels between the fragments of one core are bridged;
 // wider ones would join neighbouring cores of a dense block.
@@ -312,7 +313,12 @@ std::vector<StainedCore> cores_at(const Patches& patches, float radius, float le
   std::vector<Seed> kept;
   for (size_t k = 0; k < grown.size(); ++k) {
     if (!core_shaped(grown[k], seeds[k], radius, least_share)) continue;
-    if (mask_share(patches.mask, grown[k].x, grown[k].y, 0.8f * radius) < kLeastFill) continue;
+    // A torn core, smaller than the typical one, is measured in its own
+    // circle.
+    const float own_radius = std::sqrt(static_cast<float>(grown[k].area) / 3.14159265f);
+    if (mask_share(patches.mask, grown[k].x, grown[k].y, 0.8f * std::min(radius, own_radius)) <
+        kLeastFill)
+      continue;
     cores.push_back(grown[k]);
     kept.push_back(seeds[k]);
   }
