@@ -5,8 +5,10 @@
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
 #include "detection/detect_cores_by_stain.hpp"
+#include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
 #include "grid/clear_crowded_estimates.hpp"
+#include "grid/recentre_estimates.hpp"
 #include "map/contact_sheet.hpp"
 #include "map/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
@@ -19,6 +21,8 @@ namespace {
 // Closer to a found core than this share of the lattice step, a place holds
 // no core of its own.
 constexpr float kCrowdedShare = 0.75f;
+// An estimated place is sought again this share of a lattice step around it.
+constexpr float kRecentreReach = 0.35f;
 
 }  // namespace
 
@@ -59,8 +63,18 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     map.grid = lay_out_grid(*map.found);
     // On a real slide's lattice, an estimated place on top of a found core
     // is the grid's error, not a lost core.
-    if (robust)
-      map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * map.found->by_stain->spacing);
+    if (robust) {
+      const CoreDetection::ByStain& by_stain = *map.found->by_stain;
+      map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * by_stain.spacing);
+      // The places left are sought again on the tissue near them.
+      RecentreSearch search;
+      search.reach = kRecentreReach * by_stain.spacing;
+      search.half_box = static_cast<uint32_t>(0.7f * by_stain.core_radius);
+      search.least_stain = by_stain.threshold / 2;
+      search.clearance = kCrowdedShare * by_stain.spacing;
+      map.grid =
+          recentre_estimates(*map.grid, stain_image(slide.working, by_stain.background), search);
+    }
     map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on);
     map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
     if (options.cut_folder) {
