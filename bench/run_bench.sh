@@ -82,6 +82,33 @@ for name in "${names[@]}"; do
     'BEGIN { printf "%-6s %10.3f %8.3f %10.3f %14.2f\n", n, s, o, i, s / o }'
 done
 
+# The robust detection beside the exact one: a whole tmacut-map run that maps
+# and cuts, median of 3 each, the two taking turns.
+printf '\n%-6s %9s %10s %7s\n' detect exact_s robust_s robust/exact
+for name in "${names[@]}"; do
+  slide=$(slide_of "$name")
+  exact=() robust=()
+  for run in 1 2 3; do
+    for mode in exact robust; do
+      rm -rf "$data/detect-$mode"
+      t=$( (/usr/bin/time -f '%e' "$build/tmacut-map" --detection "$mode" --cut --cells "$data/detect-$mode/cells" \
+        -o "$data/detect-$mode/map" -- "$slide" > /dev/null 2>&1) 2>&1 | tail -n 1)
+      if [ "$mode" = exact ]; then exact+=("$t"); else robust+=("$t"); fi
+    done
+  done
+  e=$(printf '%s\n' "${exact[@]}" | median)
+  r=$(printf '%s\n' "${robust[@]}" | median)
+  awk -v n="$name" -v e="$e" -v r="$r" 'BEGIN { printf "%-6s %9.2f %10.2f %7.2f\n", n, e, r, r / e }'
+done
+# Both detections scored on the hand-labelled real slides.
+if [ -d "$realdata/labelled" ]; then
+  for mode in exact robust; do
+    echo; echo "detection $mode on $realdata/labelled:"
+    python3 "$here/testsuite/score_detection.py" "$build/tmacut-map" "$realdata/labelled" "$data/score-$mode" \
+      -- --detection "$mode" || true
+  done
+fi
+
 # The batch page's weight in a browser (20 slides of W1's size and one W2),
 # unless only some workloads were asked for.
 [ $# -eq 0 ] && "$here/bench/page_budget.sh" "$build"

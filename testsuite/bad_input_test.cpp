@@ -144,6 +144,24 @@ TEST(BadInput, AncillaryChunkBombsCostNoMemory) {
   }
 }
 
+// A few bytes claiming a side no slide has are refused from the header,
+// (the decoder's own report, or "cannot process") before a buffer of that
+// width exists: 300,000,000 x 1 took 3.5 GB, and 2,147,483,647 x 1 was
+// killed at 24 GB.
+TEST(BadInput, ASideNoSlideHasCostsNoMemory) {
+  for (const uint32_t width : {300000000u, 0x7fffffffu}) {
+    TempDir dir;
+    make_work_folders(dir.path());
+    write_file(dir / "input" / "x.png", png_claiming_size(width, 1));
+    const ToolRun run = run_tool(dir.path());
+    EXPECT_EQ(run.status, 101) << width;
+    EXPECT_LT(run.max_rss_kb, kMemoryBoundKb) << width;
+    const MapRun map = run_map_tool(dir.path(), {});
+    EXPECT_EQ(map.status, 1) << width;
+    EXPECT_LT(map.max_rss_kb, kMemoryBoundKb) << width;
+  }
+}
+
 TEST(BadInput, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   TempDir dir;
   make_work_folders(dir.path());

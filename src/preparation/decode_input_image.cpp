@@ -18,6 +18,7 @@
 #include "preparation/decode_input_image_internal.hpp"
 #include "preparation/fast_png_decode.hpp"
 #include "preparation/png_chunk_filter.hpp"
+#include "preparation/working_image.hpp"
 
 namespace tmacut {
 
@@ -82,6 +83,11 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
                      (has_transparency ? " with transparency" : "") +
                      " samples; save it as 8-bit RGB (colour type 2) without alpha");
   }
+
+  // A side past any slide's (the larger at most 9,998,999 pixels) cannot be
+  // processed, whatever the data holds: say so before anything is allocated
+  // (a 74-byte file claiming 300,000,000 x 1 cost 3.5 GB to decode first).
+  if (std::max(header.width, header.height) >= kTooLargeSide) cannot_process();
 
   size_t byte_count = 0;
   if (const int code = spng_decoded_image_size(context, SPNG_FMT_RGB8, &byte_count); code != 0) {

@@ -12,6 +12,7 @@
 #include "common/pages_ahead.hpp"
 #include "common/scope_guard.hpp"
 #include "preparation/png_unfilter.hpp"
+#include "preparation/working_image.hpp"
 
 namespace tmacut {
 
@@ -278,8 +279,16 @@ FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image,
   Header header;
   if (!read_header(walk, header)) return FastPngResult::declined;
   const uint64_t bytes = 3 * uint64_t{header.width} * header.height;
-  // Too large for the memory at hand: libspng's path reports it.
-  if (bytes > available_memory_bytes()) return FastPngResult::declined;
+  // A side no slide has (the larger at most 9,998,999 pixels), or more than
+  // the memory at hand for every buffer this path makes (the image, the
+  // rows kept for unfiltering, the inflate output): libspng's path reports
+  // it, and nothing is allocated here first.
+  if (std::max(header.width, header.height) >= kTooLargeSide) return FastPngResult::declined;
+  const uint64_t row = uint64_t{header.width} * (header.palette ? 1 : 3);
+  const uint64_t rows_kept = header.palette ? 3 * row : row;
+  const uint64_t inflated = std::max<uint64_t>(uint64_t{1} << 20, 2 * (row + 1));
+  if (bytes + rows_kept + inflated + kPieceBytes > available_memory_bytes())
+    return FastPngResult::declined;
   image.width = header.width;
   image.height = header.height;
   image.pixels_per_metre_across = header.per_metre_across;

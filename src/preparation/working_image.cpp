@@ -54,7 +54,7 @@ std::optional<WorkingImage> reduce(const uint8_t* rgb, uint32_t width, uint32_t 
 
 std::optional<uint32_t> divisor_for(uint32_t width, uint32_t height) {
   const uint32_t larger = std::max(width, height);
-  if (larger < 1000 || larger >= 9999u * 1000u) return std::nullopt;
+  if (larger < 1000 || larger >= kTooLargeSide) return std::nullopt;
   return larger / 1000;
 }
 

@@ -227,6 +227,11 @@ TEST(FastPngDecode, LeavesTheUnusualToLibspngAndDamageForItToReport) {
       {"cut short in the image data", good.substr(0, good.size() - 40), FastPngResult::abandoned},
       {"a palette index past the palette", palette_png(10, 2, 4, random_rows(10, 2, 1, 0, 7, 5)),
        FastPngResult::abandoned},
+      // Nothing is allocated for a side no slide has: 300,000,000 x 1 cost
+      // this path 3.5 GB before the image data ran out.
+      {"wider than any slide", testing::png_claiming_size(300000000, 1), FastPngResult::declined},
+      {"as wide as a PNG may be", testing::png_claiming_size(0x7fffffff, 1),
+       FastPngResult::declined},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fast(c.png).fast, c.fast) << c.what;
