@@ -91,8 +91,9 @@ for name in "${names[@]}"; do
   for run in 1 2 3; do
     for mode in exact robust; do
       rm -rf "$data/detect-$mode"
-      t=$( (/usr/bin/time -f '%e' "$build/tmacut-map" --detection "$mode" --cut --cells "$data/detect-$mode/cells" \
-        -o "$data/detect-$mode/map" -- "$slide" > /dev/null 2>&1) 2>&1 | tail -n 1)
+      /usr/bin/time -f '%e' -o "$data/detect-time" "$build/tmacut-map" --detection "$mode" --cut \
+        --cells "$data/detect-$mode/cells" -o "$data/detect-$mode/map" -- "$slide" > /dev/null 2>&1 || true
+      t=$(cat "$data/detect-time")
       if [ "$mode" = exact ]; then exact+=("$t"); else robust+=("$t"); fi
     done
   done

@@ -1,6 +1,7 @@
 // tmacut-map: a map of every slide (SVG), the cells' coordinates for slide
 // viewers (TSV, GeoJSON) and a batch page (index.html), from the same
 // detection and grid that tmacut cuts by.
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,9 @@ constexpr const char* kUsage =
     "  -o DIR        where to write (default ./map, created when missing)\n"
     "  --cells DIR   where tmacut wrote the cell images, for the page's gallery (default "
     "./output)\n"
-    "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000), such as\n"
-    "                a pyramid level's downsample, to lay them over the original scan (default 1)\n"
+    "  --scale F     multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000): for a\n"
+    "                PNG exported from a scan's level, that level's downsample, to lay them over\n"
+    "                the original scan (default 1); refused with scans, which are scaled already\n"
     "  --cut         also cut the cells into the cells folder (created when missing), the\n"
     "                same files tmacut writes, from the same decoding as the map\n"
     "  --detection D how cores are found: exact (the default: tmacut's own detection, a\n"
@@ -77,6 +79,16 @@ std::optional<uint32_t> whole_number(const std::string& text) {
 
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
+// Whether tmacut-map reads `path` as a whole-slide scan rather than a PNG.
+bool slide_is_scan(const std::string& path) {
+#ifdef TMACUT_HAVE_SCANS
+  return tmacut::is_scan_path(path);
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "tmacut-map: %s\n%s", message.c_str(), kUsage);
   return 2;
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
   tmacut::MapOptions options;
   tmacut::ScanOptions scan;
   [[maybe_unused]] bool scan_option = false;  // read only where scans are built
+  bool scale_given = false;
   for (int k = 1; k < argc; ++k) {
     const std::string argument = argv[k];
     const bool has_value = k + 1 < argc;
@@ -109,11 +122,15 @@ int main(int argc, char** argv) {
       if (argument == "--skipped") options.skipped = value;
       if (argument == "--array-map") options.array_map = value;
       if (argument == "--scale") {
-        char* end = nullptr;
-        options.scale = std::strtod(value.c_str(), &end);
-        // Coordinates up to ten million pixels times the scale must stay
-        // ordinary numbers in the tables: no infinity, no underflow to 0.
-        if (end == value.c_str() || *end != '\0' || !(options.scale >= kMinScale) ||
+        // One strict reading: digits, a point, an exponent; no spaces, no
+        // sign, no hexadecimal. Coordinates up to ten million pixels times
+        // the scale must stay ordinary numbers in the tables: no infinity, no
+        // underflow to 0.
+        const char* last = value.data() + value.size();
+        const auto [end, error] =
+            std::from_chars(value.data(), last, options.scale, std::chars_format::general);
+        scale_given = true;
+        if (value.empty() || error != std::errc() || end != last || !(options.scale >= kMinScale) ||
             !(options.scale <= kMaxScale)) {
           return usage_error("--scale needs a number from 0.001 to 1000000, not " +
                              tmacut::quoted_notation(value));
@@ -171,6 +188,15 @@ int main(int argc, char** argv) {
     }
   }
   if (scan.cut_level && !options.cut) return usage_error("--cut-level needs --cut");
+  // A scan's coordinates are scaled to level 0 by its own level: a scale on
+  // top would multiply twice.
+  for (const std::string& slide : options.slides) {
+    if (scale_given && slide_is_scan(slide)) {
+      return usage_error("--scale is for PNG slides exported from a scan's level; " +
+                         tmacut::quoted_notation(slide) +
+                         " is read as a scan, whose coordinates are in level-0 pixels already");
+    }
+  }
 #ifdef TMACUT_HAVE_SCANS
   options.readers = [scan](const std::string& path) -> std::unique_ptr<tmacut::SlideReader> {
     if (!tmacut::is_scan_path(path)) return nullptr;

@@ -200,8 +200,8 @@ TEST(Map, SlidesSharingAStemAreRefusedBeforeAnythingIsRead) {
 
 TEST(Map, ScalesThatWouldMakeCoordinatesInfiniteOrZeroAreRefused) {
   TempDir dir;
-  for (const char* scale :
-       {"inf", "infinity", "nan", "1e309", "1e308", "1e-320", "0", "-2", "2x", ""}) {
+  for (const char* scale : {"inf", "infinity", "nan", "1e309", "1e308", "1e-320", "0", "-2", "2x",
+                            "", " 2", "2 ", "0x10", "+2"}) {
     const MapRun map = run_map_tool(dir.path(), {"--scale", scale});
     EXPECT_EQ(map.status, 2) << scale;
     EXPECT_NE(map.err.find("--scale needs a number from 0.001 to 1000000"), std::string::npos)
@@ -221,7 +221,10 @@ TEST(Map, ScanOptionsOutOfRangeAreRefused) {
            {{"--level", "-1"}, "--level needs a whole number from 0 to 1000"},
            {{"--level", "two"}, "--level needs a whole number"},
            {{"--cut-level", "0"}, "--cut-level needs --cut"},
-           {{"--cut-level"}, "--cut-level needs a value"}}) {
+           {{"--cut-level"}, "--cut-level needs a value"},
+           // A scan is in level-0 pixels already: a scale would multiply twice.
+           {{"--scale", "8", "--", "scan.svs"}, "--scale is for PNG slides"},
+           {{"--detection", "fast"}, "--detection takes exact or robust"}}) {
     const MapRun map = run_map_tool(dir.path(), c.arguments);
     EXPECT_EQ(map.status, 2) << c.says;
     EXPECT_NE(map.err.find(c.says), std::string::npos) << map.err;
