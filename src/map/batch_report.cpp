@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "export/cell_file_name.hpp"
+#include "map/cell_tables.hpp"
 #include "map/contact_sheet.hpp"
 #include "map/web_text.hpp"
 
@@ -144,10 +145,10 @@ std::string array_view(const ReportedSlide& slide) {
       label += ' ';
       label += estimated_kind(cell);
     }
-    if (!cell.case_id.empty()) label += "<br>" + xml_escaped(cell.case_id);
+    if (!cell.case_id.empty()) label += "<br>" + xml_escaped(spreadsheet_safe(cell.case_id));
     std::string title =
         cell.name + (cell.estimated ? std::string(", estimated: ") + estimated_kind(cell) : "");
-    if (!cell.case_id.empty()) title += ", case " + cell.case_id;
+    if (!cell.case_id.empty()) title += ", case " + spreadsheet_safe(cell.case_id);
     const std::string kind = cell.estimated ? " estimated" : "";
     if (k < slide.cell_present.size() && slide.cell_present[k]) {
       html += "<a class=\"place" + kind + "\" style=\"" + place + "\" href=\"" +

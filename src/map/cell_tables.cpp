@@ -130,6 +130,16 @@ std::string table_field(std::string_view text) {
   return out;
 }
 
+std::string spreadsheet_safe(std::string_view text) {
+  const bool formula_like =
+      !text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+                        text.front() == '@' || text.front() == '\t' || text.front() == '\r');
+  std::string out;
+  if (formula_like) out += '\'';
+  out += text;
+  return out;
+}
+
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale) {
   std::string out = std::string(kTsvHeader) + "\n";
   char number[32];
@@ -154,7 +164,7 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     }
     std::snprintf(number, sizeof number, "\t%.4f\t", cell.tissue);
     out += number;
-    out += table_field(cell.case_id);
+    out += table_field(spreadsheet_safe(cell.case_id));
     out += '\t';
     out += um;
     out += "\n";

@@ -25,6 +25,12 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
 // control characters become spaces.
 std::string table_field(std::string_view text);
 
+// A case ID as a spreadsheet may show it without running it: one that starts
+// like a formula (=, +, -, @, a tab or a carriage return) gets a leading
+// apostrophe, as OWASP's rule against CSV injection says. Used for the TSV
+// and the page; the GeoJSON and .qptma, read by QuPath, keep the ID as given.
+std::string spreadsheet_safe(std::string_view text);
+
 // A table cells_tsv wrote, read back: its cells (names, grid places, status,
 // tissue and case IDs), or why the text is not such a table (`error`, then no cells).
 // Every line is checked: a table from elsewhere is refused, not shown.

@@ -25,6 +25,28 @@ TEST(CellTables, TheTableReadsBackAsWritten) {
   }
 }
 
+TEST(CellTables, ACaseIdStartingLikeAFormulaIsNotRunByASpreadsheet) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+      {"+1", "'+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "'\rx"},
+      {"case=7", "case=7"},
+      {"'=x", "'=x"},
+      {"", ""},
+  };
+  for (const auto& [given, shown] : cases) EXPECT_EQ(spreadsheet_safe(given), shown) << given;
+  std::vector<CellRecord> cells = two_cells();
+  cells[0].case_id = "=1+1";
+  const TsvCells read = read_cells_tsv(cells_tsv(cells, TableScale{1.0, 0}));
+  ASSERT_EQ(read.error, "");
+  EXPECT_EQ(read.cells[0].case_id, "'=1+1");
+  // Read back and written again, it gains no second apostrophe.
+  EXPECT_EQ(read_cells_tsv(cells_tsv(read.cells, TableScale{1.0, 0})).cells[0].case_id, "'=1+1");
+}
+
 TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
   const std::string header =
       "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_"
