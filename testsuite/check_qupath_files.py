@@ -20,8 +20,9 @@ The rules are written down from QuPath's source (qupath-core, 0.4 to 0.7):
   both > 0); the very next line is the header of TMAScoreImporter.readCSV (tab-separated when it
   holds a tab, else comma; Java String.split, so trailing empty fields vanish); blank lines are
   skipped; X, Y, Width and Height are required columns and every value Double.parseDouble;
-  Present is Boolean.parseBoolean; "Core name" and "Unique ID" (TMACoreObject.KEY_UNIQUE_ID) are
-  optional; DefaultTMAGrid.create(cores, width) lays the cores out row-major, so there must be
+  Present is Boolean.parseBoolean; "Core name" and "Case ID" (TMACoreObject.KEY_CASE_ID, from
+  QuPath 0.4 on; 0.3 read TMACoreObject.KEY_UNIQUE_ID, "Unique ID", which 0.4 and later keep only
+  as metadata, so a case ID under that name never reaches them) are optional; DefaultTMAGrid.create(cores, width) lays the cores out row-major, so there must be
   width x height of them."""
 import json
 import math
@@ -160,7 +161,7 @@ def check_qptma(text):
         raise Refused(f"{count} cores for a {width} x {height} grid")
     present = table.get("Present")
     return [(table.get("Core name", [None] * count)[k], present is None or present[k] == "true",
-             (table.get("Unique ID") or [None] * count)[k]) for k in range(count)]
+             (table.get("Case ID") or [None] * count)[k]) for k in range(count)]
 
 
 def self_test():
@@ -196,7 +197,7 @@ def self_test():
         "TMA grid width: 2\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\nA-1\t1\t2\t3\t3\n",
         "TMA grid width: 1\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\nA-1\t1,5\t2\t3\t3\n",
     ]
-    accepted_qptma = ["TMA grid width: 1\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\tPresent\tUnique ID\nA-1\t-1.5\t2\t3\t3\tfalse\t\n"]
+    accepted_qptma = ["TMA grid width: 1\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\tPresent\tCase ID\nA-1\t-1.5\t2\t3\t3\tfalse\t\n"]
     failures = 0
     for text in refused_geojson:
         try:
@@ -232,7 +233,8 @@ def main():
     except Refused as refusal:
         print(f"QuPath would refuse it: {refusal}")
         sys.exit(1)
-    print(f"{count} annotations and {len(cores)} TMA cores QuPath reads")
+    case_ids = sum(1 for _, _, case_id in cores if case_id)
+    print(f"{count} annotations and {len(cores)} TMA cores QuPath reads, {case_ids} case IDs")
 
 
 if __name__ == "__main__":

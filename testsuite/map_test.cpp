@@ -308,8 +308,12 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
                             "/testsuite/check_qupath_files.py '" +
                             (dir / "map" / "s_cells.geojson").string() + "' '" +
-                            (dir / "map" / "s.qptma").string() + "' > /dev/null";
+                            (dir / "map" / "s.qptma").string() + "' > '" +
+                            (dir / "qupath.txt").string() + "'";
   EXPECT_EQ(std::system(check.c_str()), 0);
+  // Every case reaches QuPath 0.4 and later (which read "Case ID").
+  EXPECT_NE(read_file(dir / "qupath.txt").find(", 22 case IDs"), std::string::npos)
+      << read_file(dir / "qupath.txt");
 
   const MapRun rotated = run_map_tool(dir.path(), {"--array-map", "turned.csv"});
   EXPECT_EQ(rotated.status, 0);

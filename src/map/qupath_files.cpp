@@ -73,7 +73,7 @@ std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uin
   }
   std::string out = "TMA grid width: " + std::to_string(columns) +
                     "\nTMA grid height: " + std::to_string(rows) +
-                    "\nCore name\tX\tY\tWidth\tHeight\tPresent\tUnique ID\n";
+                    "\nCore name\tX\tY\tWidth\tHeight\tPresent\tCase ID\n";
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < columns; ++c) {
       const auto found = at.find({r, c});

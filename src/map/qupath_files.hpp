@@ -27,7 +27,8 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
 // "TMA grid height: H", then a tab-separated table of every grid position in
 // row-major order: Core name, X, Y, Width, Height (the square's bounds),
 // Present (true for a detected cell or a faint core, false for an empty
-// place) and Unique ID (the case ID).
+// place) and Case ID (the case ID, under the name QuPath 0.4 and later read;
+// 0.3 read "Unique ID" and keeps this column as metadata).
 std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uint32_t columns,
                         const TableScale& scale);
 
