@@ -15,6 +15,15 @@
 #include "slide_painter.hpp"
 #include "write_png.hpp"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M] [--seed S]\n"
+    "                  [--rotation DEG] [--jitter F] [--margin F] [--level Z] [--tint R,G,B]\n"
+    "                  [--fluorescence] OUT.png\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   tmacut::tools::SlidePlan plan;
   int level = 1;  // fast compression: the slides are large and thrown away
@@ -56,14 +65,17 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--fluorescence")
       plan.fluorescence = true;
-    else
+    else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "make_slide: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    } else
       out = arg;
   }
   if (out.empty() || plan.rows == 0 || plan.cols == 0 || plan.width == 0 || plan.height == 0) {
-    std::fprintf(stderr,
-                 "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] "
-                 "[--missing M] [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z] "
-                 "[--tint R,G,B] [--fluorescence] OUT.png\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const tmacut::tools::PaintedSlide slide = tmacut::tools::paint_slide(plan);
