@@ -1,7 +1,8 @@
 // make_slide: writes a synthetic tissue microarray slide as an 8-bit RGB PNG.
 //   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
 //              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z]
-//              [--tint R,G,B] [--fluorescence] OUT.png
+//              [--tint R,G,B] [--fluorescence] [--pale F] [--fragmented F]
+//              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
 // with another white point give); --fluorescence inverts the finished slide.
 // Prints the grid and the missing cells (as row letter and column number).
@@ -20,7 +21,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M] [--seed S]\n"
     "                  [--rotation DEG] [--jitter F] [--margin F] [--level Z] [--tint R,G,B]\n"
-    "                  [--fluorescence] OUT.png\n";
+    "                  [--fluorescence] [--pale F] [--fragmented F] [--touching]\n"
+    "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge] OUT.png\n"
+    "--pale and --fragmented take the share of cores stained with haematoxylin alone (pale)\n"
+    "or with DAB in fragments; --touching makes neighbouring cores touch; --blocks lays the\n"
+    "columns out in N blocks, each shifted down by --block-shift pitches (default 0.5);\n"
+    "--pen draws N pen strokes; --slide-edge darkens the glass's edge on the left.\n";
 
 }  // namespace
 
@@ -65,6 +71,20 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--fluorescence")
       plan.fluorescence = true;
+    else if (arg == "--pale")
+      plan.pale = std::strtod(value(), nullptr);
+    else if (arg == "--fragmented")
+      plan.fragmented = std::strtod(value(), nullptr);
+    else if (arg == "--touching")
+      plan.touching = true;
+    else if (arg == "--blocks")
+      plan.blocks = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--block-shift")
+      plan.block_shift = std::strtod(value(), nullptr);
+    else if (arg == "--pen")
+      plan.pen_strokes = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--slide-edge")
+      plan.slide_edge = true;
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -50,6 +50,7 @@ struct Core {
   double wobble[3], phase[3];
   std::vector<std::array<double, 3>> holes;  // x, y, radius
   double stain_mix;                          // 0 purple .. 1 pink
+  enum class Stain { he, pale, fragmented } stain = Stain::he;
 };
 
 struct Rgb {
@@ -94,20 +95,29 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   slide.missing_cells.assign(missing.begin(), missing.end());
 
   const double used = 1.0 - 2.0 * plan.margin;
-  const double pitch = std::min(plan.width * used / plan.cols, plan.height * used / plan.rows);
+  // Blocks: a gap of one pitch between them, so the array is wider.
+  const uint32_t blocks = std::clamp<uint32_t>(plan.blocks, 1, plan.cols);
+  const double spans = plan.cols + (blocks - 1.0);
+  const double pitch = std::min(plan.width * used / spans, plan.height * used / plan.rows);
+  const auto block_of = [&](uint32_t c) { return c * blocks / plan.cols; };
+  // What real slides show draws from its own sequence, so that the slides
+  // without it keep every pixel.
+  Random features{plan.seed ^ 0x5EEDF00Dull};
   const double angle = random.between(-1, 1) * plan.rotation_degrees * M_PI / 180.0;
   const double mid_x = plan.width / 2.0, mid_y = plan.height / 2.0;
   std::vector<Core> cores;
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
+      const double block = block_of(c);
       const double gx =
-          (c - (plan.cols - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
+          (c + block - (spans - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
       const double gy =
-          (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
+          (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch +
+          (blocks > 1 ? (block - (blocks - 1) / 2.0) * plan.block_shift * pitch : 0.0);
       Core core;
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
-      core.radius = pitch * 0.34 * random.between(0.92, 1.06);
+      core.radius = pitch * (plan.touching ? 0.47 : 0.34) * random.between(0.92, 1.06);
       for (int k = 0; k < 3; ++k) {
         core.wobble[k] = random.between(0.0, 0.045);
         core.phase[k] = random.between(0, 2 * M_PI);
@@ -119,7 +129,17 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
                               core.radius * random.between(0.04, 0.12)});
       }
       core.stain_mix = random.between(0.25, 0.75);
-      if (!missing.count({r, c})) cores.push_back(core);
+      if (plan.pale > 0 || plan.fragmented > 0) {
+        const double pick = features.uniform();
+        if (pick < plan.pale)
+          core.stain = Core::Stain::pale;
+        else if (pick < plan.pale + plan.fragmented)
+          core.stain = Core::Stain::fragmented;
+      }
+      if (!missing.count({r, c})) {
+        cores.push_back(core);
+        slide.cores.push_back({core.cx, core.cy, core.radius});
+      }
     }
   }
 
@@ -143,6 +163,9 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   const Rgb haematoxylin{96, 58, 148};
   const Rgb eosin{214, 118, 168};
   const Rgb hole{236, 226, 236};
+  const Rgb pale_blue{226, 226, 238};
+  const Rgb dab{170, 120, 80};
+  const Rgb dab_dark{110, 70, 40};
   const ValueNoise coarse{plan.seed * 3 + 1}, fine{plan.seed * 7 + 5};
   for (const Core& core : cores) {
     const double reach = core.radius * 1.2;
@@ -166,6 +189,13 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         Rgb tissue =
             mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
         tissue = mix(tissue, haematoxylin, speckle * 0.25);
+        if (core.stain == Core::Stain::pale) {
+          // Haematoxylin alone, a few percent darker than the glass.
+          tissue = mix(paper, pale_blue, 0.55 + 0.45 * t);
+        } else if (core.stain == Core::Stain::fragmented) {
+          // DAB grains where the fine noise is high, bare tissue between.
+          tissue = speckle > 0.55 ? mix(dab, dab_dark, t) : mix(paper, pale_blue, 0.3);
+        }
         for (const auto& [hx, hy, hr] : core.holes) {
           const double ragged =
               hr * (0.75 + 0.5 * fine.at((x - hx) / (hr * 0.6) + 50, (y - hy) / (hr * 0.6)));
@@ -197,6 +227,39 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       }
     }
   }
+  // Pen strokes: dark blue-black curves, a few pixels wide, across the slide.
+  for (uint32_t k = 0; k < plan.pen_strokes; ++k) {
+    double x = features.uniform() * plan.width, y = features.uniform() * plan.height;
+    double heading = features.between(0, 2 * M_PI);
+    const double width = std::max(2.0, pitch * 0.04);
+    const int steps = static_cast<int>(pitch * 3);
+    for (int step = 0; step < steps; ++step) {
+      heading += features.between(-0.05, 0.05);
+      x += std::cos(heading), y += std::sin(heading);
+      for (int64_t py = static_cast<int64_t>(y - width); py <= static_cast<int64_t>(y + width);
+           ++py) {
+        for (int64_t px = static_cast<int64_t>(x - width); px <= static_cast<int64_t>(x + width);
+             ++px) {
+          if (px < 0 || py < 0 || px >= plan.width || py >= plan.height) continue;
+          if (std::hypot(px - x, py - y) > width) continue;
+          uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(py) * plan.width + px);
+          pixel[0] = 40, pixel[1] = 45, pixel[2] = 90;
+        }
+      }
+    }
+  }
+  // The glass's edge: a dark band along the left side, ragged.
+  if (plan.slide_edge) {
+    const double depth = plan.width * 0.02;
+    for (uint32_t y = 0; y < plan.height; ++y) {
+      const double reach = depth * (0.8 + 0.4 * std::sin(y / (plan.height / 7.0)));
+      for (uint32_t x = 0; x < reach && x < plan.width; ++x) {
+        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
+        pixel[0] = 70, pixel[1] = 70, pixel[2] = 75;
+      }
+    }
+  }
+
   // The scanner's own colours, last.
   const bool tinted = plan.tint[0] != 1.0 || plan.tint[1] != 1.0 || plan.tint[2] != 1.0;
   if (tinted || plan.fluorescence) {

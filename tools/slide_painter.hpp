@@ -21,11 +21,31 @@ struct SlidePlan {
   // background as scanners with another white point give.
   double tint[3] = {1.0, 1.0, 1.0};
   bool fluorescence = false;  // the finished slide inverted: bright cores on black
+  // What real slides show, each off by default (the slides above keep their
+  // pixels): a share of the cores stained with haematoxylin alone, pale and
+  // blue; a share stained with DAB in fragments, brown grains with white
+  // between; cores so large that neighbours touch; the columns in this many
+  // blocks side by side, a gap between them and each block shifted down by
+  // a share of the pitch; pen strokes across the slide; the dark edge of the
+  // glass along the left side.
+  double pale = 0.0;
+  double fragmented = 0.0;
+  bool touching = false;
+  uint32_t blocks = 1;
+  double block_shift = 0.5;
+  uint32_t pen_strokes = 0;
+  bool slide_edge = false;
+};
+
+// One painted core: its centre and radius in the slide's pixels.
+struct PaintedCore {
+  double x = 0, y = 0, radius = 0;
 };
 
 struct PaintedSlide {
   DecodedImage image;
   std::vector<std::pair<uint32_t, uint32_t>> missing_cells;  // (row, column)
+  std::vector<PaintedCore> cores;                            // every core painted
 };
 
 // Paints a bright-field tissue microarray: a near-white background with an

@@ -23,6 +23,9 @@ constexpr int32_t kPaleLeastStain = 10;
 // smaller) is mostly tissue once its holes are filled; a cluster of specks
 // is not.
 constexpr float kLeastFill = 0.7f;
+// Holes of up to this share of the typical core's disc are filled when cores
+// are told apart.
+constexpr float kLargestHoleShare = 0.25f;
 // Gaps of up to two pixels between the fragments of one core are bridged;
 // wider ones would join neighbouring cores of a dense block.
 constexpr uint32_t kClosingRadius = 1;
@@ -36,16 +39,26 @@ float squared(float v) {
 struct Patches {
   Mask mask;
   Components components;
-  std::vector<uint32_t> depth;  // squared distance to the background
+  std::vector<uint32_t> depth;         // squared distance to the background
+  std::vector<uint32_t> edge_contact;  // per label: its pixels on the image's edge
 };
 
-Patches tissue_patches(const StainImage& stain, int32_t threshold) {
+Patches tissue_patches(const StainImage& stain, int32_t threshold,
+                       uint64_t largest_hole = UINT64_MAX) {
   Patches patches;
   Mask mask{stain.width, stain.height, std::vector<uint8_t>(stain.value.size())};
   for (size_t i = 0; i < mask.set.size(); ++i) mask.set[i] = stain.value[i] > threshold;
-  patches.mask = holes_filled(closed(mask, kClosingRadius));
+  patches.mask = holes_filled(closed(mask, kClosingRadius), largest_hole);
   patches.components = connected_components(patches.mask);
   patches.depth = squared_distance_to_background(patches.mask);
+  patches.edge_contact.assign(patches.components.count + 1, 0);
+  const uint32_t w = stain.width, h = stain.height;
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      if (x != 0 && y != 0 && x + 1 != w && y + 1 != h) continue;
+      ++patches.edge_contact[patches.components.label[static_cast<size_t>(y) * w + x]];
+    }
+  }
   return patches;
 }
 
@@ -308,6 +321,11 @@ std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float 
 std::vector<StainedCore> cores_at(const Patches& patches, float radius, float least_share,
                                   std::vector<Seed>* seeds_out) {
   std::vector<Seed> seeds = distance_peaks(patches, 0.45f * radius, 1.3f * radius);
+  // A patch lying along the image's edge for more than two cores' width is
+  // the glass's edge or a shadow, not a core cut by the edge.
+  std::erase_if(seeds, [&](const Seed& seed) {
+    return static_cast<float>(patches.edge_contact[seed.component]) > 4.0f * radius;
+  });
   std::vector<StainedCore> grown = grow_seeds(patches, seeds, 1.6f * radius);
   std::vector<StainedCore> cores;
   std::vector<Seed> kept;
@@ -373,7 +391,13 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   }
   found.core_radius = typical_radius(patches);
   if (found.core_radius <= 0.0f) return found;
-  found.cores = cores_at(patches, found.core_radius, 0.3f, nullptr);
+  // Cores are told apart with only the holes of a core filled: the gap
+  // where four touching cores meet is larger, and filled it would join them
+  // into one thick patch.
+  const uint64_t largest_hole = static_cast<uint64_t>(kLargestHoleShare * 3.14159265f *
+                                                      squared(found.core_radius));
+  const Patches core_patches = tissue_patches(stain, found.threshold, largest_hole);
+  found.cores = cores_at(core_patches, found.core_radius, 0.3f, nullptr);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
 
   // Pale cores: at a lower threshold, a patch of core size whose centre lies
@@ -382,7 +406,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       noise.level +
       std::max(static_cast<int32_t>(kPaleNoiseSpreads * noise.spread), kPaleLeastStain);
   if (pale_threshold < found.threshold && found.spacing > 0.0f) {
-    const Patches pale = tissue_patches(stain, pale_threshold);
+    const Patches pale = tissue_patches(stain, pale_threshold, largest_hole);
     const std::vector<StainedCore> candidates = cores_at(pale, found.core_radius, 0.5f, nullptr);
     const std::vector<Point2> expected =
         lattice_places(found.cores, found.spacing, working.width, working.height);

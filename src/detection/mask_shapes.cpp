@@ -98,7 +98,7 @@ Mask closed(const Mask& mask, uint32_t radius) {
   return out;
 }
 
-Mask holes_filled(const Mask& mask) {
+Mask holes_filled(const Mask& mask, uint64_t largest_hole) {
   const uint32_t w = mask.width, h = mask.height;
   Mask out = mask;
   std::vector<uint8_t> reached(mask.set.size(), 0);
@@ -126,8 +126,31 @@ Mask holes_filled(const Mask& mask) {
     if (y > 0) push(i - w);
     if (y + 1 < h) push(i + w);
   }
-  for (size_t i = 0; i < out.set.size(); ++i)
-    if (!reached[i]) out.set[i] = 1;
+  if (largest_hole == UINT64_MAX) {
+    for (size_t i = 0; i < out.set.size(); ++i)
+      if (!reached[i]) out.set[i] = 1;
+    return out;
+  }
+  // Each hole measured on its own: its 4-connected unset pixels.
+  std::vector<size_t> hole;
+  for (size_t start = 0; start < out.set.size(); ++start) {
+    if (mask.set[start] || reached[start]) continue;
+    hole.clear();
+    reached[start] = 1;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const size_t i = stack.back();
+      stack.pop_back();
+      hole.push_back(i);
+      const uint32_t x = static_cast<uint32_t>(i % w), y = static_cast<uint32_t>(i / w);
+      push(x > 0 ? i - 1 : i);
+      push(x + 1 < w ? i + 1 : i);
+      push(y > 0 ? i - w : i);
+      push(y + 1 < h ? i + w : i);
+    }
+    if (hole.size() <= largest_hole)
+      for (const size_t i : hole) out.set[i] = 1;
+  }
   return out;
 }
 

@@ -22,7 +22,9 @@ Mask eroded(const Mask& mask, uint32_t radius);
 Mask closed(const Mask& mask, uint32_t radius);
 // Unset pixels that no 4-connected path of unset pixels links to the image's
 // edge are set: holes in cores (torn tissue, unstained lumina) are filled.
-Mask holes_filled(const Mask& mask);
+// With `largest_hole`, only holes of at most that many pixels are: the gap
+// enclosed where four touching cores meet stays open.
+Mask holes_filled(const Mask& mask, uint64_t largest_hole = UINT64_MAX);
 
 // The 8-connected groups of set pixels, numbered from 1 in the row-major
 // order of their first pixels; 0 for unset pixels.

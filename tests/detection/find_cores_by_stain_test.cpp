@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/failure.hpp"
@@ -95,6 +97,60 @@ INSTANTIATE_TEST_SUITE_P(
                       tinted(SlideCase{"grey_background", plan(11, 5, 7, 2)}),
                       fluorescent(SlideCase{"fluorescence", plan(5, 6, 8, 2)}),
                       SlideCase{"dense", plan(13, 12, 16, 6)}),
+    [](const ::testing::TestParamInfo<SlideCase>& slide) { return slide.param.name; });
+
+// What real slides show, one feature a row and all of them at once: every
+// painted core is found (within half its radius) and nothing else is.
+class RealSlideFeatures : public ::testing::TestWithParam<SlideCase> {};
+
+TEST_P(RealSlideFeatures, FindEveryCoreAndNothingElse) {
+  const tools::PaintedSlide slide = tools::paint_slide(GetParam().plan);
+  const WorkingImage working =
+      make_working_image(slide.image, scale_divisor(slide.image.width, slide.image.height), true);
+  const StainedCores found = find_cores_by_stain(working, common_values(working));
+  const double divisor = working.divisor;
+  const auto near = [&](const StainedCore& core, const tools::PaintedCore& truth) {
+    return std::hypot(core.x * divisor - truth.x, core.y * divisor - truth.y) < 0.5 * truth.radius;
+  };
+  size_t recalled = 0, precise = 0;
+  for (const tools::PaintedCore& truth : slide.cores)
+    recalled += std::any_of(found.cores.begin(), found.cores.end(),
+                            [&](const StainedCore& core) { return near(core, truth); });
+  for (const StainedCore& core : found.cores)
+    precise += std::any_of(slide.cores.begin(), slide.cores.end(),
+                           [&](const tools::PaintedCore& truth) { return near(core, truth); });
+  const double recall = static_cast<double>(recalled) / static_cast<double>(slide.cores.size());
+  const double precision =
+      found.cores.empty() ? 0.0 : static_cast<double>(precise) / found.cores.size();
+  EXPECT_GE(recall, 0.99) << recalled << " of " << slide.cores.size();
+  EXPECT_GE(precision, 0.99) << precise << " of " << found.cores.size();
+}
+
+tools::SlidePlan featured(uint64_t seed, void (*feature)(tools::SlidePlan&)) {
+  tools::SlidePlan p = plan(seed, 8, 12, 5);
+  p.width = 3000, p.height = 2000;
+  feature(p);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, RealSlideFeatures,
+    ::testing::Values(
+        SlideCase{"pale_haematoxylin", featured(1, [](tools::SlidePlan& p) { p.pale = 1.0; })},
+        SlideCase{"fragmented_dab", featured(2, [](tools::SlidePlan& p) { p.fragmented = 1.0; })},
+        SlideCase{"touching", featured(3, [](tools::SlidePlan& p) { p.touching = true; })},
+        SlideCase{"three_blocks",
+                  featured(4, [](tools::SlidePlan& p) { p.blocks = 3, p.cols = 18; })},
+        SlideCase{"turned_10_degrees",
+                  featured(5, [](tools::SlidePlan& p) { p.rotation_degrees = 10; })},
+        SlideCase{"pen_strokes", featured(6, [](tools::SlidePlan& p) { p.pen_strokes = 3; })},
+        SlideCase{"slide_edge", featured(7, [](tools::SlidePlan& p) { p.slide_edge = true; })},
+        SlideCase{"all_at_once", featured(8,
+                                          [](tools::SlidePlan& p) {
+                                            p.pale = 0.3, p.fragmented = 0.3, p.touching = true;
+                                            p.blocks = 3, p.cols = 18, p.pen_strokes = 2;
+                                            p.slide_edge = true, p.rotation_degrees = 5;
+                                          })}),
     [](const ::testing::TestParamInfo<SlideCase>& slide) { return slide.param.name; });
 
 TEST(StainDetection, ABlankSlideHasNoCoreAndCannotBeProcessed) {

@@ -68,6 +68,14 @@ TEST(MaskShapes, HolesAreFilledButBaysOpenToTheEdgeAreNot) {
                                       "...#.#.", "...###."}));
 }
 
+TEST(MaskShapes, OnlyHolesUpToTheGivenSizeAreFilled) {
+  const Mask mask = mask_from({"########", "#.##...#", "####...#", "########"});
+  EXPECT_EQ(rows_of(holes_filled(mask, 5)),
+            (std::vector<std::string>{"########", "####...#", "####...#", "########"}));
+  EXPECT_EQ(rows_of(holes_filled(mask, 6)),
+            (std::vector<std::string>{"########", "########", "########", "########"}));
+}
+
 TEST(MaskShapes, ClosingBridgesGapsOfTwiceItsRadiusAndKeepsTheEdge) {
   const Mask mask = mask_from({".............", ".##..##...##.", ".##..##...##.", "#............"});
   EXPECT_EQ(rows_of(closed(mask, 1)), (std::vector<std::string>{".............", ".######...##.",
