@@ -147,6 +147,16 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
   const std::string page = read_file(dir / "maps" / "index.html");
   EXPECT_NE(page.find("class=\"status-failed\">not cut: "), std::string::npos);
   EXPECT_NE(page.find("missing"), std::string::npos);  // tmacut has not run: no cell images
+
+  // The good slide, blank on a rerun: its grid and sheet from the first run go.
+  ASSERT_TRUE(fs::exists(dir / "maps" / "c_good.qptma"));
+  ASSERT_TRUE(fs::exists(dir / "maps" / "c_good_sheet.png"));
+  write_rgb_png_file(dir / "input" / "c_good.png", flat_image(1200, 900, 250, 250, 250));
+  EXPECT_EQ(run_map_tool(dir.path(), {"-o", "maps"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir / "maps" / "c_good.qptma"));
+  EXPECT_FALSE(fs::exists(dir / "maps" / "c_good_sheet.png"));
+  EXPECT_EQ(read_file(dir / "maps" / "c_good_cells.tsv").find('\n') + 1,
+            read_file(dir / "maps" / "c_good_cells.tsv").size());  // the header alone
 }
 
 TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {
@@ -305,11 +315,10 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const std::string qptma = read_file(dir / "map" / "s.qptma");
   EXPECT_EQ(std::count(qptma.begin(), qptma.end(), '\n'), 3 + 24);
   EXPECT_NE(qptma.find("\tfalse\t\n"), std::string::npos);  // an empty place, not present
-  const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
-                            "/testsuite/check_qupath_files.py '" +
-                            (dir / "map" / "s_cells.geojson").string() + "' '" +
-                            (dir / "map" / "s.qptma").string() + "' > '" +
-                            (dir / "qupath.txt").string() + "'";
+  const std::string check =
+      std::string("python3 ") + TMACUT_SOURCE_DIR + "/testsuite/check_qupath_files.py '" +
+      (dir / "map" / "s_cells.geojson").string() + "' '" + (dir / "map" / "s.qptma").string() +
+      "' > '" + (dir / "qupath.txt").string() + "'";
   EXPECT_EQ(std::system(check.c_str()), 0);
   // Every case reaches QuPath 0.4 and later (which read "Case ID").
   EXPECT_NE(read_file(dir / "qupath.txt").find(", 22 case IDs"), std::string::npos)

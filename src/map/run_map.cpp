@@ -142,7 +142,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         }
         if (array_map && map.grid) {
           apply_array_map(*array_map, map.cells);
-          map.warning = array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
+          const std::string mismatch =
+              array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
+          if (!mismatch.empty())
+            map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
         }
         entry.failure = map.failure;
         entry.reason = plain_reason(map);
@@ -155,13 +158,19 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
         write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale));
+        // A file this run does not write for the slide is removed, so that
+        // an earlier run's sheet or grid never stands beside a new failure.
         if (!map.sheet_png.empty()) {
           write_output_file(folder / (stem + "_sheet.png"),
                             std::string(map.sheet_png.begin(), map.sheet_png.end()));
+        } else {
+          fs::remove(folder / (stem + "_sheet.png"), ignored);
         }
         if (map.grid) {
           write_output_file(folder / (stem + ".qptma"),
                             cells_qptma(map.cells, map.rows(), map.columns(), scale));
+        } else {
+          fs::remove(folder / (stem + ".qptma"), ignored);
         }
         write_output_file(folder / (stem + "_figures.txt"), figures_text(map));
         if (!map.warning.empty()) {

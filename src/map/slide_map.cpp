@@ -77,6 +77,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     }
     map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on);
     map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
+    if (map.sheet_png.empty() && map.rows() > 0)
+      map.warning = "no contact sheet: the grid is too large, or memory ran short";
     if (options.cut_folder) {
       std::string folder = *options.cut_folder;
       if (!folder.empty() && folder.back() != '/') folder += '/';
