@@ -132,6 +132,8 @@ ArrayMapRead read_array_map(std::string_view text) {
       if (header[k].empty() && k + 1 == header.size()) break;
       const std::optional<uint32_t> column = place_number(header[k]);
       if (!column) return fail(lines.front().number, "a column heading is not a number from 1");
+      if (std::find(columns.begin(), columns.end(), *column) != columns.end())
+        return fail(lines.front().number, "column " + header[k] + " is headed twice");
       columns.push_back(*column);
     }
     std::set<uint32_t> rows_seen;

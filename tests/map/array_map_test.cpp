@@ -37,6 +37,7 @@ TEST(ArrayMap, RefusesWhatItCannotReadWithTheLine) {
       {",1,x\nA,p\n", "line 1: a column heading is not a number"},
       {",1,2\nA,p,q,r\n", "line 2: it has more fields than the header has columns"},
       {",1,2\nA,p,q\nA,r,s\n", "line 3: this row is named twice"},
+      {",1,2,1\nA,p,q,r\n", "line 1: column 1 is headed twice"},
       {"row,column,case_id\nA,1,\n", "line 1: it names no case"},
   };
   for (const auto& [text, error] : cases) {
