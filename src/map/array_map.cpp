@@ -187,6 +187,21 @@ std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t colu
            std::to_string(disagree) + " of " + std::to_string(places) +
            " places: is the slide rotated or flipped?";
   }
+  // A core, or a faint one, where the map names no case is shown present to
+  // QuPath with no case: name the places.
+  std::string unnamed;
+  size_t count = 0;
+  for (const CellRecord& cell : cells) {
+    const std::optional<uint32_t> row = row_place(cell.row);
+    if (!row || !found.count({*row, cell.column - 1}) || map.cases.count({*row, cell.column - 1}))
+      continue;
+    if (count++ < 10) unnamed += (unnamed.empty() ? "" : ", ") + cell.name;
+  }
+  if (count > 10) unnamed += ", ...";
+  if (count > 0) {
+    return "tissue was found at " + std::to_string(count) + (count == 1 ? " place" : " places") +
+           " the array map leaves empty: " + unnamed;
+  }
   return "";
 }
 

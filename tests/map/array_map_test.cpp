@@ -78,5 +78,32 @@ TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
   EXPECT_EQ(cells[5].case_id, "");
 }
 
+TEST(ArrayMap, FlagsTissueWhereTheMapNamesNoCase) {
+  // 4 x 5, every place named but D-5, where a faint core is found: too few
+  // to call the map turned, but QuPath would show it present with no case.
+  std::string text = ",1,2,3,4,5\n";
+  for (const char row : {'A', 'B', 'C', 'D'}) {
+    text += row;
+    for (int c = 1; c <= 5; ++c) text += row == 'D' && c == 5 ? "," : ",case";
+    text += '\n';
+  }
+  const ArrayMap map = read_array_map(text).map;
+  std::vector<CellRecord> cells;
+  for (const char row : {'A', 'B', 'C', 'D'}) {
+    for (uint32_t c = 1; c <= 5; ++c) {
+      CellRecord cell;
+      cell.row = std::string(1, row);
+      cell.column = c;
+      cell.name = cell.row + "-" + std::to_string(c);
+      cells.push_back(cell);
+    }
+  }
+  cells.back().estimated = true;
+  EXPECT_EQ(array_map_mismatch(map, 4, 5, cells), "");  // empty, as the map says
+  cells.back().tissue = 0.3;
+  EXPECT_EQ(array_map_mismatch(map, 4, 5, cells),
+            "tissue was found at 1 place the array map leaves empty: D-5");
+}
+
 }  // namespace
 }  // namespace tmacut
