@@ -99,11 +99,19 @@ TEST(Export, AMissingOutputFolderIsReported) {
   write_slide(dir.path(), "a.png", small_slide(1));
   const ToolRun run = run_tool(dir.path());
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(
-      run.err.find("cannot write the cell image \"./output/a_A-1.png\": No such file or directory"),
-      std::string::npos)
+  // Said before the slide is decoded: the progress never reaches it.
+  EXPECT_NE(run.err.find("cannot write the cell images: there is no folder \"./output\" (create "
+                         "it with mkdir output): No such file or directory"),
+            std::string::npos)
       << run.err;
+  EXPECT_EQ(run.out, "\"input/a.png\"\n");
   EXPECT_FALSE(fs::exists(dir / "output"));
+  // No input folder: status 0, as ever, and a word on standard error.
+  fs::remove_all(dir / "input");
+  const ToolRun bare = run_tool(dir.path());
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_NE(bare.err.find("there is no folder \"input\" here"), std::string::npos) << bare.err;
 }
 
 TEST(Export, OneProcessorOrNoThreadAtAllGivesTheSameFiles) {

@@ -76,6 +76,13 @@ std::string stem_clash(const std::vector<std::string>& slides) {
 int run_map(const MapOptions& options, ProgressLine& status) {
   int exit_status = 0;
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
+  if (slides.empty() && options.skipped.empty()) {
+    std::fputs(options.slides.empty()
+                   ? "tmacut-map: no slides: ./input holds no .png file (name slides on the "
+                     "command line to map others); the page lists none\n"
+                   : "tmacut-map: no slides were given\n",
+               stderr);
+  }
   if (const std::string clash = stem_clash(slides); !clash.empty()) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
     return 2;
