@@ -74,6 +74,12 @@ def check_feature(feature):
         raise Refused("a feature is not an object")
     if "id" in feature and not isinstance(feature["id"], (str, int, float)):
         raise Refused("id is not a primitive")
+    # PathObjectTypeAdapter.read (0.4 on): an id is kept only when
+    # java.util.UUID.fromString takes it (five groups of hex digits); any
+    # other is dropped with a debug message, so the object gets a new one.
+    if "id" in feature and not re.fullmatch(r"[0-9a-fA-F]{1,8}(-[0-9a-fA-F]{1,4}){3}-[0-9a-fA-F]{1,12}",
+                                            str(feature["id"])):
+        raise Refused(f"QuPath drops the id {feature['id']!r}: not a UUID")
     geometry = feature.get("geometry")
     if not isinstance(geometry, dict) or geometry.get("type") != "Polygon":
         raise Refused("the geometry is not a Polygon")

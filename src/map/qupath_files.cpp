@@ -27,7 +27,38 @@ Json colour(Rgb rgb) {
 
 }  // namespace
 
-std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale) {
+std::string feature_id(std::string_view stem, std::string_view cell) {
+  // Two 64-bit FNV-1a hashes of "stem", a zero byte, "cell", from two
+  // starting points: stable across runs and machines, distinct in practice.
+  const auto fnv = [&](uint64_t hash) {
+    const auto add = [&](std::string_view text) {
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    };
+    add(stem);
+    hash = hash * 0x100000001b3ull;  // the zero byte between
+    add(cell);
+    return hash;
+  };
+  const uint64_t high = fnv(0xcbf29ce484222325ull), low = fnv(0x84222325cbf29ce4ull);
+  uint8_t bytes[16];
+  for (int k = 0; k < 8; ++k) {
+    bytes[k] = static_cast<uint8_t>(high >> (56 - 8 * k));
+    bytes[8 + k] = static_cast<uint8_t>(low >> (56 - 8 * k));
+  }
+  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x80);  // version 8: made by its writer
+  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // the RFC's variant
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (int k = 0; k < 16; ++k) {
+    if (k == 4 || k == 6 || k == 8 || k == 10) id += '-';
+    id += kHex[bytes[k] >> 4];
+    id += kHex[bytes[k] & 15];
+  }
+  return id;
+}
+
+std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale,
+                          std::string_view stem) {
   Json features = Json::array();
   for (const CellRecord& cell : cells) {
     const double s = scale.scale;
@@ -47,6 +78,7 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
     if (!cell.case_id.empty()) properties["metadata"] = {{"case_id", cell.case_id}};
     features.push_back({
         {"type", "Feature"},
+        {"id", feature_id(stem, cell.name)},
         {"geometry",
          {{"type", "Polygon"},
           {"coordinates", Json::array({Json::array({Json::array({x0, y0}), Json::array({x1, y0}),

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "map/cell_records.hpp"
@@ -21,7 +22,14 @@ inline constexpr Rgb kEstimatedColour{255, 127, 0};  // #ff7f00
 // "annotation", the cell's name, classification "Detected" or "Estimated"
 // with its colour, locked, the measurement "Tissue share", and the case ID
 // as metadata when there is one. Valid JSON whatever bytes a case ID holds.
-std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale);
+// Each feature has an `id`, a UUID made from the slide's stem and the cell's
+// name (feature_id): QuPath 0.4 and later keep it as the object's ID, so a
+// second import of the same cells is recognised.
+std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale,
+                          std::string_view stem);
+
+// The same slide and cell always give the same UUID (version 8, RFC 9562).
+std::string feature_id(std::string_view stem, std::string_view cell);
 
 // The grid as a QuPath TMA grid file (.qptma): "TMA grid width: W",
 // "TMA grid height: H", then a tab-separated table of every grid position in

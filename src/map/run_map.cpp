@@ -164,7 +164,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
-        write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale));
+        write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale, stem));
         // A file this run does not write for the slide is removed, so that
         // an earlier run's sheet or grid never stands beside a new failure.
         if (!map.sheet_png.empty()) {
