@@ -24,7 +24,11 @@ TEST(Listing, NothingToListPrintsNothingAndSucceeds) {
     const ToolRun run = run_tool(dir->path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    // Only a missing input folder gets a word, on standard error.
+    EXPECT_EQ(run.err,
+              dir == &no_input
+                  ? "tmacut: there is no folder \"input\" here, so there is nothing to cut\n"
+                  : "");
   }
 }
 
