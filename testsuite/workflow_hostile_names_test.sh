@@ -16,13 +16,21 @@ mkdir slides
 
 slide() { "$make_slide" --width 1000 --height 750 --rows "${2:-3}" --cols "${3:-4}" --seed 3 "slides/$1" > /dev/null; }
 long=$(printf 'l%.0s' $(seq 246))
+# Stems that repeat a unit 20 times or more once stopped the whole batch
+# (Snakemake's PeriodicWildcardError): no name may.
+zeros=$(printf '0%.0s' $(seq 20)) abs=$(printf 'ab%.0s' $(seq 20)) us=$(printf 'u%.0s' $(seq 200))
 cut_names=("x'\$(id>PWNED)'.png" "-lead.png" "javascript:document.body.innerHTML='x';x.png"
-           $'quote"and\nnewline.png' "x&copy.png")
+           $'quote"and\nnewline.png' "x&copy.png" "TMA_$zeros.png" "$abs.png" "$us.png")
 skipped_names=("a{b}.png" "{}.png" "...png" "..png" "$long.png" $'ab\xc2.png')
 for name in "${cut_names[@]}" "${skipped_names[@]}"; do slide "$name"; done
 slide stale.png 4 5
 "$make_slide" --width 2000 --height 1500 --rows 3 --cols 4 --seed 4 full.png > /dev/null
 vips tiffsave full.png "slides/scan'\$(id>PWNED2)'.tif" --tile --pyramid --compression deflate
+# Read as images, as tmacut-map reads them; anything else is listed as skipped.
+slide upper.PNG
+vips copy slides/upper.PNG slides/photo.jpg
+echo notes > slides/notes.txt
+: > slides/.DS_Store
 : > slides/empty.svs
 head -c 3000 "slides/scan'\$(id>PWNED2)'.tif" > slides/truncated.tif
 
@@ -42,9 +50,11 @@ for name in "${cut_names[@]}"; do
   [ -f "results/cells/${stem}_A-1.png" ] || fail "no cells of $(printf %q "$name")"
 done
 [ -f "results/cells/scan'\$(id>PWNED2)'_A-1.png" ] || fail "no cells of the scan"
+for stem in upper photo; do [ -f "results/cells/${stem}_A-1.png" ] || fail "no cells of $stem"; done
 skipped_lines=$(wc -l < results/logs/skipped.tsv)
-[ "$skipped_lines" -eq "${#skipped_names[@]}" ] || fail "$skipped_lines skipped, not ${#skipped_names[@]}"
-for reason in "a brace" "cannot name files" "longer than 200 bytes" "not valid UTF-8"; do
+expected_skipped=$(( ${#skipped_names[@]} + 1 ))  # and notes.txt; hidden files pass unlisted
+[ "$skipped_lines" -eq "$expected_skipped" ] || fail "$skipped_lines skipped, not $expected_skipped"
+for reason in "a brace" "cannot name files" "longer than 200 bytes" "not valid UTF-8" "extension is not one"; do
   grep -q "skipped: its.*$reason" results/map/index.html || fail "the page does not list a name skipped for $reason"
 done
 for scan in empty truncated; do
@@ -57,7 +67,23 @@ slide stale.png 3 3
 touch slides/stale.png
 run > second.log 2>&1 || { cat second.log; fail "the second run stopped"; }
 [ "$(ls results/cells | grep -c '^stale_')" -eq 9 ] || fail "stale cells remain: $(ls results/cells | grep '^stale_' | tr '\n' ' ')"
-grep -Eq "stem=(empty|truncated)" second.log && fail "a failed scan was tried again"
+grep -Eq "results/map/(empty|truncated)_cells.tsv" second.log && fail "a failed scan was tried again"
+
+# A dry run or --lint changes nothing, though cells are missing; the real run
+# then cuts that slide again.
+rm "results/cells/TMA_${zeros}_A-1.png"
+before=$(find results -type f -print0 | sort -z | xargs -0 sha256sum)
+run -n > dry.log 2>&1 || { cat dry.log; fail "the dry run stopped"; }
+snakemake -s "$source_dir/workflow/Snakefile" --lint --config slides=slides tmacut_map="$tmacut_map" > lint.log 2>&1 || true
+[ "$(find results -type f -print0 | sort -z | xargs -0 sha256sum)" = "$before" ] || fail "a dry run or --lint changed results/"
+grep -q "TMA_${zeros}_A-1.png" dry.log || fail "the dry run does not list the slide that lost a cell"
+run > third.log 2>&1 || { cat third.log; fail "the third run stopped"; }
+[ -f "results/cells/TMA_${zeros}_A-1.png" ] || fail "the lost cell was not cut again"
+
+# Without tmacut-map, the run stops at once with one clear line.
+if run tmacut_map=/nonexistent/tmacut-map > missing.log 2>&1; then fail "ran without tmacut-map"; fi
+grep -q "tmacut-map cannot be run: /nonexistent/tmacut-map is not an executable file" missing.log ||
+  fail "no clear word on a missing tmacut-map: $(tail -3 missing.log)"
 
 [ $status -eq 0 ] && echo "workflow: hostile names cut or skipped with reasons, failed scans recorded once, stale cells gone"
 exit $status

@@ -1,18 +1,32 @@
 # Settings, the slides of the folder, and the names the workflow cannot take.
+import hashlib
 import os
 import re
+import shutil
 import struct
 import sys
 
+from snakemake.exceptions import WorkflowError
 from snakemake.utils import validate
 
 
 configfile: os.path.join(workflow.basedir, "..", "config", "config.yaml")
 
 
+# A copy of config/ edited in the working folder, as is the habit, is read
+# over the defaults (--configfile and --config still come last).
+if os.path.isfile("config/config.yaml") and not os.path.samefile(
+    "config/config.yaml", os.path.join(workflow.basedir, "..", "config", "config.yaml")
+):
+
+    configfile: "config/config.yaml"
+
+
 validate(config, os.path.join(workflow.basedir, "schemas", "config.schema.yaml"))
 
 WHOLE_SLIDE = (".svs", ".ndpi", ".tif", ".tiff", ".scn", ".mrxs", ".vms", ".vmu", ".svslide", ".bif")
+# What tmacut-map reads besides: other images, through libvips.
+OTHER_IMAGES = (".jpg", ".jpeg", ".jp2", ".webp", ".ome.tif", ".ome.tiff")
 # Room for "_<cell>.png", "_cells.geojson" and the other names made from a stem.
 MAX_STEM_BYTES = 200
 SCRIPTS = os.path.join(workflow.basedir, "scripts")
@@ -20,10 +34,11 @@ SCRIPTS = os.path.join(workflow.basedir, "scripts")
 
 def slide_stem(name):
     """The stem tmacut gives a PNG (the name less its last extension; ".png"
-    stays ".png"), or a scan's name less its extension; None for other files."""
+    stays ".png"), or a scan's or image's name less its extension (any case:
+    "A.PNG" is read as an image); None for other files."""
     if name.endswith(".png"):
         return name[:-4] if name.rfind(".") > 0 else name
-    if name.lower().endswith(WHOLE_SLIDE):
+    if name.lower().endswith(WHOLE_SLIDE + OTHER_IMAGES + (".png",)):
         return name.rsplit(".", 1)[0]
     return None
 
@@ -44,7 +59,10 @@ def find_slides(folder):
     [(name as bytes, reason)] for the slides that are skipped)."""
     found, skipped = {}, []
     if not os.path.isdir(folder):
-        raise WorkflowError(f"the slides folder {folder} does not exist")
+        # Said, not raised: --lint and a dry run from any folder still work.
+        print(f"tmacut workflow: the slides folder {folder} does not exist: there is nothing to cut "
+              "(set slides in config/config.yaml or with --config slides=FOLDER)", file=sys.stderr)
+        return found, skipped
     for raw in sorted(os.listdir(os.fsencode(folder))):
         path = os.path.join(os.fsencode(os.path.abspath(folder)), raw)
         if not os.path.isfile(path):
@@ -57,6 +75,10 @@ def find_slides(folder):
             continue
         stem = slide_stem(name)
         if stem is None:
+            # Hidden files (.DS_Store, editors' copies) are passed over;
+            # anything else is listed, so no slide goes unnoticed.
+            if not name.startswith("."):
+                skipped.append((raw, "its extension is not one tmacut-map reads (.png, .tif, .jpg, .svs, .ndpi, .mrxs, ...)"))
             continue
         reason = unusable(stem)
         if reason is None and stem in found:
@@ -74,11 +96,11 @@ for raw, reason in SKIPPED:
     print(f"tmacut workflow: skipping {shown}: {reason}", file=sys.stderr)
 
 
-def memory_mb(wildcards):
+def memory_mb(stem):
     """The decoded image (width x height x 3 bytes, as tmacut's memory check
     counts it), plus a margin for the working image and the cells: a PNG's
     size from its header, a scan's level as max_side squared at most."""
-    path = SLIDE_FILES[wildcards.stem]
+    path = SLIDE_FILES[stem]
     width = height = config["max_side"]
     if path.endswith(".png"):
         try:
@@ -89,7 +111,7 @@ def memory_mb(wildcards):
     return width * height * 3 // 2**20 + 512
 
 
-def map_options(wildcards):
+def map_options():
     """tmacut-map's options: the detection, and how a whole-slide scan is read
     (a PNG ignores those)."""
     options = ["--detection", config.get("detection", "robust"), "--max-side", str(config["max_side"])]
@@ -99,35 +121,76 @@ def map_options(wildcards):
     return options
 
 
-wildcard_constraints:
-    stem="|".join(re.escape(stem) for stem in SLIDE_FILES) or "(?!)",
+def slide_key(stem):
+    """A short name for the slide's rules and work files: a hash of its stem,
+    so that no stem, however long or repetitive, names a rule."""
+    return "s" + hashlib.sha1(stem.encode("utf-8", "surrogateescape")).hexdigest()[:12]
 
 
-def cells_missing(stem):
-    """Whether a slide cut earlier has lost cells from results/cells: its
-    table names every cell it was cut into."""
-    table = f"results/map/{stem}_cells.tsv"
-    figures = f"results/map/{stem}_figures.txt"
-    if not (os.path.exists(table) and os.path.exists(figures)):
-        return False
-    with open(figures, encoding="utf-8", errors="replace") as f:
+def escaped(path):
+    """A literal path for a rule's input or output: braces doubled."""
+    return path.replace("{", "{{").replace("}", "}}")
+
+
+def slide_files(stem):
+    """The files a slide's job leaves in results/map/ (as tmacut-map names
+    them); the grid and the contact sheet only when the slide was cut."""
+    return {
+        "tsv": f"results/map/{stem}_cells.tsv",
+        "geojson": f"results/map/{stem}_cells.geojson",
+        "svg": f"results/map/{stem}_map.svg",
+        "figures": f"results/map/{stem}_figures.txt",
+        "qptma": f"results/map/{stem}.qptma",
+        "sheet": f"results/map/{stem}_sheet.png",
+    }
+
+
+def lost_outputs(stem):
+    """The files of a slide cut earlier that are gone: its cells, as its table
+    names them, its grid and its contact sheet. None for a slide never cut or
+    not cut (nothing to lose)."""
+    files = slide_files(stem)
+    if not all(os.path.exists(files[k]) for k in ("tsv", "figures")):
+        return []
+    # A slide changed since its table was written is cut again anyway, and
+    # may give other cells: only the files of an unchanged slide are asked for.
+    if os.path.getmtime(SLIDE_FILES[stem]) > os.path.getmtime(files["tsv"]):
+        return []
+    with open(files["figures"], encoding="utf-8", errors="replace") as f:
         if f.readline().strip():
-            return False  # not cut: no cells to miss
-    with open(table, encoding="utf-8", errors="replace") as f:
+            return []  # not cut: no cells to miss
+    with open(files["tsv"], encoding="utf-8", errors="replace") as f:
         names = [line.split("\t", 1)[0] for line in f.read().splitlines()[1:] if line]
-    return any(not os.path.exists(f"results/cells/{stem}_{name}.png") for name in names)
+    wanted = [f"results/cells/{stem}_{name}.png" for name in names]
+    if names:
+        wanted += [files["qptma"], files["sheet"]]
+    lost = [path for path in wanted if not os.path.exists(path)]
+    if lost:
+        print(f"tmacut workflow: {len(lost)} files of {stem} are missing ({lost[0]}, ...); "
+              "it is cut again", file=sys.stderr)
+    return lost
 
 
-# A slide whose cells went missing is cut again: its finished mark and the
-# page are withdrawn, so the cut rule runs for it as for a new slide (an
-# existing page alone would keep Snakemake from looking further).
-for _stem in SLIDE_FILES:
-    if cells_missing(_stem):
-        print(f"tmacut workflow: cells of {_stem} are missing from results/cells; cutting it again",
-              file=sys.stderr)
-        os.remove(f"results/map/{_stem}_figures.txt")
-        if os.path.exists("results/map/index.html"):
-            os.remove("results/map/index.html")
+# Read once: what each slide's earlier run lost.
+LOST = {stem: lost_outputs(stem) for stem in SLIDE_FILES}
+
+
+def program_problem(program):
+    """Why the program named in the settings cannot be run, or None."""
+    if os.sep in program:
+        return None if os.access(program, os.X_OK) else f"{program} is not an executable file"
+    return None if shutil.which(program) else f"{program} is not on the PATH"
+
+
+def check_programs():
+    """Said once, when a run starts (not on a dry run or --lint), rather than
+    as every slide's failure."""
+    problem = program_problem(config["tmacut_map"])
+    if SLIDE_FILES and problem:
+        raise WorkflowError(
+            f"tmacut-map cannot be run: {problem}; install it (make install) or set tmacut_map "
+            "in config/config.yaml or with --config tmacut_map=PATH"
+        )
 
 
 def run_summary():
