@@ -152,6 +152,9 @@ SpngContext new_decoder(const std::string& name) {
   if (!context)
     failure_stop(FailureKind::internal,
                  "cannot decode " + quoted_notation(name) + ": the PNG decoder could not start");
+  // One rule for every chunk: a wrong checksum refuses the file. libspng
+  // would drop an ancillary chunk (the pixel size's pHYs) silently.
+  spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   return context;
 }
 

@@ -75,7 +75,13 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   // A text chunk is never inflated, but its checksum is still checked.
   std::string bad_text = testing::with_chunk_after_header(good, testing::png_chunk("tEXt", "k\0v"));
   bad_text[33 + 8 + 3] ^= 0x01;
+  // The pixel size's chunk is read, not skipped: one rule for every chunk, a
+  // wrong checksum refuses the file (it was dropped silently).
+  std::string bad_phys = testing::with_chunk_after_header(
+      good, testing::png_chunk("pHYs", std::string("\0\0\x0f\x61\0\0\x0f\x61\x01", 9)));
+  bad_phys[33 + 8 + 9] ^= 0x01;
   const std::pair<std::string, const char*> cases[] = {
+      {bad_phys, "invalid chunk checksum"},
       {bad_last_crc, "invalid chunk checksum"},
       {bad_trailing_crc, "invalid chunk checksum"},
       {good.substr(0, last_idat_crc + 2), "end of stream"},
