@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // An interrupted run leaves no temporary file behind.
-  tmacut::remove_temporary_files_on_interrupt();
+  tmacut::remove_temporary_files_on_interrupt(
+      "tmacut: interrupted: the cells written before stay in ./output, and none is left "
+      "half-written\n");
   tmacut::BatchProgress progress;
   // Any report ends the run with status 101, the status users' scripts test
   // for: the first file that cannot be processed stops the batch.

@@ -99,7 +99,9 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  tmacut::remove_temporary_files_on_interrupt();
+  tmacut::remove_temporary_files_on_interrupt(
+      "tmacut-map: interrupted: the maps and cells written before stay, and none is left "
+      "half-written; the page, index.html, is written only when a run ends\n");
   tmacut::MapOptions options;
   tmacut::ScanOptions scan;
   [[maybe_unused]] bool scan_option = false;  // read only where scans are built

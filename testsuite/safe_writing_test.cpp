@@ -75,6 +75,10 @@ TEST(SafeWriting, SigtermDuringExportLeavesOnlyCompleteCells) {
   kill(child, SIGTERM);
   const ToolRun run = finish_tool(child, dir.path());
   EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << ": " << run.err;
+  // The user is told what was kept.
+  EXPECT_NE(run.err.find("tmacut: interrupted: the cells written before stay in ./output"),
+            std::string::npos)
+      << run.err;
   for (const std::string& name : file_names(dir / "output")) EXPECT_NE(name[0], '.') << name;
   expect_only_complete_pngs(dir / "output");
 }

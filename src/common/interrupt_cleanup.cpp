@@ -76,6 +76,9 @@ void withdraw(size_t slot) {
 
 namespace {
 
+// Said on standard error when a signal ends the process; static text.
+std::atomic<const char*> interrupt_note{nullptr};
+
 extern "C" void remove_and_reraise(int signal_number) {
   // Only async-signal-safe calls: stop further creations, wait for the ones
   // under way on other threads, unlink the known names, then die of the
@@ -94,13 +97,20 @@ extern "C" void remove_and_reraise(int signal_number) {
     while (state == kCreating) state = slot.state.load();
     if (state == kCreated) unlink(slot.path.load());
   }
+  // What was kept, in the user's words: a fixed text, written whole.
+  if (const char* note = interrupt_note.load(); note != nullptr) {
+    size_t length = 0;
+    while (note[length] != '\0') ++length;
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, note, length);
+  }
   std::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
 }  // namespace
 
-void remove_temporary_files_on_interrupt() {
+void remove_temporary_files_on_interrupt(const char* note) {
+  interrupt_note.store(note);
   struct sigaction action {};
   action.sa_handler = remove_and_reraise;
   sigemptyset(&action.sa_mask);

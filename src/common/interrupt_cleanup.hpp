@@ -30,8 +30,10 @@ void mark_created(size_t slot);
 // The file is gone or renamed: the slot is free again.
 void withdraw(size_t slot);
 
+// With `note` (static text), the handler first writes it to standard error,
+// saying what was kept.
 // Makes SIGINT, SIGTERM and SIGHUP remove every temporary file in flight, then
 // end the process by that signal, as it would have without the handler.
-void remove_temporary_files_on_interrupt();
+void remove_temporary_files_on_interrupt(const char* note = nullptr);
 
 }  // namespace tmacut
