@@ -1,6 +1,7 @@
 // tmacut-map: a map of every slide (SVG), the cells' coordinates for slide
 // viewers (TSV, GeoJSON) and a batch page (index.html), from the same
 // detection and grid that tmacut cuts by.
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
@@ -87,6 +89,42 @@ bool slide_is_scan(const std::string& path) {
   (void)path;
   return false;
 #endif
+}
+
+// The options, for a misspelt one's nearest.
+constexpr const char* kOptions[] = {
+    "-o",           "--cells",   "--cut",   "--detection", "--background", "--scale", "--array-map",
+    "--index-only", "--skipped", "--level", "--max-side",  "--cut-level",  "--help",  "--version"};
+
+// Edits (insertions, deletions, changes) from one text to the other.
+size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// One line, and the nearest option when one is near: the whole help would
+// push the mistake off the screen.
+int unknown_option(const std::string& argument) {
+  const char* nearest = nullptr;
+  size_t best = 3;  // more edits than 2 is no misspelling
+  for (const char* option : kOptions) {
+    const size_t distance = edit_distance(argument, option);
+    if (distance < best) best = distance, nearest = option;
+  }
+  std::fprintf(stderr, "tmacut-map: unknown option %s%s; tmacut-map --help lists them\n",
+               tmacut::quoted_notation(argument).c_str(),
+               nearest != nullptr ? (std::string(": did you mean ") + nearest + "?").c_str() : "");
+  return 2;
 }
 
 int usage_error(const std::string& message) {
@@ -184,7 +222,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--") {
       for (++k; k < argc; ++k) options.slides.push_back(argv[k]);
     } else if (!argument.empty() && argument[0] == '-') {
-      return usage_error("unknown option " + tmacut::quoted_notation(argument));
+      return unknown_option(argument);
     } else {
       options.slides.push_back(argument);
     }

@@ -189,7 +189,7 @@ TEST(Map, ASlideTooLargeForTheMemoryAtHandIsThatSlidesReportAndTheRunGoesOn) {
   limited.address_space_limit = 200l << 20;
   const MapRun map = run_map_tool(dir.path(), {}, limited);
   EXPECT_EQ(map.status, 1) << map.err;
-  EXPECT_NE(map.err.find("\"input/a_large.png\": there was not enough memory"), std::string::npos)
+  EXPECT_NE(map.err.find("tmacut-map: there was not enough memory to map \"input/a_large.png\""), std::string::npos)
       << map.err;
   EXPECT_EQ(read_tsv(dir / "map" / "b_good_cells.tsv").size(), 12u);
   EXPECT_NE(read_file(dir / "map" / "index.html").find("not enough memory"), std::string::npos);

@@ -164,7 +164,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
         write_output_file(folder / entry.map_file, slide_map_svg(map));
         write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
-        write_output_file(folder / (stem + "_cells.geojson"), cells_geojson(map.cells, scale, stem));
+        write_output_file(folder / (stem + "_cells.geojson"),
+                          cells_geojson(map.cells, scale, stem));
         // A file this run does not write for the slide is removed, so that
         // an earlier run's sheet or grid never stands beside a new failure.
         if (!map.sheet_png.empty()) {
@@ -213,8 +214,12 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       // The report as tmacut gives it, then what it means in plain words.
       const std::string plain =
           entry.reason.empty() || entry.reason == entry.failure ? "" : " (" + entry.reason + ")";
-      std::fprintf(stderr, "tmacut-map: %s: %s%s\n", quoted_notation(path).c_str(),
-                   entry.failure.c_str(), plain.c_str());
+      // The report names the slide already where it comes from the decoder.
+      const std::string quoted = quoted_notation(path);
+      const std::string where =
+          entry.failure.find(quoted) == std::string::npos ? quoted + ": " : "";
+      std::fprintf(stderr, "tmacut-map: %s%s%s\n", where.c_str(), entry.failure.c_str(),
+                   plain.c_str());
       exit_status = 1;
     }
     report.push_back(std::move(entry));

@@ -81,7 +81,13 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
                      std::to_string(header.bit_depth) + "-bit " +
                      colour_type_name(header.color_type) +
                      (has_transparency ? " with transparency" : "") +
-                     " samples; save it as 8-bit RGB (colour type 2) without alpha");
+                     " samples; save it as 8-bit RGB (colour type 2) without alpha, for "
+                     "example with " +
+                     (has_transparency || header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                              header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA
+                          ? std::string("vips flatten IN.png FLAT.v --background 255, then vips "
+                                        "colourspace FLAT.v OUT.png srgb")
+                          : std::string("vips colourspace IN.png OUT.png srgb")));
   }
 
   // A side past any slide's (the larger at most 9,998,999 pixels) cannot be
