@@ -137,7 +137,8 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
   EXPECT_NE(map.err.find("\"input/a_blank.png\": Sorry, we could not process this image!"),
             std::string::npos)
       << map.err;
-  EXPECT_NE(map.err.find("\"input/b_broken.png\": cannot decode"), std::string::npos) << map.err;
+  EXPECT_NE(map.err.find("tmacut-map: cannot decode \"input/b_broken.png\""), std::string::npos)
+      << map.err;
   const std::string svg = read_file(dir / "maps" / "a_blank_map.svg");
   EXPECT_NE(svg.find("a_blank: not cut: no "), std::string::npos);   // in plain words
   EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos);  // the slide is still shown
@@ -189,7 +190,8 @@ TEST(Map, ASlideTooLargeForTheMemoryAtHandIsThatSlidesReportAndTheRunGoesOn) {
   limited.address_space_limit = 200l << 20;
   const MapRun map = run_map_tool(dir.path(), {}, limited);
   EXPECT_EQ(map.status, 1) << map.err;
-  EXPECT_NE(map.err.find("tmacut-map: there was not enough memory to map \"input/a_large.png\""), std::string::npos)
+  EXPECT_NE(map.err.find("tmacut-map: there was not enough memory to map \"input/a_large.png\""),
+            std::string::npos)
       << map.err;
   EXPECT_EQ(read_tsv(dir / "map" / "b_good_cells.tsv").size(), 12u);
   EXPECT_NE(read_file(dir / "map" / "index.html").find("not enough memory"), std::string::npos);
