@@ -49,6 +49,8 @@ PREFIX ?= /usr/local
 install:
 	$(MAKE) programs PROGRAM_PACKAGES="$(PROGRAM_PACKAGES) $(SCAN_PACKAGES)" CMAKE_ARGS="-DTMACUT_SCANS=ON $(CMAKE_ARGS)"
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@echo "installed under $(PREFIX): the programs in $(PREFIX)/bin, the workflow in $(PREFIX)/share/tmacut;"
+	@echo "man pages: man -M $(PREFIX)/share/man tmacut (or add $(PREFIX)/share/man to MANPATH)"
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the
 # per-stage micro benchmarks. BENCH_WORKLOADS picks workloads (demo W1 W2 W3 real).
