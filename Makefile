@@ -8,7 +8,7 @@ BUILD ?= build
 PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev libisal-dev nlohmann-json3-dev
 SCAN_PACKAGES = libvips-dev
 TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
-  chromium snakemake libvips-tools man-db strace
+  chromium snakemake libvips-tools man-db strace libclang-rt-14-dev
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 
