@@ -10,6 +10,7 @@
 
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "common/path_text.hpp"
 
 namespace tmacut {
 
@@ -25,7 +26,8 @@ CellBatchWriter::CellBatchWriter(const CellSource& source, const std::vector<Cel
                                         source.pixels_per_metre_down);
 }
 
-std::string CellBatchWriter::write_cell(size_t job, Worker& worker, TemporaryFile& file) {
+std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worker,
+                                                       TemporaryFile& file) {
   std::string reason;
   try {
     source_.compose(jobs_[job].centre, worker.image);
@@ -35,15 +37,21 @@ std::string CellBatchWriter::write_cell(size_t job, Worker& worker, TemporaryFil
     // Reported like any failed cell: an exception must not leave a worker thread.
     reason = "out of memory";
   } catch (const FailureStop& stop) {
-    // A source that reads its pixels from elsewhere (a scan) may fail too.
-    reason = stop.message;
+    // A source that reads its pixels from elsewhere (a scan) may fail too:
+    // that failure is kept as it is, not reported as a write.
+    return stop;
   }
-  if (!reason.empty()) return reason;
-  int error = file.create(jobs_[job].path);
-  if (error == 0) error = file.write(worker.png.data(), worker.png.size());
-  // Closed once written, so a run never holds hundreds of descriptors.
-  if (error == 0) error = file.close_file();
-  return error == 0 ? "" : os_error_text(error);
+  if (reason.empty()) {
+    int error = file.create(jobs_[job].path);
+    if (error == 0) error = file.write(worker.png.data(), worker.png.size());
+    // Closed once written, so a run never holds hundreds of descriptors.
+    if (error == 0) error = file.close_file();
+    if (error != 0) reason = os_error_text(error);
+  }
+  if (reason.empty()) return std::nullopt;
+  return FailureStop{
+      FailureKind::input_output,
+      "cannot write the cell image " + quoted_notation(jobs_[job].path) + ": " + reason};
 }
 
 WrittenBatch CellBatchWriter::write(size_t first, size_t count) {
@@ -51,26 +59,26 @@ WrittenBatch CellBatchWriter::write(size_t first, size_t count) {
   batch.first = first;
   batch.count = count;
   batch.files.resize(count);
-  std::vector<std::string> reasons(count);
+  std::vector<std::optional<FailureStop>> failures(count);
   std::atomic<size_t> written{0};
   std::atomic<size_t> first_failure{count};
   parallel_for(count, [&](size_t i, size_t worker) {
     if (i > first_failure.load()) return;
-    std::string reason = write_cell(first + i, workers_[worker], batch.files[i]);
-    if (reason.empty()) {
+    std::optional<FailureStop> failure = write_cell(first + i, workers_[worker], batch.files[i]);
+    if (!failure) {
       ++written;
       // Only the calling thread (worker 0) reports.
       if (progress_ && worker == 0) progress_(first + written.load(), jobs_.size());
       return;
     }
-    reasons[i] = std::move(reason);
+    failures[i] = std::move(failure);
     batch.files[i] = TemporaryFile();
     for (size_t seen = first_failure.load();
          i < seen && !first_failure.compare_exchange_weak(seen, i);) {
     }
   });
   batch.failed = first_failure.load();
-  if (batch.failed < count) batch.reason = reasons[batch.failed];
+  if (batch.failed < count) batch.failure = std::move(failures[batch.failed]);
   // Files after the failure are gone already; none is ever renamed.
   batch.files.resize(batch.failed);
   return batch;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/failure.hpp"
 #include "common/geometry.hpp"
 #include "common/temporary_file.hpp"
 #include "export/compose_cell_image.hpp"
@@ -34,13 +35,16 @@ using ExportProgress = std::function<void(size_t written, size_t total)>;
 
 // A run of consecutive cells written to exclusive temporary files, not yet in
 // place. `failed` is the first cell of the run that could not be written (the
-// run's length when none failed), `reason` why; the files after it are gone.
+// run's length when none failed), `failure` why, with its kind: a cell that
+// could not be encoded or written is an input_output failure naming the
+// cell's file; a source that could not give the cell's pixels (a scan that
+// cannot be read) keeps its own failure. The files after it are gone.
 struct WrittenBatch {
   size_t first = 0;
   size_t count = 0;
   std::vector<TemporaryFile> files;
   size_t failed = 0;
-  std::string reason;
+  std::optional<FailureStop> failure;
 };
 
 // Writes runs of cells on every usable processor, each thread keeping its
@@ -60,8 +64,8 @@ class CellBatchWriter {
     CellEncoder encoder;
     std::vector<uint8_t> png;
   };
-  // Why cell `job` could not be written to `file`, or empty.
-  std::string write_cell(size_t job, Worker& worker, TemporaryFile& file);
+  // Why cell `job` could not be written to `file`, or nothing.
+  std::optional<FailureStop> write_cell(size_t job, Worker& worker, TemporaryFile& file);
 
   const CellSource& source_;
   const std::vector<CellFileJob>& jobs_;

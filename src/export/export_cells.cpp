@@ -72,15 +72,15 @@ void export_cells(const CellSource& source, const CellTable& cells, const std::s
       std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1), 1, kBatchCells));
   for (size_t first = 0; first < jobs.size(); first += batch_cells) {
     WrittenBatch batch = writer.write(first, std::min(batch_cells, jobs.size() - first));
-    const size_t failed = batch.first + batch.failed;
-    const bool complete = batch.failed == batch.count;
-    const std::string reason = batch.reason;
+    const std::optional<FailureStop> failure = batch.failure;
     // The cells before a failed one are still put in place, in order.
     if (const std::optional<CommitFailure> earlier = committer.commit(std::move(batch)))
       fail(earlier->job, earlier->reason);
-    if (!complete) {
+    if (failure) {
       if (const std::optional<CommitFailure> last = committer.wait()) fail(last->job, last->reason);
-      fail(failed, reason);
+      // The failure itself, of its own kind: a scan that cannot be read is
+      // not a write that failed.
+      throw *failure;
     }
   }
   if (const std::optional<CommitFailure> last = committer.wait()) fail(last->job, last->reason);

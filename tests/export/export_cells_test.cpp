@@ -72,6 +72,27 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   EXPECT_TRUE(fs::is_directory("output/s_B-1.png"));
 }
 
+TEST_F(ExportCells, ASourceThatCannotGiveACellKeepsItsOwnFailure) {
+  // A scan whose region for B-1 cannot be read: the report is the scan's,
+  // of its kind, not "cannot write the cell image".
+  CellSource source;
+  source.side = 10;
+  source.compose = [](Point centre, CellImage& cell) {
+    if (centre == Point{4, 10})
+      failure_stop(FailureKind::bad_input, "the scan cannot be read: a tile is damaged");
+    cell.side = 10;
+    cell.pixels.assign(300, 200);
+  };
+  try {
+    export_cells(source, kTable, "./output/", "s");
+    FAIL() << "no failure";
+  } catch (const FailureStop& stop) {
+    EXPECT_EQ(stop.kind, FailureKind::bad_input);
+    EXPECT_EQ(stop.message, "the scan cannot be read: a tile is damaged");
+  }
+  EXPECT_EQ(testing::file_names("output"), (std::vector<std::string>{"s_A-1.png", "s_A-2.png"}));
+}
+
 TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
   // Cells go out in batches, each written while the one before it is put in
   // place. A folder at cell k's name stops the run at k, whether k is early
