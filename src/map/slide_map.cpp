@@ -40,6 +40,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
                   [&](DecodeProgress* progress) { return options.reader->decode(progress); }, true);
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
+    if (options.reader != nullptr) map.source = options.reader->description();
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     // The decoded slide is needed again only to cut from.

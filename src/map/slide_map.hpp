@@ -29,6 +29,7 @@ struct SlideMap {
   std::vector<CellRecord> cells;  // as tmacut writes them
   uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
   std::string warning;            // the array map does not fit, or empty
+  std::string source;             // how a scan was read (level, depth scaled), or empty
   Background background;          // the estimate, and the step taken for detection
   size_t cells_written = 0;       // by the cut, when one was asked for
 

@@ -150,6 +150,7 @@ std::vector<std::string> map_caption(const SlideMap& map) {
     }
     lines.push_back(found);
   }
+  if (!map.source.empty()) lines.push_back(map.source);
   if (map.width > 0) lines.push_back(map.background.description());
   if (!map.warning.empty()) lines.push_back("warning: " + map.warning);
   return lines;

@@ -1,6 +1,7 @@
 #include "scan/scan_levels.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/failure.hpp"
@@ -119,7 +120,41 @@ VipsImagePointer open_level(const std::string& link, const ScanLevel& level) {
   return load(link, level.option.empty() ? nullptr : level.option.c_str(), level.value);
 }
 
-VipsImagePointer as_rgb8(VipsImage* image) {
+std::string SampleRange::description() const {
+  if (depth.empty()) return "";
+  char text[128];
+  std::snprintf(text, sizeof text, "%s samples %.6g to %.6g scaled to 8 bits", depth.c_str(), low,
+                high);
+  return text;
+}
+
+namespace {
+
+std::string depth_name(VipsBandFormat format) {
+  switch (format) {
+    case VIPS_FORMAT_CHAR:
+      return "signed 8-bit";
+    case VIPS_FORMAT_USHORT:
+      return "16-bit";
+    case VIPS_FORMAT_SHORT:
+      return "signed 16-bit";
+    case VIPS_FORMAT_UINT:
+      return "32-bit";
+    case VIPS_FORMAT_INT:
+      return "signed 32-bit";
+    case VIPS_FORMAT_FLOAT:
+      return "32-bit float";
+    case VIPS_FORMAT_DOUBLE:
+      return "64-bit float";
+    default:
+      return "complex";
+  }
+}
+
+}  // namespace
+
+VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& range,
+                         SampleRange* used) {
   g_object_ref(image);
   VipsImagePointer current(image);
   // Each step makes `made` from `current`, which it then replaces.
@@ -129,6 +164,34 @@ VipsImagePointer as_rgb8(VipsImage* image) {
     current.reset(made);
     made = nullptr;
   };
+  SampleRange scale;
+  const VipsBandFormat format = vips_image_get_format(current.get());
+  if (format != VIPS_FORMAT_UCHAR) {
+    // Brought to 8 bits first, so that flattening below works on 8-bit
+    // samples whatever the depth.
+    scale.depth = depth_name(format);
+    if (format == VIPS_FORMAT_COMPLEX || format == VIPS_FORMAT_DPCOMPLEX)
+      vips_failure("the scan's samples are complex numbers, which tmacut-map does not read");
+    if (range) {
+      scale.low = range->low, scale.high = range->high;
+    } else {
+      double low = 0, high = 0;
+      if (vips_min(current.get(), &low, nullptr) != 0 ||
+          vips_max(current.get(), &high, nullptr) != 0)
+        vips_failure(kCannotRead);
+      scale.low = low, scale.high = high;
+    }
+    const double span = scale.high > scale.low ? scale.high - scale.low : 1.0;
+    const double a = 255.0 / span, b = -scale.low * 255.0 / span;
+    take(vips_linear1(current.get(), &made, a, b, nullptr));
+    take(vips_cast(current.get(), &made, VIPS_FORMAT_UCHAR, nullptr));
+    // Read as 8-bit from here on: transparency's greatest value is 255.
+    take(vips_copy(current.get(), &made, "interpretation",
+                   vips_image_get_bands(current.get()) >= 3 ? VIPS_INTERPRETATION_sRGB
+                                                            : VIPS_INTERPRETATION_B_W,
+                   nullptr));
+  }
+  if (used != nullptr) *used = scale;
   const int bands = vips_image_get_bands(current.get());
   if (bands == 2 || bands == 4) {
     // Transparent background (OpenSlide's) becomes white.
@@ -143,8 +206,6 @@ VipsImagePointer as_rgb8(VipsImage* image) {
   } else if (vips_image_get_bands(current.get()) != 3) {
     take(vips_extract_band(current.get(), &made, 0, "n", 3, nullptr));
   }
-  if (vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR)
-    take(vips_cast(current.get(), &made, VIPS_FORMAT_UCHAR, nullptr));
   return current;
 }
 

@@ -44,9 +44,21 @@ LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uin
 // The level as an image, not yet read.
 VipsImagePointer open_level(const std::string& link, const ScanLevel& level);
 
+// How samples of another depth than 8 bits are brought to 8 bits: low
+// becomes 0 and high 255, linearly (a 16-bit DAPI scan of 0 to 4080 shows
+// its cores, where a cast would clip them all white).
+struct SampleRange {
+  double low = 0, high = 255;
+  std::string depth;  // "16-bit", "32-bit float", ...; empty for 8-bit samples
+  // "16-bit samples 0 to 4080 scaled to 8 bits", or empty.
+  std::string description() const;
+};
+
 // The image as 8-bit RGB, as tmacut reads slides: transparency flattened on
-// white, grey repeated in three bands, bands past the third dropped, samples
-// cast to 8 bits.
-VipsImagePointer as_rgb8(VipsImage* image);
+// white, grey repeated in three bands, bands past the third dropped. Samples
+// of another depth are scaled by `range`, or by the image's own range (its
+// least and greatest sample) when none is given; `used` receives the range.
+VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& range = std::nullopt,
+                         SampleRange* used = nullptr);
 
 }  // namespace tmacut

@@ -49,7 +49,10 @@ class ScanReader final : public SlideReader {
                       std::to_string(vips_image_get_height(image.get())) + " to fit " +
                       std::to_string(options_.max_side) + " pixels";
     }
-    const VipsImagePointer rgb = as_rgb8(image.get());
+    SampleRange range;
+    const VipsImagePointer rgb = as_rgb8(image.get(), std::nullopt, &range);
+    range_ = range;
+    if (!range.depth.empty()) description_ += "; " + range.description();
     DecodedImage decoded =
         read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
     decoded.pixels_per_metre_across = pixels_per_metre(scale_);
@@ -67,7 +70,8 @@ class ScanReader final : public SlideReader {
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
     const VipsImagePointer image = open_level(link_->path(), level);
-    const VipsImagePointer rgb = as_rgb8(image.get());
+    // Cells are scaled as the level detection read was, so that they match.
+    const VipsImagePointer rgb = as_rgb8(image.get(), range_);
     CellSource source =
         cells_from_level(rgb.get(), scale_ / level.downsample, divisor, core_size_limit);
     source.pixels_per_metre_across = pixels_per_metre(level.downsample);
@@ -97,7 +101,8 @@ class ScanReader final : public SlideReader {
   std::unique_ptr<PlainNameLink> link_;
   std::vector<ScanLevel> levels_;
   double microns_ = 0;
-  double scale_ = 1;  // of the level detection read, shrinking included
+  double scale_ = 1;                  // of the level detection read, shrinking included
+  std::optional<SampleRange> range_;  // how its samples were brought to 8 bits
   std::string description_;
 };
 

@@ -153,6 +153,42 @@ TEST(AsRgb8, GreyIsRepeatedAndTransparencyFlattenedOnWhite) {
   }
 }
 
+// Samples of another depth are scaled by the level's own range, not clipped:
+// a 16-bit DAPI scan of 0 to 4080 was all white, a float one all black.
+TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
+  start_vips();
+  const std::vector<uint16_t> dapi = {0, 1020, 2040, 4080};
+  const std::vector<float> floats = {-1.0f, 0.0f, 0.5f, 1.0f};
+  struct Case {
+    VipsImagePointer image;
+    std::vector<uint8_t> grey;
+    std::string says;
+  };
+  Case cases[] = {
+      {VipsImagePointer(
+           vips_image_new_from_memory_copy(dapi.data(), 8, 4, 1, 1, VIPS_FORMAT_USHORT)),
+       {0, 63, 127, 255},
+       "16-bit samples 0 to 4080 scaled to 8 bits"},
+      {VipsImagePointer(
+           vips_image_new_from_memory_copy(floats.data(), 16, 4, 1, 1, VIPS_FORMAT_FLOAT)),
+       {0, 127, 191, 255},
+       "32-bit float samples -1 to 1 scaled to 8 bits"},
+  };
+  for (const Case& c : cases) {
+    SampleRange used;
+    const VipsImagePointer rgb = as_rgb8(c.image.get(), std::nullopt, &used);
+    const DecodedImage read = read_rgb8(rgb.get(), "the row", nullptr);
+    ASSERT_EQ(read.pixels.size(), 12u);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(read.pixels[3 * k], c.grey[k]) << c.says << " " << k;
+    EXPECT_EQ(used.description(), c.says);
+    // A given range is kept: cells cut from a finer level are scaled alike.
+    SampleRange again;
+    as_rgb8(c.image.get(), used, &again);
+    EXPECT_EQ(again.low, used.low);
+    EXPECT_EQ(again.high, used.high);
+  }
+}
+
 TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
   const DecodedImage image = testing::patterned_image(1200, 900);
   const VipsImagePointer level = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
