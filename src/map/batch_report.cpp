@@ -32,7 +32,7 @@ constexpr const char* kStyle =
     ".array .estimated{border:2px dashed #ff7f00}"
     ".array .missing{border:2px dotted #b00020;background:rgba(255,255,255,.6)}"
     ".array .label{position:absolute;left:0;right:0;bottom:0;background:rgba(255,255,255,.85);"
-    "font:12px/1.2 sans-serif;padding:1px 2px;overflow:hidden;white-space:nowrap}";
+    "font:11px/1.15 sans-serif;padding:1px 2px;white-space:normal;overflow-wrap:anywhere}";
 
 struct SlideCounts {
   size_t detected = 0, estimated = 0, faint = 0, empty = 0, present = 0;

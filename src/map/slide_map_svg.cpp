@@ -16,6 +16,33 @@ std::string number(double value) {
   return text;
 }
 
+// Each line broken at spaces into lines of at most `letters` letters (UTF-8
+// sequences count once); a word longer than that stands on its own line.
+std::vector<std::string> wrapped(const std::vector<std::string>& lines, size_t letters) {
+  const auto length = [](const std::string& text) {
+    size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+  };
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::string current;
+    size_t at = 0;
+    while (at <= line.size()) {
+      const size_t space = std::min(line.find(' ', at), line.size());
+      const std::string word = line.substr(at, space - at);
+      if (!current.empty() && length(current) + 1 + length(word) > letters) {
+        out.push_back(current);
+        current.clear();
+      }
+      current += (current.empty() ? "" : " ") + word;
+      at = space + 1;
+    }
+    out.push_back(current);
+  }
+  return out;
+}
+
 std::string one_decimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -30,8 +57,12 @@ std::string slide_map_svg(const SlideMap& map) {
   // The caption sits in a band above the slide (negative y), so that it
   // covers no cell.
   const double font = std::max(12.0, std::max(width, height) / 70.0);
-  // One line of the band per caption line, however many there are.
-  const std::vector<std::string> lines = map_caption(map);
+  // One line of the band per caption line, however many there are, each
+  // wrapped at the slide's width (a sans-serif letter is about 0.6 of the
+  // font size wide), so that the end of a long reason, its advice, shows.
+  const size_t letters =
+      static_cast<size_t>(std::max(20.0, (static_cast<double>(width) - font) / (0.6 * font)));
+  const std::vector<std::string> lines = wrapped(map_caption(map), letters);
   const double band = font * (0.3 + 1.25 * static_cast<double>(lines.size()));
   // Reserved once: the picture makes the text megabytes long, and every
   // regrowth would copy it into fresh memory.
