@@ -15,6 +15,7 @@
 
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
+#include "common/number_text.hpp"
 #include "common/path_text.hpp"
 #include "map/run_map.hpp"
 #ifdef TMACUT_HAVE_SCANS
@@ -67,17 +68,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument or two\n"
     "slides with the same stem.\n";
-
-// A whole number of up to seven digits, or none.
-std::optional<uint32_t> whole_number(const std::string& text) {
-  if (text.empty() || text.size() > 7) return std::nullopt;
-  uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  return value;
-}
 
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
@@ -203,7 +193,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--level" || argument == "--max-side" || argument == "--cut-level") {
       if (!has_value) return usage_error(argument + " needs a value");
       const std::string value = argv[++k];
-      const std::optional<uint32_t> number = whole_number(value);
+      const std::optional<uint64_t> number = tmacut::whole_number(value, 1000000);
       const uint32_t least = argument == "--max-side" ? 1000 : 0;
       const uint32_t most = argument == "--max-side" ? 1000000 : 1000;
       if (!number || *number < least || *number > most) {
@@ -211,9 +201,9 @@ int main(int argc, char** argv) {
                            " to " + std::to_string(most) + ", not " +
                            tmacut::quoted_notation(value));
       }
-      if (argument == "--level") scan.level = number;
-      if (argument == "--max-side") scan.max_side = *number;
-      if (argument == "--cut-level") scan.cut_level = number;
+      if (argument == "--level") scan.level = static_cast<uint32_t>(*number);
+      if (argument == "--max-side") scan.max_side = static_cast<uint32_t>(*number);
+      if (argument == "--cut-level") scan.cut_level = static_cast<uint32_t>(*number);
       scan_option = true;
     } else if (argument == "--cut") {
       options.cut = true;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "common/number_text.hpp"
 #include "export/cell_file_name.hpp"
 #include "map/cell_tables.hpp"
 
@@ -55,14 +56,10 @@ std::string lower(std::string text) {
 
 // A number from 1 to kMaxPlaces, counted from 0.
 std::optional<uint32_t> place_number(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.front() == '0') return std::nullopt;
-  uint32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (value > kMaxPlaces) return std::nullopt;
-  return value - 1;
+  if (text.empty() || text.front() == '0') return std::nullopt;
+  const std::optional<uint64_t> value = whole_number(text, kMaxPlaces);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value - 1);
 }
 
 // Row letters (A, B, .. Z, AA, ..) or a row number, counted from 0.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/number_text.hpp"
+
 namespace tmacut {
 
 std::string coordinate_text(double value) {
@@ -75,21 +77,21 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
   }
   const std::string_view tissue = fields[9], um = fields[11];
   if (!is_coordinate(tissue) || tissue.front() == '-' || tissue.size() > 8 ||
-      std::stod(std::string(tissue)) > 1)
+      decimal_number(tissue).value_or(2) > 1)
     return "the tissue share is not a number from 0 to 1";
   if (!um.empty() && (!is_coordinate(um) || um.front() == '-' || um.size() > 24))
     return "the pixel size is not a number";
   cell = CellRecord{};
   cell.name = name;
   cell.row = row;
-  cell.column = static_cast<uint32_t>(std::stoul(std::string(column)));
+  cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(0));
   cell.estimated = status == "estimated";
-  cell.centre_x = static_cast<int64_t>(std::stod(std::string(fields[4])));
-  cell.centre_y = static_cast<int64_t>(std::stod(std::string(fields[5])));
-  cell.left = static_cast<int64_t>(std::stod(std::string(fields[6])));
-  cell.top = static_cast<int64_t>(std::stod(std::string(fields[7])));
-  cell.side = static_cast<uint32_t>(std::stod(std::string(fields[8])));
-  cell.tissue = std::stod(std::string(tissue));
+  cell.centre_x = static_cast<int64_t>(decimal_number(fields[4]).value_or(0));
+  cell.centre_y = static_cast<int64_t>(decimal_number(fields[5]).value_or(0));
+  cell.left = static_cast<int64_t>(decimal_number(fields[6]).value_or(0));
+  cell.top = static_cast<int64_t>(decimal_number(fields[7]).value_or(0));
+  cell.side = static_cast<uint32_t>(decimal_number(fields[8]).value_or(0));
+  cell.tissue = decimal_number(tissue).value_or(0);
   cell.case_id = fields[10];
   return "";
 }
