@@ -7,31 +7,34 @@ namespace tmacut {
 
 namespace {
 
-// Counts of set pixels in each clipped square, through a summed-area table.
-template <typename Keep>
-Mask square_filter(const Mask& mask, uint32_t radius, Keep keep) {
+// Whether any (or every) pixel of each (2 radius + 1)-wide window along a
+// line is set, the window clipped to the line: a running count of the set
+// pixels in the window. `every` asks for a full window of 2 radius + 1 set
+// pixels, so that a window reaching past the line's end is never full.
+void line_window(const uint8_t* in, uint8_t* out, size_t n, size_t stride, uint32_t radius,
+                 bool every) {
+  const size_t side = 2 * static_cast<size_t>(radius) + 1;
+  size_t count = 0;
+  for (size_t x = 0; x < std::min<size_t>(radius, n); ++x) count += in[x * stride];
+  for (size_t x = 0; x < n; ++x) {
+    if (x + radius < n) count += in[(x + radius) * stride];
+    if (x > radius) count -= in[(x - radius - 1) * stride];
+    out[x * stride] = every ? count == side : count > 0;
+  }
+}
+
+// The same over every square: rows, then columns (a square is the product
+// of its row and column windows).
+Mask square_filter(const Mask& mask, uint32_t radius, bool every) {
   const uint32_t w = mask.width, h = mask.height;
+  Mask rows{w, h, std::vector<uint8_t>(mask.set.size(), 0)};
+  for (uint32_t y = 0; y < h; ++y) {
+    const size_t at = static_cast<size_t>(y) * w;
+    line_window(mask.set.data() + at, rows.set.data() + at, w, 1, radius, every);
+  }
   Mask out{w, h, std::vector<uint8_t>(mask.set.size(), 0)};
-  std::vector<uint32_t> table(static_cast<size_t>(w + 1) * (h + 1), 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    uint32_t row = 0;
-    for (uint32_t x = 0; x < w; ++x) {
-      row += mask.set[static_cast<size_t>(y) * w + x];
-      table[static_cast<size_t>(y + 1) * (w + 1) + x + 1] =
-          table[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
-    }
-  }
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint32_t y0 = y >= radius ? y - radius : 0, y1 = std::min(y + radius + 1, h);
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t x0 = x >= radius ? x - radius : 0, x1 = std::min(x + radius + 1, w);
-      const uint32_t count = table[static_cast<size_t>(y1) * (w + 1) + x1] -
-                             table[static_cast<size_t>(y0) * (w + 1) + x1] -
-                             table[static_cast<size_t>(y1) * (w + 1) + x0] +
-                             table[static_cast<size_t>(y0) * (w + 1) + x0];
-      out.set[static_cast<size_t>(y) * w + x] = keep(count, (x1 - x0) * (y1 - y0)) ? 1 : 0;
-    }
-  }
+  for (uint32_t x = 0; x < w; ++x)
+    line_window(rows.set.data() + x, out.set.data() + x, h, w, radius, every);
   return out;
 }
 
@@ -83,13 +86,11 @@ void distance_line(std::vector<int64_t>& f, std::vector<int64_t>& d, std::vector
 }  // namespace
 
 Mask dilated(const Mask& mask, uint32_t radius) {
-  return square_filter(mask, radius, [](uint32_t count, uint32_t) { return count > 0; });
+  return square_filter(mask, radius, false);
 }
 
 Mask eroded(const Mask& mask, uint32_t radius) {
-  const uint32_t side = 2 * radius + 1;
-  return square_filter(mask, radius,
-                       [side](uint32_t count, uint32_t) { return count == side * side; });
+  return square_filter(mask, radius, true);
 }
 
 Mask closed(const Mask& mask, uint32_t radius) {
