@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "common/failure.hpp"
 #include "png_builder.hpp"
@@ -21,11 +22,18 @@
 
 namespace {
 
-// How many inputs the fast path decoded, printed at the end of a run.
+// How many inputs the fast path decoded, and why it left the others, printed
+// at the end of a run.
 struct FastPathCount {
   size_t inputs = 0, decoded = 0;
+  std::map<tmacut::FastPngReason, size_t> reasons;
   ~FastPathCount() {
     std::fprintf(stderr, "fast path: decoded %zu of %zu inputs\n", decoded, inputs);
+    for (const auto& [reason, count] : reasons) {
+      std::fprintf(stderr, "  %s %zu: %s\n",
+                   tmacut::fast_png_declined(reason) ? "declined" : "gave up on", count,
+                   tmacut::fast_png_reason_text(reason));
+    }
   }
 } fast_path_count;
 
@@ -72,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (whole_failure.empty() && !same_image(whole, reference)) std::abort();
 
   DecodedImage fast;
-  const FastPngResult result = decode_png_fast(memory_reader(bytes, png.size()), fast, nullptr);
+  FastPngReason why = FastPngReason::none;
+  const FastPngResult result =
+      decode_png_fast(memory_reader(bytes, png.size()), fast, nullptr, &why);
   ++fast_path_count.inputs;
+  if (why != FastPngReason::none) ++fast_path_count.reasons[why];
   if (result == FastPngResult::decoded) {
     ++fast_path_count.decoded;
     if (!reference_failure.empty() || !same_image(fast, reference)) std::abort();

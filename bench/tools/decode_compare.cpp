@@ -17,6 +17,7 @@
 #include "common/huge_pages.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/decode_input_image_internal.hpp"
+#include "preparation/fast_png_decode.hpp"
 
 namespace {
 
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
     state.avail_out = static_cast<uint32_t>(raw.size());
     if (isal_inflate(&state) != ISAL_DECOMP_OK) std::fprintf(stderr, "inflate failed\n");
   });
+  // Which path "ours" took: the fast one, or libspng and why.
+  tmacut::DecodedImage image;
+  tmacut::FastPngReason why = tmacut::FastPngReason::none;
+  tmacut::decode_png_fast(tmacut::memory_reader(png.data(), png.size()), image, nullptr, &why);
+  std::fprintf(stderr, "%s: fast path: %s\n", argv[1], tmacut::fast_png_reason_text(why));
   std::printf("%.3f %.3f %.3f\n", libspng, ours, inflate);
   return 0;
 }

@@ -99,37 +99,42 @@ struct Header {
   uint32_t per_metre_across = 0, per_metre_down = 0;
 };
 
-// The chunks before the image data; false when the file is not the common
-// case or anything in it is wrong. Ends with the first IDAT's header read.
-bool read_header(ChunkWalk& walk, Header& header) {
+// The chunks before the image data; why the file is not the common case or
+// is wrong (`none` when it is neither). Ends with the first IDAT's header read.
+FastPngReason read_header(ChunkWalk& walk, Header& header) {
+  using R = FastPngReason;
   uint8_t signature[8];
   if (!walk.read_exact(signature, 8) || !std::equal(signature, signature + 8, kSignature.begin()))
-    return false;
+    return R::not_a_png_start;
   std::vector<uint8_t> data;
   if (!walk.next_header() || !is_type(walk.type, "IHDR") || walk.length != 13 || !walk.whole(data))
-    return false;
+    return R::not_a_png_start;
   header.width = big_endian(data.data());
   header.height = big_endian(data.data() + 4);
   const uint8_t depth = data[8], colour = data[9];
   if (header.width == 0 || header.height == 0 || header.width > kMaxChunkLength ||
       header.height > kMaxChunkLength || depth != 8 || (colour != 2 && colour != 3) ||
       data[10] != 0 || data[11] != 0 || data[12] != 0)
-    return false;
+    return R::unusual_layout;
   header.palette = colour == 3;
   bool seen_palette = false;
   while (true) {
-    if (!walk.next_header() || !letters_only(walk.type)) return false;
+    if (!walk.next_header()) return R::broken_before_data;
+    if (!letters_only(walk.type)) return R::unusual_chunk_name;
     if (is_type(walk.type, "IDAT")) break;
     if (is_type(walk.type, "PLTE")) {
       // A suggested palette of an RGB image is rare: left to libspng.
       if (!header.palette || seen_palette || walk.length == 0 || walk.length > 768 ||
-          walk.length % 3 != 0 || !walk.whole(header.colours))
-        return false;
+          walk.length % 3 != 0)
+        return R::suggested_palette;
+      if (!walk.whole(header.colours)) return R::broken_before_data;
       seen_palette = true;
     } else if (is_type(walk.type, "pHYs")) {
-      if (header.has_density || walk.length != 9 || !walk.whole(data)) return false;
+      if (header.has_density || walk.length != 9) return R::unusual_density;
+      if (!walk.whole(data)) return R::broken_before_data;
       const uint32_t across = big_endian(data.data()), down = big_endian(data.data() + 4);
-      if (data[8] > 1 || across > kMaxChunkLength || down > kMaxChunkLength) return false;
+      if (data[8] > 1 || across > kMaxChunkLength || down > kMaxChunkLength)
+        return R::unusual_density;
       header.has_density = true;
       if (data[8] == 1) {
         header.per_metre_across = across;
@@ -138,12 +143,12 @@ bool read_header(ChunkWalk& walk, Header& header) {
     } else if ((walk.type[0] & 0x20) == 0 || is_type(walk.type, "tRNS")) {
       // Another critical chunk (IEND before the image), or transparency,
       // which libspng reports.
-      return false;
+      return R::transparency_or_critical_chunk;
     } else if (!walk.skip(data)) {
-      return false;
+      return R::broken_before_data;
     }
   }
-  return !header.palette || seen_palette;
+  return !header.palette || seen_palette ? R::none : R::palette_missing;
 }
 
 // Turns inflated rows (filter byte, then the filtered bytes) into the image.
@@ -204,10 +209,10 @@ bool plain_zlib_header(uint8_t method, uint8_t flags) {
 }
 
 // Inflates the image data, from the first IDAT's header on, into the image;
-// true when every row came out of one zlib stream that ends exactly with the
-// last IDAT, every checksum right, and the next chunk is not image data.
-bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
-                     DecodeProgress* progress) {
+// `none` when every row came out of one zlib stream that ends exactly with
+// the last IDAT, every checksum right, and the next chunk is not image data.
+FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
+                              DecodeProgress* progress) {
   RowSink sink(header, image);
   std::vector<uint8_t> input(kPieceBytes);
   std::vector<uint8_t> output(std::max<size_t>(size_t{1} << 20, 2 * sink.stride()));
@@ -223,13 +228,14 @@ bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
       if (chunk_left == 0) {
         // The chunk is done: its checksum, then the next, which must be image
         // data while the stream goes on.
-        if (!walk.checksum_matches()) return false;
-        if (!walk.next_header() || !is_type(walk.type, "IDAT")) return false;
+        if (!walk.checksum_matches()) return FastPngReason::checksum_wrong;
+        if (!walk.next_header() || !is_type(walk.type, "IDAT"))
+          return FastPngReason::data_interrupted;
         chunk_left = walk.length;
         continue;
       }
       const size_t piece = std::min(chunk_left, input.size());
-      if (!walk.data(input.data(), piece)) return false;
+      if (!walk.data(input.data(), piece)) return FastPngReason::data_interrupted;
       for (size_t k = 0; k < piece && stream_bytes + k < 2; ++k)
         zlib_header[stream_bytes + k] = input[k];
       stream_bytes += piece;
@@ -240,17 +246,17 @@ bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
     state.next_out = output.data() + filled;
     state.avail_out = static_cast<uint32_t>(output.size() - filled);
     const int code = isal_inflate(&state);
-    if (code != ISAL_DECOMP_OK) return false;
+    if (code != ISAL_DECOMP_OK) return FastPngReason::inflate_failed;
     filled = output.size() - state.avail_out;
     finished = state.block_state == ISAL_BLOCK_FINISH;
     // Every complete row is decoded now, straight into the image.
     const uint32_t before = sink.rows();
     size_t used = 0;
     while (filled - used >= sink.stride() && sink.rows() < header.height) {
-      if (!sink.row(output.data() + used)) return false;
+      if (!sink.row(output.data() + used)) return FastPngReason::bad_row;
       used += sink.stride();
     }
-    if (sink.rows() == header.height && filled > used) return false;  // data past the last row
+    if (sink.rows() == header.height && filled > used) return FastPngReason::data_past_last_row;
     std::memmove(output.data(), output.data() + used, filled - used);
     filled -= used;
     if (progress != nullptr && sink.rows() > before) progress->publish(sink.rows());
@@ -258,8 +264,11 @@ bool read_image_data(ChunkWalk& walk, const Header& header, DecodedImage& image,
   // The stream ends with the rows, the data with the stream.
   if (sink.rows() != header.height || state.avail_in != 0 || chunk_left != 0 || stream_bytes < 2 ||
       !plain_zlib_header(zlib_header[0], zlib_header[1]))
-    return false;
-  return walk.checksum_matches() && walk.next_header() && !is_type(walk.type, "IDAT");
+    return FastPngReason::stream_end_mismatch;
+  if (!walk.checksum_matches()) return FastPngReason::checksum_wrong;
+  if (!walk.next_header()) return FastPngReason::data_interrupted;
+  if (is_type(walk.type, "IDAT")) return FastPngReason::image_data_after_stream;
+  return FastPngReason::none;
 }
 
 }  // namespace
@@ -273,22 +282,71 @@ ByteReader memory_reader(const uint8_t* data, size_t size) {
   };
 }
 
-FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image,
-                              DecodeProgress* progress) {
+const char* fast_png_reason_text(FastPngReason reason) {
+  switch (reason) {
+    case FastPngReason::none:
+      return "decoded";
+    case FastPngReason::not_a_png_start:
+      return "no PNG signature, or no 13-byte IHDR first";
+    case FastPngReason::unusual_layout:
+      return "not 8-bit RGB or palette, interlaced, or a side past 2^31 - 1";
+    case FastPngReason::unusual_chunk_name:
+      return "a chunk named with other than letters";
+    case FastPngReason::suggested_palette:
+      return "a PLTE in an RGB image, a second PLTE, or one of odd length";
+    case FastPngReason::unusual_density:
+      return "a pHYs twice, of a wrong length, or with an unknown unit";
+    case FastPngReason::transparency_or_critical_chunk:
+      return "tRNS, or a critical chunk other than PLTE before the image data";
+    case FastPngReason::palette_missing:
+      return "a palette image without PLTE";
+    case FastPngReason::too_large:
+      return "a side no slide has, or more than the memory at hand";
+    case FastPngReason::broken_before_data:
+      return "cut short, or a checksum wrong, before the image data";
+    case FastPngReason::checksum_wrong:
+      return "an image data chunk's checksum is wrong";
+    case FastPngReason::data_interrupted:
+      return "another chunk, or the file's end, while the image data goes on";
+    case FastPngReason::inflate_failed:
+      return "the deflate stream or its Adler-32 is wrong";
+    case FastPngReason::bad_row:
+      return "a filter type past 4, or a palette index past the palette";
+    case FastPngReason::data_past_last_row:
+      return "more image data than the rows hold";
+    case FastPngReason::stream_end_mismatch:
+      return "rows short, bytes after the stream, or an unusual zlib header";
+    case FastPngReason::image_data_after_stream:
+      return "an IDAT after the stream ended";
+  }
+  return "unknown";
+}
+
+bool fast_png_declined(FastPngReason reason) {
+  return reason != FastPngReason::none && reason < FastPngReason::checksum_wrong;
+}
+
+FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image, DecodeProgress* progress,
+                              FastPngReason* why) {
+  FastPngReason unused;
+  FastPngReason& reason = why != nullptr ? *why : unused;
   ChunkWalk walk(read);
   Header header;
-  if (!read_header(walk, header)) return FastPngResult::declined;
+  reason = read_header(walk, header);
+  if (reason != FastPngReason::none) return FastPngResult::declined;
   const uint64_t bytes = 3 * uint64_t{header.width} * header.height;
   // A side no slide has (the larger at most 9,998,999 pixels), or more than
   // the memory at hand for every buffer this path makes (the image, the
   // rows kept for unfiltering, the inflate output): libspng's path reports
   // it, and nothing is allocated here first.
-  if (std::max(header.width, header.height) >= kTooLargeSide) return FastPngResult::declined;
   const uint64_t row = uint64_t{header.width} * (header.palette ? 1 : 3);
   const uint64_t rows_kept = header.palette ? 3 * row : row;
   const uint64_t inflated = std::max<uint64_t>(uint64_t{1} << 20, 2 * (row + 1));
-  if (bytes + rows_kept + inflated + kPieceBytes > available_memory_bytes())
+  if (std::max(header.width, header.height) >= kTooLargeSide ||
+      bytes + rows_kept + inflated + kPieceBytes > available_memory_bytes()) {
+    reason = FastPngReason::too_large;
     return FastPngResult::declined;
+  }
   image.width = header.width;
   image.height = header.height;
   image.pixels_per_metre_across = header.per_metre_across;
@@ -299,8 +357,8 @@ FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image,
   const ScopeGuard stop([&] {
     if (progress != nullptr) progress->stop();
   });
-  return read_image_data(walk, header, image, progress) ? FastPngResult::decoded
-                                                        : FastPngResult::abandoned;
+  reason = read_image_data(walk, header, image, progress);
+  return reason == FastPngReason::none ? FastPngResult::decoded : FastPngResult::abandoned;
 }
 
 }  // namespace tmacut

@@ -102,13 +102,14 @@ std::string random_rows(uint32_t width, uint32_t height, size_t bpp, int filter,
 struct Outcome {
   FastPngResult fast;
   DecodedImage fast_image;
+  FastPngReason why = FastPngReason::none;
 };
 
 Outcome fast(const std::string& png) {
   Outcome outcome;
   outcome.fast =
       decode_png_fast(memory_reader(reinterpret_cast<const uint8_t*>(png.data()), png.size()),
-                      outcome.fast_image, nullptr);
+                      outcome.fast_image, nullptr, &outcome.why);
   return outcome;
 }
 
@@ -191,50 +192,63 @@ TEST(FastPngDecode, LeavesTheUnusualToLibspngAndDamageForItToReport) {
   broken_text.back() ^= 1;
   std::string bad_idat_checksum = good;
   bad_idat_checksum[bad_idat_checksum.size() - 13] ^= 1;  // the IDAT's CRC, before IEND's 12 bytes
+  using R = FastPngReason;
   struct Case {
     std::string what, png;
     FastPngResult fast;
+    FastPngReason why;
   };
   const std::vector<uint16_t> grey(20 * 6, 7);
   std::vector<uint16_t> rgb(20 * 6 * 3, 9);
   const std::vector<Case> cases = {
-      {"grey", testing::encode_png(20, 6, {0, 8, false, false}, grey), FastPngResult::declined},
-      {"interlaced", testing::encode_png(20, 6, {2, 8, false, true}, rgb), FastPngResult::declined},
-      {"16-bit", testing::encode_png(20, 6, {2, 16, false, false}, rgb), FastPngResult::declined},
+      {"grey", testing::encode_png(20, 6, {0, 8, false, false}, grey), FastPngResult::declined,
+       R::unusual_layout},
+      {"interlaced", testing::encode_png(20, 6, {2, 8, false, true}, rgb), FastPngResult::declined,
+       R::unusual_layout},
+      {"16-bit", testing::encode_png(20, 6, {2, 16, false, false}, rgb), FastPngResult::declined,
+       R::unusual_layout},
       {"RGB with tRNS", testing::encode_png(20, 6, {2, 8, true, false}, rgb),
-       FastPngResult::declined},
+       FastPngResult::declined, R::transparency_or_critical_chunk},
       {"RGB with a suggested palette",
-       testing::with_chunk_after_header(good, png_chunk("PLTE", "abc")), FastPngResult::declined},
-      {"palette without PLTE", mended([](auto& c) { c[0].data[9] = 3; }), FastPngResult::declined},
+       testing::with_chunk_after_header(good, png_chunk("PLTE", "abc")), FastPngResult::declined,
+       R::suggested_palette},
+      {"palette without PLTE", mended([](auto& c) { c[0].data[9] = 3; }), FastPngResult::declined,
+       R::palette_missing},
       {"a chunk named with a digit", testing::with_chunk_after_header(good, png_chunk("tEX1", "x")),
-       FastPngResult::declined},
+       FastPngResult::declined, R::unusual_chunk_name},
       {"an ancillary chunk's checksum wrong", testing::with_chunk_after_header(good, broken_text),
-       FastPngResult::declined},
-      {"the IDAT checksum wrong", bad_idat_checksum, FastPngResult::abandoned},
-      {"Adler-32 wrong", mended([](auto& c) { c[1].data.back() ^= 1; }), FastPngResult::abandoned},
+       FastPngResult::declined, R::broken_before_data},
+      {"the IDAT checksum wrong", bad_idat_checksum, FastPngResult::abandoned, R::checksum_wrong},
+      {"Adler-32 wrong", mended([](auto& c) { c[1].data.back() ^= 1; }), FastPngResult::abandoned,
+       R::inflate_failed},
       {"a row short", testing::png_with_raw_data(20, 6, rows.substr(0, rows.size() - 61)),
-       FastPngResult::abandoned},
+       FastPngResult::abandoned, R::stream_end_mismatch},
       {"a row too many", testing::png_with_raw_data(20, 6, rows + rows.substr(0, 61)),
-       FastPngResult::abandoned},
+       FastPngResult::abandoned, R::data_past_last_row},
       {"filter type 5", testing::png_with_raw_data(20, 6, std::string(1, '\5') + rows.substr(1)),
-       FastPngResult::abandoned},
+       FastPngResult::abandoned, R::bad_row},
       {"bytes after the stream in its IDAT", mended([](auto& c) { c[1].data += "xyz"; }),
-       FastPngResult::abandoned},
+       FastPngResult::abandoned, R::stream_end_mismatch},
       {"an IDAT after the stream ended", mended([](auto& c) {
          c.insert(c.begin() + 2, Chunk{"IDAT", "x"});
        }),
-       FastPngResult::abandoned},
-      {"cut short in the image data", good.substr(0, good.size() - 40), FastPngResult::abandoned},
+       FastPngResult::abandoned, R::image_data_after_stream},
+      {"cut short in the image data", good.substr(0, good.size() - 40), FastPngResult::abandoned,
+       R::data_interrupted},
       {"a palette index past the palette", palette_png(10, 2, 4, random_rows(10, 2, 1, 0, 7, 5)),
-       FastPngResult::abandoned},
+       FastPngResult::abandoned, R::bad_row},
       // Nothing is allocated for a side no slide has: 300,000,000 x 1 cost
       // this path 3.5 GB before the image data ran out.
-      {"wider than any slide", testing::png_claiming_size(300000000, 1), FastPngResult::declined},
+      {"wider than any slide", testing::png_claiming_size(300000000, 1), FastPngResult::declined,
+       R::too_large},
       {"as wide as a PNG may be", testing::png_claiming_size(0x7fffffff, 1),
-       FastPngResult::declined},
+       FastPngResult::declined, R::too_large},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fast(c.png).fast, c.fast) << c.what;
+    const Outcome outcome = fast(c.png);
+    EXPECT_EQ(outcome.fast, c.fast) << c.what;
+    EXPECT_EQ(outcome.why, c.why) << c.what << ": " << fast_png_reason_text(outcome.why);
+    EXPECT_EQ(fast_png_declined(outcome.why), c.fast == FastPngResult::declined) << c.what;
     expect_libspngs_result(c.png, c.what);
   }
 }
