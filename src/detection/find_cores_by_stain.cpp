@@ -394,8 +394,8 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // Cores are told apart with only the holes of a core filled: the gap
   // where four touching cores meet is larger, and filled it would join them
   // into one thick patch.
-  const uint64_t largest_hole = static_cast<uint64_t>(kLargestHoleShare * 3.14159265f *
-                                                      squared(found.core_radius));
+  const uint64_t largest_hole =
+      static_cast<uint64_t>(kLargestHoleShare * 3.14159265f * squared(found.core_radius));
   const Patches core_patches = tissue_patches(stain, found.threshold, largest_hole);
   found.cores = cores_at(core_patches, found.core_radius, 0.3f, nullptr);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
