@@ -16,8 +16,8 @@ snakemake -s "$here/../workflow/Snakefile" --directory "$work" --cores 2 \
   --config tmacut_map="$tmacut_map" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
 cd "$work"
 grep -q "tmacut workflow: 2 cut, 0 not cut, 0 skipped" run.log || { tail -5 run.log; exit 1; }
-[ "$(ls results/cells | grep -c '^small_')" -eq 12 ] || { echo "not 12 cells of small"; exit 1; }
-[ "$(ls results/cells | grep -c '^scan_')" -eq 15 ] || { echo "not 15 cells of scan"; exit 1; }
+[ "$(find results/cells -maxdepth 1 -name 'small_*' -printf . | wc -c)" -eq 12 ] || { echo "not 12 cells of small"; exit 1; }
+[ "$(find results/cells -maxdepth 1 -name 'scan_*' -printf . | wc -c)" -eq 15 ] || { echo "not 15 cells of scan"; exit 1; }
 # Detected on level 1, cut from level 0: twice the side of the level's cells.
 side=$(awk -F'\t' 'NR == 2 { print $9 }' results/map/scan_cells.tsv)
 [ "$(vipsheader -f width results/cells/scan_A-1.png)" = "$side" ] || { echo "scan_A-1 is not $side pixels"; exit 1; }

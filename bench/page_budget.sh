@@ -23,7 +23,7 @@ done
 (cd "$data" && rm -rf output map && mkdir output && "$build/tmacut" > /dev/null && "$build/tmacut-map" > /dev/null)
 
 flags=(--headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync --hide-scrollbars --window-size=1280,1000)
+       --disable-component-update --disable-sync --hide-scrollbars "--window-size=1280,1000")
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 shot() {  # URL: seconds for one screenshot
@@ -34,8 +34,8 @@ shot() {  # URL: seconds for one screenshot
   echo "$end - $start" | bc
 }
 median() { sort -n | sed -n 2p; }
-page=$( (for i in 1 2 3; do shot "file://$data/map/index.html"; done) | median)
-blank=$( (for i in 1 2 3; do shot "about:blank"; done) | median)
+page=$( (for _ in 1 2 3; do shot "file://$data/map/index.html"; done) | median)
+blank=$( (for _ in 1 2 3; do shot "about:blank"; done) | median)
 strace -f -qq -e trace=openat -o "$profile/trace" \
   "$browser" "${flags[@]}" --user-data-dir="$profile" --screenshot="$profile/shot.png" "file://$data/map/index.html" \
   > /dev/null 2>&1 || true

@@ -52,7 +52,7 @@ for name in "${names[@]}"; do
   rm -rf "$work" && mkdir -p "$work/input" "$work/output"
   ln -s "$slide" "$work/input/$name.png"
   walls=() users=() peaks=()
-  for run in 1 2 3; do
+  for _ in 1 2 3; do
     rm -rf "$work/output" && mkdir "$work/output"
     out=$( (cd "$work" && /usr/bin/time -f '%e %U %M' "$build/tmacut" > /dev/null) 2>&1 | tail -n 1)
     read -r wall user peak <<< "$out"
@@ -88,7 +88,7 @@ printf '\n%-6s %9s %10s %7s\n' detect exact_s robust_s robust/exact
 for name in "${names[@]}"; do
   slide=$(slide_of "$name")
   exact=() robust=()
-  for run in 1 2 3; do
+  for _ in 1 2 3; do
     for mode in exact robust; do
       rm -rf "$data/detect-$mode"
       /usr/bin/time -f '%e' -o "$data/detect-time" "$build/tmacut-map" --detection "$mode" --cut \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # workloads is read by the scripts that source this
 # The generated workloads of `make bench` and tools/output_checksums.sh:
 # a name, then make_slide's arguments. Sourced, not run.
 workloads=(

@@ -66,7 +66,8 @@ done
 slide stale.png 3 3
 touch slides/stale.png
 run > second.log 2>&1 || { cat second.log; fail "the second run stopped"; }
-[ "$(ls results/cells | grep -c '^stale_')" -eq 9 ] || fail "stale cells remain: $(ls results/cells | grep '^stale_' | tr '\n' ' ')"
+[ "$(find results/cells -maxdepth 1 -name 'stale_*' -printf . | wc -c)" -eq 9 ] ||
+  fail "stale cells remain: $(find results/cells -maxdepth 1 -name 'stale_*' -printf '%f ')"
 grep -Eq "results/map/(empty|truncated)_cells.tsv" second.log && fail "a failed scan was tried again"
 
 # A dry run or --lint changes nothing, though cells are missing; the real run

@@ -67,7 +67,7 @@ for pair in good:direct/good/output level:direct/level/output; do
 done
 # The grey slide is cut by the background step (tmacut alone cannot), every
 # cell the slide's own pixels.
-[ "$(ls results/cells | grep -c '^grey_')" -eq 12 ] || fail "the grey slide's 12 cells are not all there"
+[ "$(find results/cells -maxdepth 1 -name 'grey_*' -printf . | wc -c)" -eq 12 ] || fail "the grey slide's 12 cells are not all there"
 grep -q "balanced for detection" results/map/grey_figures.txt || fail "the grey slide was not balanced"
 # The OME-TIFF's level 1 is found in its SubIFDs: the same cells as the TIFF's.
 for file in results/cells/scan_*.png; do
