@@ -60,6 +60,9 @@ done
 for scan in empty truncated; do
   grep -q "the scan cannot be read" "results/map/${scan}_figures.txt" || fail "$scan's failure is not recorded"
 done
+# Reports name the user's file, never the workflow's work folder.
+grep -q "slides/truncated.tif" results/logs/truncated.log || fail "the log does not name the user's file"
+grep -rq "results/work" results/map results/logs && fail "a report names the work folder"
 [ "$(grep -c 'the scan cannot be read' results/map/index.html)" -ge 2 ] || fail "the page does not list failed scans"
 
 # A slide replaced by one with a smaller grid keeps only its new cells.

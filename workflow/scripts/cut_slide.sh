@@ -11,7 +11,7 @@ stem=$1 slide=$2 tmacut_map=$3 background=$4
 shift 4
 work="results/work/$stem"
 rm -rf -- "$work"
-mkdir -p -- "$work/input" "$work/output" "$work/map" results/cells results/map
+mkdir -p -- "$work/output" "$work/map" results/cells results/map
 
 # The cells of this slide's earlier runs: "<stem>_<row letters>-<column>.png".
 # A cell name holds no "_", so no other slide's cells match.
@@ -27,10 +27,9 @@ remove_earlier_cells() {
 }
 remove_earlier_cells
 
-# Under the stem's name, whatever the slide's link is called.
-input="$work/input/$stem.${slide##*.}"
-ln -s -- "$(realpath -- "$slide")" "$input"
-"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" "$@" -- "$input"
+# The user's own file, so that every report names it: its name less its
+# extension is the stem, as the workflow found it.
+"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" "$@" -- "$slide"
 echo "tmacut-map exit status: $?"
 # Cells written before a failure are kept, as tmacut keeps them.
 find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -t results/cells/ -- {} +
