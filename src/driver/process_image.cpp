@@ -21,8 +21,8 @@ void process_image(const std::string& path, const std::string& stem, ProgressLin
     status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) +
                 " cells written");
   };
-  export_cells(slide.decoded, grid.cells, "./output/", stem, found.frame.divisor,
-               found.measurement.core_size_limit,
+  export_cells(slide.decoded, grid.cells, "./output/", stem,
+               CellGeometry{found.frame.divisor, found.measurement.core_size_limit},
                status.active() ? ExportProgress(written) : ExportProgress());
 }
 

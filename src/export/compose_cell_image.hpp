@@ -27,6 +27,16 @@ uint32_t cell_side(uint32_t core_size_limit, uint32_t divisor);
 // bottom) gives.
 CellSquare cell_square(Point centre, uint32_t divisor, uint32_t side);
 
+// How a slide's cells are placed and sized, in one value wherever cells are
+// cut: the working image's divisor and the core size limit (in working
+// pixels) that detection found.
+struct CellGeometry {
+  uint32_t divisor = 1;
+  uint32_t core_size_limit = 0;
+  uint32_t side() const { return cell_side(core_size_limit, divisor); }
+  CellSquare square(Point centre) const { return cell_square(centre, divisor, side()); }
+};
+
 // A square output image, 8-bit RGB, row-major.
 struct CellImage {
   uint32_t side = 0;

@@ -40,12 +40,12 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 }  // namespace
 
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, uint32_t divisor, uint32_t core_size_limit,
+                  const std::string& stem, const CellGeometry& geometry,
                   const ExportProgress& progress) {
   CellSource source;
-  source.side = cell_side(core_size_limit, divisor);
-  source.compose = [&decoded, divisor, side = source.side](Point centre, CellImage& cell) {
-    compose_cell_image(decoded, cell_square(centre, divisor, side), cell);
+  source.side = geometry.side();
+  source.compose = [&decoded, geometry](Point centre, CellImage& cell) {
+    compose_cell_image(decoded, geometry.square(centre), cell);
   };
   source.pixels_per_metre_across = decoded.pixels_per_metre_across;
   source.pixels_per_metre_down = decoded.pixels_per_metre_down;

@@ -22,7 +22,7 @@ namespace tmacut {
 // With `progress`, calls progress(cells written, cells in all) from the
 // calling thread as the work goes on.
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, uint32_t divisor, uint32_t core_size_limit,
+                  const std::string& stem, const CellGeometry& geometry,
                   const ExportProgress& progress = {});
 
 // The same with the cells' pixels from `source` (another copy of the slide,

@@ -47,7 +47,8 @@ std::string cell_status_text(const CellRecord& cell) {
 std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
                                      const WorkingImage& working) {
   const uint32_t divisor = found.frame.divisor;
-  const uint32_t side = cell_side(found.measurement.core_size_limit, divisor);
+  const CellGeometry geometry{divisor, found.measurement.core_size_limit};
+  const uint32_t side = geometry.side();
   // Cells found by stain are measured by stain, inside the core's circle, so
   // the tissue of neighbouring cores does not count.
   StainImage stain;
@@ -57,7 +58,7 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
     for (uint32_t c = 0; c < grid.cells[r].size(); ++c) {
       if (!grid.cells[r][c]) continue;
       const Point centre = *grid.cells[r][c];
-      const CellSquare square = cell_square(centre, divisor, side);
+      const CellSquare square = geometry.square(centre);
       CellRecord record;
       record.name = cell_name(r, c);
       record.row = row_letters(r);

@@ -81,14 +81,13 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     if (map.sheet_png.empty() && map.rows() > 0)
       map.warning = "no contact sheet: the grid is too large, or memory ran short";
     if (options.cut_folder) {
+      const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
       std::string folder = *options.cut_folder;
       if (!folder.empty() && folder.back() != '/') folder += '/';
       if (cut_elsewhere) {
-        options.reader->cut_cells(map.grid->cells, map.found->frame.divisor,
-                                  map.found->measurement.core_size_limit, folder, stem);
+        options.reader->cut_cells(map.grid->cells, geometry, folder, stem);
       } else {
-        export_cells(slide.decoded, map.grid->cells, folder, stem, map.found->frame.divisor,
-                     map.found->measurement.core_size_limit);
+        export_cells(slide.decoded, map.grid->cells, folder, stem, geometry);
       }
       map.cells_written = map.cells.size();
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "export/compose_cell_image.hpp"
 #include "grid/cell_table.hpp"
 #include "preparation/decode_progress.hpp"
 #include "preparation/decoded_image.hpp"
@@ -31,9 +32,10 @@ class SlideReader {
   // (a finer level); otherwise they are cut from the decoded pixels.
   virtual bool cuts_elsewhere() const = 0;
 
-  // Cuts the cells of `cells` (centres in working-image pixels of `divisor`)
-  // into `folder` (empty, or ending in "/"), named as tmacut names them.
-  virtual void cut_cells(const CellTable& cells, uint32_t divisor, uint32_t core_size_limit,
+  // Cuts the cells of `cells` (centres in working-image pixels of the
+  // geometry's divisor) into `folder` (empty, or ending in "/"), named as
+  // tmacut names them.
+  virtual void cut_cells(const CellTable& cells, const CellGeometry& geometry,
                          const std::string& folder, const std::string& stem) = 0;
 };
 

@@ -44,13 +44,11 @@ void read_square(VipsImage* level, const CellSquare& square, CellImage& cell) {
 
 }  // namespace
 
-CellSource cells_from_level(VipsImage* level, double factor, uint32_t divisor,
-                            uint32_t core_size_limit) {
-  const uint32_t found_side = cell_side(core_size_limit, divisor);
+CellSource cells_from_level(VipsImage* level, double factor, const CellGeometry& geometry) {
   CellSource source;
-  source.side = static_cast<uint32_t>(std::max<int64_t>(scaled(found_side, factor), 1));
+  source.side = static_cast<uint32_t>(std::max<int64_t>(scaled(geometry.side(), factor), 1));
   source.compose = [=, side = source.side](Point centre, CellImage& cell) {
-    const CellSquare square = cell_square(centre, divisor, found_side);
+    const CellSquare square = geometry.square(centre);
     read_square(level, CellSquare{scaled(square.left, factor), scaled(square.top, factor), side},
                 cell);
   };

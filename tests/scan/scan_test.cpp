@@ -199,7 +199,8 @@ TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
                                       {598, 3},   {320, 449}, {10, 200}};
   for (const double factor : {1.0, 2.0}) {
     // Detection read a level `factor` times coarser than this one.
-    const CellSource source = cells_from_level(level.get(), factor, divisor, core_size_limit);
+    const CellSource source =
+        cells_from_level(level.get(), factor, CellGeometry{divisor, core_size_limit});
     EXPECT_EQ(source.side, static_cast<uint32_t>(side * factor));
     for (const Point centre : centres) {
       CellImage cut;
