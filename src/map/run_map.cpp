@@ -18,6 +18,7 @@
 #include "map/array_map.hpp"
 #include "map/batch_report.hpp"
 #include "map/cell_tables.hpp"
+#include "map/map_file_names.hpp"
 #include "map/qupath_files.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_map_svg.hpp"
@@ -124,7 +125,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     entry.path = path;
     entry.stem = stem;
     entry.cells_folder = cells_folder;
-    entry.map_file = stem + "_map.svg";
+    const MapFileNames names = map_file_names(stem);
+    entry.map_file = names.svg;
     std::vector<std::string> caption;
     if (options.index_only) {
       caption = read_written_map(folder, entry);
@@ -163,24 +165,23 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         TableScale scale{options.scale * level_scale, 0};
         if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
         write_output_file(folder / entry.map_file, slide_map_svg(map));
-        write_output_file(folder / (stem + "_cells.tsv"), cells_tsv(map.cells, scale));
-        write_output_file(folder / (stem + "_cells.geojson"),
-                          cells_geojson(map.cells, scale, stem));
+        write_output_file(folder / names.tsv, cells_tsv(map.cells, scale));
+        write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
         // A file this run does not write for the slide is removed, so that
         // an earlier run's sheet or grid never stands beside a new failure.
         if (!map.sheet_png.empty()) {
-          write_output_file(folder / (stem + "_sheet.png"),
+          write_output_file(folder / names.sheet,
                             std::string(map.sheet_png.begin(), map.sheet_png.end()));
         } else {
-          fs::remove(folder / (stem + "_sheet.png"), ignored);
+          fs::remove(folder / names.sheet, ignored);
         }
         if (map.grid) {
-          write_output_file(folder / (stem + ".qptma"),
+          write_output_file(folder / names.qptma,
                             cells_qptma(map.cells, map.rows(), map.columns(), scale));
         } else {
-          fs::remove(folder / (stem + ".qptma"), ignored);
+          fs::remove(folder / names.qptma, ignored);
         }
-        write_output_file(folder / (stem + "_figures.txt"), figures_text(map));
+        write_output_file(folder / names.figures, figures_text(map));
         if (!map.warning.empty()) {
           status.clear();
           std::fprintf(stderr, "tmacut-map: %s: warning: %s\n", quoted_notation(path).c_str(),
@@ -203,8 +204,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       }
     }
     std::error_code missing;
-    if (fs::is_regular_file(folder / (stem + "_sheet.png"), missing))
-      entry.sheet_file = stem + "_sheet.png";
+    if (fs::is_regular_file(folder / names.sheet, missing)) entry.sheet_file = names.sheet;
     for (const CellRecord& cell : entry.cells) {
       entry.cell_present.push_back(
           fs::is_regular_file(fs::path(options.cells) / cell_file_name(stem, cell.name), ignored));

@@ -7,6 +7,7 @@
 
 #include "common/path_text.hpp"
 #include "map/cell_tables.hpp"
+#include "map/map_file_names.hpp"
 #include "map/slide_map_svg.hpp"
 
 namespace tmacut {
@@ -34,7 +35,7 @@ std::string read_text(const std::filesystem::path& path) {
 
 std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                                           ReportedSlide& entry) {
-  const std::string figures = read_text(folder / (entry.stem + "_figures.txt"));
+  const std::string figures = read_text(folder / map_file_names(entry.stem).figures);
   if (figures.empty()) {
     entry.failure = "no map of this slide in " + quoted_notation(folder.string());
     entry.map_file.clear();
@@ -45,7 +46,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
   entry.failure = caption[0];
   entry.reason = caption[1].empty() ? entry.failure : caption[1];
   caption.erase(caption.begin(), caption.begin() + 2);
-  const fs::path table_path = folder / (entry.stem + "_cells.tsv");
+  const fs::path table_path = folder / map_file_names(entry.stem).tsv;
   const TsvCells table = read_cells_tsv(read_text(table_path));
   if (!table.error.empty()) {
     entry.failure = quoted_notation(table_path.string()) +

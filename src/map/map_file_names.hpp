@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tmacut {
+
+// The names of the files tmacut-map writes for a slide, in one place (as
+// cell_file_name is for cells). The workflow spells the same names in
+// workflow/rules/common.smk (slide_files); a test checks the two agree.
+struct MapFileNames {
+  std::string svg;      // "<stem>_map.svg": the map
+  std::string tsv;      // "<stem>_cells.tsv": the cells' table
+  std::string geojson;  // "<stem>_cells.geojson": the squares for QuPath
+  std::string qptma;    // "<stem>.qptma": the TMA grid for QuPath, when cut
+  std::string sheet;    // "<stem>_sheet.png": the contact sheet, when cut
+  std::string figures;  // "<stem>_figures.txt": the record --index-only reads
+
+  std::vector<std::string> all() const { return {svg, tsv, geojson, qptma, sheet, figures}; }
+};
+
+MapFileNames map_file_names(const std::string& stem);
+
+}  // namespace tmacut
