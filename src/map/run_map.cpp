@@ -72,6 +72,134 @@ std::string stem_clash(const std::vector<std::string>& slides) {
   return "";
 }
 
+// The array map the options name, read; nothing when none is named. An
+// unreadable one is reported, and `failed` set.
+std::optional<ArrayMap> array_map_of(const MapOptions& options, bool& failed) {
+  if (options.array_map.empty()) return std::nullopt;
+  const std::string text = read_text(options.array_map);
+  ArrayMapRead read = read_array_map(text);
+  if (text.empty()) read.error = "it cannot be read, is empty or larger than 64 MiB";
+  if (!read.error.empty()) {
+    std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
+                 quoted_notation(options.array_map).c_str(), read.error.c_str());
+    failed = true;
+    return std::nullopt;
+  }
+  return std::move(read.map);
+}
+
+// The cells' folder as the page links it: relative to the page's folder,
+// empty or ending in "/".
+std::string cells_link(const fs::path& folder, const std::string& cells) {
+  std::error_code ignored;
+  std::string link = fs::absolute(cells, ignored)
+                         .lexically_normal()
+                         .lexically_relative(fs::absolute(folder, ignored).lexically_normal())
+                         .generic_string();
+  if (link.empty() || link == ".") return "";
+  return link + "/";
+}
+
+// Every file of a slide's map, written; a file this run does not write for
+// the slide (its grid, its sheet) is removed, so that an earlier run's
+// never stands beside a new failure.
+void write_slide_files(const fs::path& folder, const MapFileNames& names, const SlideMap& map,
+                       const TableScale& scale, const std::string& stem) {
+  std::error_code ignored;
+  write_output_file(folder / names.svg, slide_map_svg(map));
+  write_output_file(folder / names.tsv, cells_tsv(map.cells, scale));
+  write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
+  if (!map.sheet_png.empty()) {
+    write_output_file(folder / names.sheet,
+                      std::string(map.sheet_png.begin(), map.sheet_png.end()));
+  } else {
+    fs::remove(folder / names.sheet, ignored);
+  }
+  if (map.grid) {
+    write_output_file(folder / names.qptma,
+                      cells_qptma(map.cells, map.rows(), map.columns(), scale));
+  } else {
+    fs::remove(folder / names.qptma, ignored);
+  }
+  write_output_file(folder / names.figures, figures_text(map));
+}
+
+// Maps (and cuts) one slide into `entry` (its caption in entry.figures),
+// and writes its files. A failure is the entry's, and the run goes on.
+void map_and_write(const MapOptions& options, const std::string& path,
+                   const std::optional<ArrayMap>& array_map, const fs::path& folder,
+                   const MapFileNames& names, ReportedSlide& entry, ProgressLine& status) {
+  try {
+    const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
+    SlideMapOptions slide_options;
+    slide_options.detection = options.detection;
+    slide_options.background = options.background.value_or(
+        options.detection == DetectionMode::robust ? BackgroundMode::automatic
+                                                   : BackgroundMode::as_is);
+    if (options.cut) slide_options.cut_folder = options.cells;
+    slide_options.reader = reader.get();
+    SlideMap map = map_slide(path, entry.stem, slide_options);
+    const double level_scale = reader ? reader->scale() : 1.0;
+    if (reader && !reader->description().empty()) {
+      status.clear();
+      print_line("  " + reader->description());
+    }
+    if (array_map && map.grid) {
+      apply_array_map(*array_map, map.cells);
+      const std::string mismatch =
+          array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
+      if (!mismatch.empty())
+        map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
+    }
+    entry.failure = map.failure;
+    entry.reason = plain_reason(map);
+    entry.rows = map.rows();
+    entry.columns = map.columns();
+    entry.cells = map.cells;
+    entry.figures = map_caption(map);
+    TableScale scale{options.scale * level_scale, 0};
+    if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
+    write_slide_files(folder, names, map, scale, entry.stem);
+    if (!map.warning.empty()) {
+      status.clear();
+      std::fprintf(stderr, "tmacut-map: %s: warning: %s\n", quoted_notation(path).c_str(),
+                   map.warning.c_str());
+    }
+  } catch (const FailureStop& stop) {
+    entry.failure = stop.message;
+  } catch (const std::bad_alloc&) {
+    // One slide too large for the memory at hand is that slide's report.
+    entry.failure = "there was not enough memory to map " + quoted_notation(path);
+    entry.cells.clear();
+  }
+}
+
+// A slide's failure on standard error: the report as tmacut gives it, then
+// what it means in plain words; the slide named once.
+void report_failure(const std::string& path, const ReportedSlide& entry, ProgressLine& status) {
+  status.clear();
+  const std::string plain =
+      entry.reason.empty() || entry.reason == entry.failure ? "" : " (" + entry.reason + ")";
+  const std::string quoted = quoted_notation(path);
+  const std::string where = entry.failure.find(quoted) == std::string::npos ? quoted + ": " : "";
+  std::fprintf(stderr, "tmacut-map: %s%s%s\n", where.c_str(), entry.failure.c_str(), plain.c_str());
+}
+
+// The slides --skipped lists, as entries of the page.
+std::vector<ReportedSlide> skipped_entries(const std::string& skipped) {
+  std::vector<ReportedSlide> entries;
+  for (const std::string& line : text_lines(read_text(skipped))) {
+    const size_t tab = line.find('\t');
+    ReportedSlide entry;
+    entry.path = line.substr(0, tab);
+    entry.stem = file_stem(entry.path).value_or("");
+    entry.failure = "skipped: " + (tab == std::string::npos ? std::string("no reason given")
+                                                            : line.substr(tab + 1));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 }  // namespace
 
 int run_map(const MapOptions& options, ProgressLine& status) {
@@ -88,32 +216,14 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
     return 2;
   }
-  std::optional<ArrayMap> array_map;
-  if (!options.array_map.empty()) {
-    const std::string text = read_text(options.array_map);
-    ArrayMapRead read = read_array_map(text);
-    if (text.empty()) read.error = "it cannot be read, is empty or larger than 64 MiB";
-    if (!read.error.empty()) {
-      std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
-                   quoted_notation(options.array_map).c_str(), read.error.c_str());
-      return 2;
-    }
-    array_map = std::move(read.map);
-  }
+  bool unreadable_map = false;
+  const std::optional<ArrayMap> array_map = array_map_of(options, unreadable_map);
+  if (unreadable_map) return 2;
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   if (options.cut) fs::create_directories(options.cells, ignored);
-  // The page links the cell images relative to itself.
-  std::string cells_folder =
-      fs::absolute(options.cells, ignored)
-          .lexically_normal()
-          .lexically_relative(fs::absolute(folder, ignored).lexically_normal())
-          .generic_string();
-  if (cells_folder.empty() || cells_folder == ".")
-    cells_folder = "";
-  else
-    cells_folder += "/";
+  const std::string cells_folder = cells_link(folder, options.cells);
 
   std::vector<ReportedSlide> report;
   for (size_t k = 0; k < slides.size(); ++k) {
@@ -121,81 +231,19 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     status.clear();
     print_line(quoted_notation(path));
     const std::string stem = file_stem(path).value_or("slide");
+    const MapFileNames names = map_file_names(stem);
     ReportedSlide entry;
     entry.path = path;
     entry.stem = stem;
     entry.cells_folder = cells_folder;
-    const MapFileNames names = map_file_names(stem);
     entry.map_file = names.svg;
-    std::vector<std::string> caption;
     if (options.index_only) {
-      caption = read_written_map(folder, entry);
+      entry.figures = read_written_map(folder, entry);
     } else {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
-      try {
-        const std::unique_ptr<SlideReader> reader =
-            options.readers ? options.readers(path) : nullptr;
-        SlideMapOptions slide_options;
-        slide_options.detection = options.detection;
-        slide_options.background = options.background.value_or(
-            options.detection == DetectionMode::robust ? BackgroundMode::automatic
-                                                       : BackgroundMode::as_is);
-        if (options.cut) slide_options.cut_folder = options.cells;
-        slide_options.reader = reader.get();
-        SlideMap map = map_slide(path, stem, slide_options);
-        const double level_scale = reader ? reader->scale() : 1.0;
-        if (reader && !reader->description().empty()) {
-          status.clear();
-          print_line("  " + reader->description());
-        }
-        if (array_map && map.grid) {
-          apply_array_map(*array_map, map.cells);
-          const std::string mismatch =
-              array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
-          if (!mismatch.empty())
-            map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
-        }
-        entry.failure = map.failure;
-        entry.reason = plain_reason(map);
-        entry.rows = map.rows();
-        entry.columns = map.columns();
-        entry.cells = map.cells;
-        caption = map_caption(map);
-        TableScale scale{options.scale * level_scale, 0};
-        if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
-        write_output_file(folder / entry.map_file, slide_map_svg(map));
-        write_output_file(folder / names.tsv, cells_tsv(map.cells, scale));
-        write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
-        // A file this run does not write for the slide is removed, so that
-        // an earlier run's sheet or grid never stands beside a new failure.
-        if (!map.sheet_png.empty()) {
-          write_output_file(folder / names.sheet,
-                            std::string(map.sheet_png.begin(), map.sheet_png.end()));
-        } else {
-          fs::remove(folder / names.sheet, ignored);
-        }
-        if (map.grid) {
-          write_output_file(folder / names.qptma,
-                            cells_qptma(map.cells, map.rows(), map.columns(), scale));
-        } else {
-          fs::remove(folder / names.qptma, ignored);
-        }
-        write_output_file(folder / names.figures, figures_text(map));
-        if (!map.warning.empty()) {
-          status.clear();
-          std::fprintf(stderr, "tmacut-map: %s: warning: %s\n", quoted_notation(path).c_str(),
-                       map.warning.c_str());
-        }
-      } catch (const FailureStop& stop) {
-        entry.failure = stop.message;
-      } catch (const std::bad_alloc&) {
-        // One slide too large for the memory at hand is that slide's report.
-        entry.failure = "there was not enough memory to map " + quoted_notation(path);
-        entry.cells.clear();
-      }
+      map_and_write(options, path, array_map, folder, names, entry, status);
     }
-    entry.figures = caption;
     if (entry.rows == 0) {
       // From the table: the grid reaches as far as its cells.
       for (const CellRecord& cell : entry.cells) {
@@ -203,35 +251,19 @@ int run_map(const MapOptions& options, ProgressLine& status) {
         entry.columns = std::max(entry.columns, cell.column);
       }
     }
-    std::error_code missing;
-    if (fs::is_regular_file(folder / names.sheet, missing)) entry.sheet_file = names.sheet;
+    if (fs::is_regular_file(folder / names.sheet, ignored)) entry.sheet_file = names.sheet;
     for (const CellRecord& cell : entry.cells) {
       entry.cell_present.push_back(
           fs::is_regular_file(fs::path(options.cells) / cell_file_name(stem, cell.name), ignored));
     }
     if (!entry.failure.empty()) {
-      status.clear();
-      // The report as tmacut gives it, then what it means in plain words.
-      const std::string plain =
-          entry.reason.empty() || entry.reason == entry.failure ? "" : " (" + entry.reason + ")";
-      // The report names the slide already where it comes from the decoder.
-      const std::string quoted = quoted_notation(path);
-      const std::string where =
-          entry.failure.find(quoted) == std::string::npos ? quoted + ": " : "";
-      std::fprintf(stderr, "tmacut-map: %s%s%s\n", where.c_str(), entry.failure.c_str(),
-                   plain.c_str());
+      report_failure(path, entry, status);
       exit_status = 1;
     }
     report.push_back(std::move(entry));
   }
   if (!options.skipped.empty()) {
-    for (const std::string& line : text_lines(read_text(options.skipped))) {
-      const size_t tab = line.find('\t');
-      ReportedSlide entry;
-      entry.path = line.substr(0, tab);
-      entry.stem = file_stem(entry.path).value_or("");
-      entry.failure = "skipped: " + (tab == std::string::npos ? std::string("no reason given")
-                                                              : line.substr(tab + 1));
+    for (ReportedSlide& entry : skipped_entries(options.skipped)) {
       report.push_back(std::move(entry));
       exit_status = 1;
     }
