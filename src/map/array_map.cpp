@@ -150,9 +150,7 @@ ArrayMapRead read_array_map(std::string_view text) {
 
 void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells) {
   for (CellRecord& cell : cells) {
-    const std::optional<uint32_t> row = row_place(cell.row);
-    if (!row) continue;
-    const auto found = map.cases.find({*row, cell.column - 1});
+    const auto found = map.cases.find({cell.row, cell.column});
     cell.case_id = found == map.cases.end() ? "" : found->second;
   }
 }
@@ -169,8 +167,7 @@ std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t colu
   std::set<std::pair<uint32_t, uint32_t>> found;
   for (const CellRecord& cell : cells) {
     if (cell.estimated && cell.tissue < kFaintCoreTissue) continue;
-    if (const std::optional<uint32_t> row = row_place(cell.row))
-      found.insert({*row, cell.column - 1});
+    found.insert({cell.row, cell.column});
   }
   size_t disagree = 0;
   for (uint32_t r = 0; r < rows; ++r) {
@@ -189,10 +186,8 @@ std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t colu
   std::string unnamed;
   size_t count = 0;
   for (const CellRecord& cell : cells) {
-    const std::optional<uint32_t> row = row_place(cell.row);
-    if (!row || !found.count({*row, cell.column - 1}) || map.cases.count({*row, cell.column - 1}))
-      continue;
-    if (count++ < 10) unnamed += (unnamed.empty() ? "" : ", ") + cell.name;
+    if (!found.count({cell.row, cell.column}) || map.cases.count({cell.row, cell.column})) continue;
+    if (count++ < 10) unnamed += (unnamed.empty() ? "" : ", ") + cell.name();
   }
   if (count > 10) unnamed += ", ...";
   if (count > 0) {

@@ -137,22 +137,22 @@ std::string array_view(const ReportedSlide& slide) {
   }
   for (size_t k = 0; k < slide.cells.size(); ++k) {
     const CellRecord& cell = slide.cells[k];
-    const uint32_t row = row_index(cell.row).value_or(0);
+    const uint32_t row = cell.row;
     const std::string place =
-        "grid-row:" + std::to_string(row + 2) + ";grid-column:" + std::to_string(cell.column + 1);
-    std::string label = xml_escaped(cell.name);
+        "grid-row:" + std::to_string(row + 2) + ";grid-column:" + std::to_string(cell.column + 2);
+    std::string label = xml_escaped(cell.name());
     if (cell.estimated) {
       label += ' ';
       label += estimated_kind(cell);
     }
     if (!cell.case_id.empty()) label += "<br>" + xml_escaped(spreadsheet_safe(cell.case_id));
     std::string title =
-        cell.name + (cell.estimated ? std::string(", estimated: ") + estimated_kind(cell) : "");
+        cell.name() + (cell.estimated ? std::string(", estimated: ") + estimated_kind(cell) : "");
     if (!cell.case_id.empty()) title += ", case " + spreadsheet_safe(cell.case_id);
     const std::string kind = cell.estimated ? " estimated" : "";
     if (k < slide.cell_present.size() && slide.cell_present[k]) {
       html += "<a class=\"place" + kind + "\" style=\"" + place + "\" href=\"" +
-              relative_url(slide.cells_folder + cell_file_name(slide.stem, cell.name)) +
+              relative_url(slide.cells_folder + cell_file_name(slide.stem, cell.name())) +
               "\" title=\"" + xml_escaped(title) + "\"><span class=\"label\">" + label +
               "</span></a>\n";
     } else {

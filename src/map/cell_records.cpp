@@ -36,6 +36,10 @@ double tissue_share(const WorkingImage& working, uint8_t threshold, int64_t left
   return static_cast<double>(dark) / static_cast<double>(total);
 }
 
+std::string CellRecord::name() const {
+  return cell_name(row, column);
+}
+
 const char* estimated_kind(const CellRecord& cell) {
   return cell.tissue >= kFaintCoreTissue ? "faint core" : "empty";
 }
@@ -60,9 +64,8 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
       const Point centre = *grid.cells[r][c];
       const CellSquare square = geometry.square(centre);
       CellRecord record;
-      record.name = cell_name(r, c);
-      record.row = row_letters(r);
-      record.column = c + 1;
+      record.row = r;
+      record.column = c;
       record.estimated = !grid.detected[r][c].has_value();
       record.centre_x = static_cast<int64_t>(centre.x) * divisor;
       record.centre_y = static_cast<int64_t>(centre.y) * divisor;

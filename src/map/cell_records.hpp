@@ -9,13 +9,13 @@
 
 namespace tmacut {
 
-// One written cell as a viewer needs it: its name and grid place, whether a
-// core was found there, and where tmacut cuts it, in full-resolution pixels
-// (left and top may be negative where the square reaches past the edge).
+// One written cell as a viewer needs it: its grid place, whether a core was
+// found there, and where tmacut cuts it, in full-resolution pixels (left and
+// top may be negative where the square reaches past the edge). The place is
+// kept as numbers; its name is made from them where it is written.
 struct CellRecord {
-  std::string name;     // "C-12"
-  std::string row;      // "C"
-  uint32_t column = 0;  // 12
+  uint32_t row = 0;     // 0-based: 2 is row "C"
+  uint32_t column = 0;  // 0-based: 11 is column 12
   bool estimated = false;
   int64_t centre_x = 0, centre_y = 0;
   int64_t left = 0, top = 0;
@@ -24,6 +24,8 @@ struct CellRecord {
   // slide's threshold: the same test that made the regions.
   double tissue = 0;
   std::string case_id;  // from the array map, when one was given
+
+  std::string name() const;  // "C-12"
 };
 
 // What an estimated cell holds, by its tissue share.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number_text.hpp"
+#include "export/cell_file_name.hpp"
 
 namespace tmacut {
 
@@ -82,9 +83,8 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
   if (!um.empty() && (!is_coordinate(um) || um.front() == '-' || um.size() > 24))
     return "the pixel size is not a number";
   cell = CellRecord{};
-  cell.name = name;
-  cell.row = row;
-  cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(0));
+  cell.row = row_index(std::string(row)).value_or(0);
+  cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(1) - 1);
   cell.estimated = status == "estimated";
   cell.centre_x = static_cast<int64_t>(decimal_number(fields[4]).value_or(0));
   cell.centre_y = static_cast<int64_t>(decimal_number(fields[5]).value_or(0));
@@ -152,11 +152,11 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
   }
   for (const CellRecord& cell : cells) {
     // Appended piece by piece: a long chain of + trips a false warning in GCC 12.
-    out += cell.name;
+    out += cell.name();
     out += '\t';
-    out += cell.row;
+    out += row_letters(cell.row);
     out += '\t';
-    out += std::to_string(cell.column);
+    out += std::to_string(cell.column + 1);
     out += cell.estimated ? "\testimated" : "\tdetected";
     for (const double value : {static_cast<double>(cell.centre_x),
                                static_cast<double>(cell.centre_y), static_cast<double>(cell.left),

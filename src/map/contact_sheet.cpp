@@ -20,14 +20,14 @@ std::vector<uint8_t> contact_sheet_png(const WorkingImage& working,
     std::vector<uint8_t> sheet(3 * width * height, 255);
     const double divisor = working.divisor;
     for (const CellRecord& cell : cells) {
-      const std::optional<uint32_t> row = row_index(cell.row);
-      if (!row || *row >= rows || cell.column == 0 || cell.column > columns) continue;
+      if (cell.row >= rows || cell.column >= columns) continue;
       const double step = cell.side / divisor / kSheetTile;
       for (uint32_t ty = 0; ty < kSheetTile; ++ty) {
         const auto y = static_cast<int64_t>(
             std::floor(static_cast<double>(cell.top) / divisor + (ty + 0.5) * step));
-        uint8_t* out = sheet.data() + 3 * ((static_cast<size_t>(*row) * kSheetTile + ty) * width +
-                                           static_cast<size_t>(cell.column - 1) * kSheetTile);
+        uint8_t* out =
+            sheet.data() + 3 * ((static_cast<size_t>(cell.row) * kSheetTile + ty) * width +
+                                static_cast<size_t>(cell.column) * kSheetTile);
         for (uint32_t tx = 0; tx < kSheetTile; ++tx, out += 3) {
           const auto x = static_cast<int64_t>(
               std::floor(static_cast<double>(cell.left) / divisor + (tx + 0.5) * step));

@@ -68,7 +68,7 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
     const Json y1 = coordinate(static_cast<double>(cell.top + cell.side) * s);
     Json properties = {
         {"objectType", "annotation"},
-        {"name", cell.name},
+        {"name", cell.name()},
         {"classification",
          {{"name", cell.estimated ? "Estimated" : "Detected"},
           {"color", colour(cell.estimated ? kEstimatedColour : kDetectedColour)}}},
@@ -78,7 +78,7 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
     if (!cell.case_id.empty()) properties["metadata"] = {{"case_id", cell.case_id}};
     features.push_back({
         {"type", "Feature"},
-        {"id", feature_id(stem, cell.name)},
+        {"id", feature_id(stem, cell.name())},
         {"geometry",
          {{"type", "Polygon"},
           {"coordinates", Json::array({Json::array({Json::array({x0, y0}), Json::array({x1, y0}),
@@ -97,11 +97,9 @@ std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uin
   std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
   std::map<uint32_t, const CellRecord*> some_in_row, some_in_column;
   for (const CellRecord& cell : cells) {
-    const std::optional<uint32_t> row = row_index(cell.row);
-    if (!row || cell.column == 0) continue;
-    at[{*row, cell.column - 1}] = &cell;
-    some_in_row.emplace(*row, &cell);
-    some_in_column.emplace(cell.column - 1, &cell);
+    at[{cell.row, cell.column}] = &cell;
+    some_in_row.emplace(cell.row, &cell);
+    some_in_column.emplace(cell.column, &cell);
   }
   std::string out = "TMA grid width: " + std::to_string(columns) +
                     "\nTMA grid height: " + std::to_string(rows) +

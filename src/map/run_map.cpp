@@ -247,14 +247,14 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     if (entry.rows == 0) {
       // From the table: the grid reaches as far as its cells.
       for (const CellRecord& cell : entry.cells) {
-        entry.rows = std::max(entry.rows, row_index(cell.row).value_or(0) + 1);
-        entry.columns = std::max(entry.columns, cell.column);
+        entry.rows = std::max(entry.rows, cell.row + 1);
+        entry.columns = std::max(entry.columns, cell.column + 1);
       }
     }
     if (fs::is_regular_file(folder / names.sheet, ignored)) entry.sheet_file = names.sheet;
     for (const CellRecord& cell : entry.cells) {
-      entry.cell_present.push_back(
-          fs::is_regular_file(fs::path(options.cells) / cell_file_name(stem, cell.name), ignored));
+      entry.cell_present.push_back(fs::is_regular_file(
+          fs::path(options.cells) / cell_file_name(stem, cell.name()), ignored));
     }
     if (!entry.failure.empty()) {
       report_failure(path, entry, status);

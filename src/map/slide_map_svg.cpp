@@ -97,7 +97,7 @@ std::string slide_map_svg(const SlideMap& map) {
              std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
              std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
              std::to_string(cell.top + static_cast<int64_t>(label_font)) + "\" font-size=\"" +
-             number(label_font) + "\">" + xml_escaped(cell.name) + "</text>";
+             number(label_font) + "\">" + xml_escaped(cell.name()) + "</text>";
       // An estimated place says what it holds; a case ID follows the name.
       std::string below;
       if (cell.estimated) below = estimated_kind(cell);

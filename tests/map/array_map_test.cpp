@@ -53,10 +53,9 @@ TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
   std::vector<CellRecord> cells;
   for (const char* name : {"A-1", "A-2", "A-3", "B-1", "B-2", "B-3"}) {
     CellRecord cell;
-    cell.name = name;
-    cell.row = std::string(1, name[0]);
-    cell.column = static_cast<uint32_t>(name[2] - '0');
-    cell.estimated = cell.name == "B-3";
+    cell.row = static_cast<uint32_t>(name[0] - 'A');
+    cell.column = static_cast<uint32_t>(name[2] - '1');
+    cell.estimated = cell.name() == "B-3";
     cells.push_back(cell);
   }
   EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), "");
@@ -92,9 +91,8 @@ TEST(ArrayMap, FlagsTissueWhereTheMapNamesNoCase) {
   for (const char row : {'A', 'B', 'C', 'D'}) {
     for (uint32_t c = 1; c <= 5; ++c) {
       CellRecord cell;
-      cell.row = std::string(1, row);
-      cell.column = c;
-      cell.name = cell.row + "-" + std::to_string(c);
+      cell.row = static_cast<uint32_t>(row - 'A');
+      cell.column = c - 1;
       cells.push_back(cell);
     }
   }

@@ -6,8 +6,8 @@ namespace tmacut {
 namespace {
 
 std::vector<CellRecord> two_cells() {
-  return {CellRecord{"A-1", "A", 1, false, 100, 90, -20, -30, 240, 0.5, "case 7"},
-          CellRecord{"AB-12", "AB", 12, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline"}};
+  return {CellRecord{0, 0, false, 100, 90, -20, -30, 240, 0.5, "case 7"},
+          CellRecord{27, 11, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline"}};
 }
 
 TEST(CellTables, TheTableReadsBackAsWritten) {
@@ -15,9 +15,9 @@ TEST(CellTables, TheTableReadsBackAsWritten) {
     const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale));
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.cells.size(), 2u);
-    EXPECT_EQ(read.cells[1].name, "AB-12");
-    EXPECT_EQ(read.cells[1].row, "AB");
-    EXPECT_EQ(read.cells[1].column, 12u);
+    EXPECT_EQ(read.cells[1].name(), "AB-12");
+    EXPECT_EQ(read.cells[1].row, 27u);  // AB, counted from 0
+    EXPECT_EQ(read.cells[1].column, 11u);
     EXPECT_TRUE(read.cells[1].estimated);
     EXPECT_EQ(read.cells[0].tissue, 0.5);
     EXPECT_EQ(read.cells[0].case_id, "case 7");

@@ -19,7 +19,7 @@ TEST(QuPathFiles, FeatureIdsAreUuidsFixedBySlideAndCell) {
   // The zero byte between keeps "a" + "bC-1" apart from "ab" + "C-1".
   EXPECT_NE(feature_id("a", "bC-1"), feature_id("ab", "C-1"));
   CellRecord cell;
-  cell.name = "C-12";
+  cell.row = 2, cell.column = 11;  // C-12
   const std::string geojson = cells_geojson({cell}, TableScale{1.0, 0}, "slide7");
   EXPECT_NE(geojson.find("\"id\": \"" + id + "\""), std::string::npos) << geojson;
 }
