@@ -88,6 +88,9 @@ run > third.log 2>&1 || { cat third.log; fail "the third run stopped"; }
 if run tmacut_map=/nonexistent/tmacut-map > missing.log 2>&1; then fail "ran without tmacut-map"; fi
 grep -q "tmacut-map cannot be run: /nonexistent/tmacut-map is not an executable file" missing.log ||
   fail "no clear word on a missing tmacut-map: $(tail -3 missing.log)"
+mv results/map/index.html index-away.html
+if run tmacut_map=/nonexistent/tmacut-map > missing.log 2>&1; then fail "ran without tmacut-map"; fi
+grep -q "the page: " missing.log && fail "the summary points at a page that was not written"
 
 [ $status -eq 0 ] && echo "workflow: hostile names cut or skipped with reasons, failed scans recorded once, stale cells gone"
 exit $status

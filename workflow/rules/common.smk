@@ -213,5 +213,8 @@ def run_summary():
     for raw, reason in SKIPPED:
         shown = raw.decode("utf-8", "backslashreplace").encode("unicode_escape").decode("ascii")
         out.append(f"  skipped: {shown}: {reason}")
-    out.append("  the page: results/map/index.html")
+    if os.path.exists("results/map/index.html"):
+        out.append("  the page: results/map/index.html")
+    else:
+        out.append("  no page was written (see the messages above)")
     return "\n".join(out)
