@@ -53,9 +53,12 @@ GridLayout recentre_estimates(const GridLayout& layout, const StainImage& stain,
     for (const Cell& cell : row)
       if (cell) detected.push_back(*cell);
   }
+  // Only the detected centres within reach and clearance of an estimate can
+  // stand in its way: gathered once per estimate, not once per position.
+  std::vector<Point> nearby;
   const auto clear_of_detected = [&](int64_t x, int64_t y) {
     const double limit = static_cast<double>(search.clearance) * search.clearance;
-    return std::none_of(detected.begin(), detected.end(), [&](Point centre) {
+    return std::none_of(nearby.begin(), nearby.end(), [&](Point centre) {
       const double dx = static_cast<double>(centre.x) - static_cast<double>(x);
       const double dy = static_cast<double>(centre.y) - static_cast<double>(y);
       return dx * dx + dy * dy < limit;
@@ -68,6 +71,13 @@ GridLayout recentre_estimates(const GridLayout& layout, const StainImage& stain,
     for (size_t c = 0; c < moved.cells[r].size(); ++c) {
       Cell& cell = moved.cells[r][c];
       if (!cell || layout.detected[r][c]) continue;
+      const double around = static_cast<double>(search.reach) + search.clearance + 1;
+      nearby.clear();
+      for (const Point centre : detected) {
+        if (std::abs(static_cast<double>(centre.x) - cell->x) <= around &&
+            std::abs(static_cast<double>(centre.y) - cell->y) <= around)
+          nearby.push_back(centre);
+      }
       double best = static_cast<double>(search.least_stain);
       std::optional<Point> found;
       for (int64_t y = int64_t{cell->y} - reach; y <= int64_t{cell->y} + reach; ++y) {
