@@ -188,30 +188,42 @@ Components connected_components(const Mask& mask) {
 std::vector<uint32_t> squared_distance_to_background(const Mask& mask) {
   constexpr int64_t kInfinite = std::numeric_limits<int32_t>::max();
   const uint32_t w = mask.width, h = mask.height;
-  // The image is framed by one unset pixel on every side, so the edge counts
-  // as background.
-  const size_t fw = static_cast<size_t>(w) + 2, fh = static_cast<size_t>(h) + 2;
-  std::vector<int64_t> grid(fw * fh, 0);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      grid[(y + 1) * fw + x + 1] = mask.set[static_cast<size_t>(y) * w + x] ? kInfinite : 0;
-  const size_t longest = std::max(fw, fh);
-  std::vector<int64_t> f(longest), d(longest), v(longest);
-  std::vector<double> z(longest + 1);
-  for (size_t x = 0; x < fw; ++x) {
-    for (size_t y = 0; y < fh; ++y) f[y] = grid[y * fw + x];
-    distance_line(f, d, v, z, fh);
-    for (size_t y = 0; y < fh; ++y) grid[y * fw + x] = d[y];
+  std::vector<uint32_t> out(mask.set.size(), 0);
+  if (w == 0 || h == 0) return out;
+  // Along each column, the distance to the nearest unset pixel (outside the
+  // image counts as unset): two sweeps down and up the rows, in row order,
+  // so that memory is read as it lies.
+  std::vector<uint32_t> column(mask.set.size());
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* set = mask.set.data() + static_cast<size_t>(y) * w;
+    uint32_t* g = column.data() + static_cast<size_t>(y) * w;
+    const uint32_t* above = y == 0 ? nullptr : g - w;
+    for (uint32_t x = 0; x < w; ++x) g[x] = set[x] ? (above ? above[x] : 0) + 1 : 0;
   }
-  for (size_t y = 0; y < fh; ++y) {
-    for (size_t x = 0; x < fw; ++x) f[x] = grid[y * fw + x];
-    distance_line(f, d, v, z, fw);
-    for (size_t x = 0; x < fw; ++x) grid[y * fw + x] = d[x];
+  // The row below the image is unset: the last row's set pixels are 1 from it.
+  uint32_t* last = column.data() + static_cast<size_t>(h - 1) * w;
+  for (uint32_t x = 0; x < w; ++x) last[x] = std::min(last[x], 1u);
+  for (uint32_t y = h - 1; y-- > 0;) {
+    uint32_t* g = column.data() + static_cast<size_t>(y) * w;
+    const uint32_t* below = g + w;
+    for (uint32_t x = 0; x < w; ++x) g[x] = std::min(g[x], below[x] + 1);
   }
-  std::vector<uint32_t> out(mask.set.size());
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      out[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(grid[(y + 1) * fw + x + 1]);
+  // Then along each row, the lower envelope of the columns' parabolas, the
+  // row framed by an unset pixel on each side.
+  const size_t n = static_cast<size_t>(w) + 2;
+  std::vector<int64_t> f(n), d(n), v(n);
+  std::vector<double> z(n + 1);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t* g = column.data() + static_cast<size_t>(y) * w;
+    f[0] = f[n - 1] = 0;
+    for (uint32_t x = 0; x < w; ++x) {
+      const int64_t distance = g[x];
+      f[x + 1] = distance >= kInfinite ? kInfinite : distance * distance;
+    }
+    distance_line(f, d, v, z, n);
+    uint32_t* row = out.data() + static_cast<size_t>(y) * w;
+    for (uint32_t x = 0; x < w; ++x) row[x] = static_cast<uint32_t>(d[x + 1]);
+  }
   return out;
 }
 
