@@ -36,6 +36,7 @@ programs:
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tools/skipped_reasons.sh $(BUILD)
 
 demo: programs
 	rm -rf demo && mkdir -p demo/input demo/output
