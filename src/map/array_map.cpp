@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/number_text.hpp"
+#include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
 #include "map/cell_tables.hpp"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number_text.hpp"
+#include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
 
 namespace tmacut {
@@ -97,13 +98,6 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
 }
 
 }  // namespace
-
-std::vector<std::string> text_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (const std::string_view line : split(text, '\n')) lines.emplace_back(line);
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
 
 TsvCells read_cells_tsv(std::string_view text) {
   TsvCells table;

@@ -40,10 +40,6 @@ struct TsvCells {
 };
 TsvCells read_cells_tsv(std::string_view text);
 
-// The lines of a text, without their line breaks; a final line break ends
-// the last line rather than starting an empty one.
-std::vector<std::string> text_lines(std::string_view text);
-
 // A coordinate as text: an integer where it is one, else up to three decimals.
 std::string coordinate_text(double value);
 

@@ -12,6 +12,7 @@
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
 #include "common/temporary_file.hpp"
+#include "common/text_lines.hpp"
 #include "driver/console.hpp"
 #include "driver/input_listing.hpp"
 #include "export/cell_file_name.hpp"

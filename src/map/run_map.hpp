@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "driver/progress_line.hpp"
+#include "export/slide_reader.hpp"
 #include "map/background.hpp"
 #include "map/slide_map.hpp"
-#include "map/slide_reader.hpp"
 
 namespace tmacut {
 

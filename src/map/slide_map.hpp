@@ -6,10 +6,10 @@
 
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
+#include "export/slide_reader.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "map/background.hpp"
 #include "map/cell_records.hpp"
-#include "map/slide_reader.hpp"
 
 namespace tmacut {
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/path_text.hpp"
+#include "common/text_lines.hpp"
 #include "map/cell_tables.hpp"
 #include "map/map_file_names.hpp"
 #include "map/slide_map_svg.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "map/slide_reader.hpp"
+#include "export/slide_reader.hpp"
 
 namespace tmacut {
 
