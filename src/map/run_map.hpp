@@ -5,8 +5,8 @@
 
 #include "driver/progress_line.hpp"
 #include "export/slide_reader.hpp"
-#include "map/background.hpp"
 #include "map/slide_map.hpp"
+#include "preparation/background.hpp"
 
 namespace tmacut {
 

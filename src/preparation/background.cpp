@@ -1,4 +1,4 @@
-#include "map/background.hpp"
+#include "preparation/background.hpp"
 
 #include <algorithm>
 
