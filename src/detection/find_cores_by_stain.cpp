@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "detection/mask_shapes.hpp"
 
@@ -83,43 +84,48 @@ float typical_radius(const Patches& patches) {
   return kept[kept.size() / 2];
 }
 
-// The share of the pixels within `radius` of (x, y) that are set.
-float mask_share(const Mask& mask, float x, float y, float radius) {
-  const int64_t x0 = static_cast<int64_t>(std::floor(x - radius));
-  const int64_t y0 = static_cast<int64_t>(std::floor(y - radius));
-  const int64_t x1 = static_cast<int64_t>(std::ceil(x + radius));
-  const int64_t y1 = static_cast<int64_t>(std::ceil(y + radius));
-  uint32_t inside = 0, set = 0;
+// Calls visit(pixel) for every pixel whose distance from (x, y) lies from
+// `inner` to `outer`: its index in a width x height image, or nothing where
+// it lies outside the image. One walk for every circle and ring measured.
+template <typename Visit>
+void for_each_in_ring(uint32_t width, uint32_t height, float x, float y, float inner, float outer,
+                      Visit visit) {
+  const int64_t x0 = static_cast<int64_t>(std::floor(x - outer));
+  const int64_t y0 = static_cast<int64_t>(std::floor(y - outer));
+  const int64_t x1 = static_cast<int64_t>(std::ceil(x + outer));
+  const int64_t y1 = static_cast<int64_t>(std::ceil(y + outer));
   for (int64_t py = y0; py <= y1; ++py) {
     for (int64_t px = x0; px <= x1; ++px) {
-      if (squared(static_cast<float>(px) - x) + squared(static_cast<float>(py) - y) >
-          squared(radius))
-        continue;
-      ++inside;
-      if (px >= 0 && py >= 0 && px < mask.width && py < mask.height)
-        set += mask.set[static_cast<size_t>(py) * mask.width + static_cast<size_t>(px)];
+      const float d2 = squared(static_cast<float>(px) - x) + squared(static_cast<float>(py) - y);
+      if (d2 < squared(inner) || d2 > squared(outer)) continue;
+      const bool in_image = px >= 0 && py >= 0 && px < width && py < height;
+      visit(in_image
+                ? std::optional<size_t>(static_cast<size_t>(py) * width + static_cast<size_t>(px))
+                : std::nullopt);
     }
   }
+}
+
+// The share of the pixels within `radius` of (x, y) that are set (pixels
+// outside the image count as unset).
+float mask_share(const Mask& mask, float x, float y, float radius) {
+  uint32_t inside = 0, set = 0;
+  for_each_in_ring(mask.width, mask.height, x, y, 0.0f, radius, [&](std::optional<size_t> pixel) {
+    ++inside;
+    if (pixel) set += mask.set[*pixel];
+  });
   return inside == 0 ? 0.0f : static_cast<float>(set) / static_cast<float>(inside);
 }
 
 // The mean stain of the pixels inside the image between `inner` and `outer`
 // from (x, y).
 float mean_stain(const StainImage& stain, float x, float y, float inner, float outer) {
-  const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(std::floor(x - outer)), 0);
-  const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(std::floor(y - outer)), 0);
-  const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(std::ceil(x + outer)), stain.width - 1);
-  const int64_t y1 =
-      std::min<int64_t>(static_cast<int64_t>(std::ceil(y + outer)), stain.height - 1);
   int64_t sum = 0, count = 0;
-  for (int64_t py = y0; py <= y1; ++py) {
-    for (int64_t px = x0; px <= x1; ++px) {
-      const float d2 = squared(static_cast<float>(px) - x) + squared(static_cast<float>(py) - y);
-      if (d2 < squared(inner) || d2 > squared(outer)) continue;
-      sum += stain.value[static_cast<size_t>(py) * stain.width + static_cast<size_t>(px)];
-      ++count;
-    }
-  }
+  for_each_in_ring(stain.width, stain.height, x, y, inner, outer, [&](std::optional<size_t> pixel) {
+    if (!pixel) return;
+    sum += stain.value[*pixel];
+    ++count;
+  });
   return count == 0 ? 0.0f : static_cast<float>(sum) / static_cast<float>(count);
 }
 
@@ -347,22 +353,11 @@ std::vector<StainedCore> cores_at(const Patches& patches, float radius, float le
 }  // namespace
 
 double stained_share(const StainImage& stain, int32_t threshold, float x, float y, float radius) {
-  const int64_t x0 = static_cast<int64_t>(std::floor(x - radius));
-  const int64_t x1 = static_cast<int64_t>(std::ceil(x + radius));
-  const int64_t y0 = static_cast<int64_t>(std::floor(y - radius));
-  const int64_t y1 = static_cast<int64_t>(std::ceil(y + radius));
-  const float limit = squared(radius);
   uint64_t inside = 0, stained = 0;
-  for (int64_t py = y0; py <= y1; ++py) {
-    for (int64_t px = x0; px <= x1; ++px) {
-      if (squared(static_cast<float>(px) - x) + squared(static_cast<float>(py) - y) > limit)
-        continue;
-      ++inside;
-      if (px < 0 || py < 0 || px >= stain.width || py >= stain.height) continue;
-      stained +=
-          stain.value[static_cast<size_t>(py) * stain.width + static_cast<size_t>(px)] > threshold;
-    }
-  }
+  for_each_in_ring(stain.width, stain.height, x, y, 0.0f, radius, [&](std::optional<size_t> pixel) {
+    ++inside;
+    if (pixel) stained += stain.value[*pixel] > threshold;
+  });
   return inside == 0 ? 0.0 : static_cast<double>(stained) / static_cast<double>(inside);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/failure.hpp"
 #include "detection/find_cores_by_stain.hpp"
-#include "detection/stain_image.hpp"
 #include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
 
@@ -49,14 +49,14 @@ std::string cell_status_text(const CellRecord& cell) {
 }
 
 std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
-                                     const WorkingImage& working) {
+                                     const WorkingImage& working, const StainImage* stain) {
   const uint32_t divisor = found.frame.divisor;
   const CellGeometry geometry{divisor, found.measurement.core_size_limit};
   const uint32_t side = geometry.side();
   // Cells found by stain are measured by stain, inside the core's circle, so
   // the tissue of neighbouring cores does not count.
-  StainImage stain;
-  if (found.by_stain) stain = stain_image(working, found.by_stain->background);
+  if (found.by_stain && stain == nullptr)
+    failure_stop(FailureKind::internal, "cells found by stain are measured without the stain");
   std::vector<CellRecord> records;
   for (uint32_t r = 0; r < grid.cells.size(); ++r) {
     for (uint32_t c = 0; c < grid.cells[r].size(); ++c) {
@@ -74,7 +74,7 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
       record.side = side;
       record.tissue =
           found.by_stain
-              ? stained_share(stain, found.by_stain->threshold, static_cast<float>(centre.x),
+              ? stained_share(*stain, found.by_stain->threshold, static_cast<float>(centre.x),
                               static_cast<float>(centre.y), found.by_stain->core_radius)
               : tissue_share(working, found.threshold, record.left, record.top, side);
       records.push_back(std::move(record));

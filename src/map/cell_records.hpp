@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "detection/detect_cores.hpp"
+#include "detection/stain_image.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "preparation/working_image.hpp"
 
@@ -37,9 +38,12 @@ const char* estimated_kind(const CellRecord& cell);  // "faint core" or "empty"
 std::string cell_status_text(const CellRecord& cell);
 
 // The cells tmacut writes for this grid, in its writing order, with the tissue
-// share of each square in `working` (the image detection ran on).
+// share of each square in `working` (the image detection ran on); for cores
+// found by stain, the share of each core's circle in `stain`, the slide's
+// stain as that detection measured it (null for the exact detection).
 std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
-                                     const WorkingImage& working);
+                                     const WorkingImage& working,
+                                     const StainImage* stain = nullptr);
 
 // The tissue share of a full-resolution square: working pixel (x, y) stands
 // for the block from (x divisor, y divisor); the pixels whose blocks start in

@@ -64,8 +64,11 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     map.grid = lay_out_grid(*map.found);
     // On a real slide's lattice, an estimated place on top of a found core
     // is the grid's error, not a lost core.
+    // The slide's stain, made once for the re-centring and the tissue shares.
+    std::optional<StainImage> stain;
     if (robust) {
       const CoreDetection::ByStain& by_stain = *map.found->by_stain;
+      stain = stain_image(slide.working, by_stain.background);
       map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * by_stain.spacing);
       // The places left are sought again on the tissue near them.
       RecentreSearch search;
@@ -73,10 +76,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       search.half_box = static_cast<uint32_t>(0.7f * by_stain.core_radius);
       search.least_stain = by_stain.threshold / 2;
       search.clearance = kCrowdedShare * by_stain.spacing;
-      map.grid =
-          recentre_estimates(*map.grid, stain_image(slide.working, by_stain.background), search);
+      map.grid = recentre_estimates(*map.grid, *stain, search);
     }
-    map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on);
+    map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on,
+                             stain ? &*stain : nullptr);
     map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
     if (map.sheet_png.empty() && map.rows() > 0)
       map.warning = "no contact sheet: the grid is too large, or memory ran short";
