@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "common/failure.hpp"
@@ -48,7 +49,11 @@ bool same_image(const tmacut::DecodedImage& a, const tmacut::DecodedImage& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmacut;
   FuzzedDataProvider input(data, size);
-  const std::string png = fuzzing::build_png(input);
+  // An input that is itself a PNG file is taken as it stands: streams the
+  // builder cannot make (hand-made deflate codes, say) live in the corpus so.
+  const bool whole_file = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+  const std::string png = whole_file ? std::string(reinterpret_cast<const char*>(data), size)
+                                     : fuzzing::build_png(input);
   const auto* bytes = reinterpret_cast<const uint8_t*>(png.data());
   std::string whole_failure, streamed_failure;
   DecodedImage whole;

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/available_memory.hpp"
 #include "common/pages_ahead.hpp"
 #include "common/scope_guard.hpp"
+#include "preparation/deflate_rules_thread.hpp"
 #include "preparation/png_unfilter.hpp"
 #include "preparation/working_image.hpp"
 
@@ -223,6 +225,9 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
   size_t chunk_left = walk.length, filled = 0, stream_bytes = 0;
   uint8_t zlib_header[2] = {};
   bool finished = false;
+  // ISA-L inflates some streams zlib refuses (an incomplete code, say); the
+  // same stream is walked against zlib's rules as it goes by, beside.
+  std::optional<DeflateRulesThread> rules;
   while (!finished) {
     if (state.avail_in == 0) {
       if (chunk_left == 0) {
@@ -236,8 +241,13 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
       }
       const size_t piece = std::min(chunk_left, input.size());
       if (!walk.data(input.data(), piece)) return FastPngReason::data_interrupted;
-      for (size_t k = 0; k < piece && stream_bytes + k < 2; ++k)
-        zlib_header[stream_bytes + k] = input[k];
+      size_t header_bytes = 0;
+      for (; header_bytes < piece && stream_bytes + header_bytes < 2; ++header_bytes)
+        zlib_header[stream_bytes + header_bytes] = input[header_bytes];
+      if (stream_bytes + header_bytes == 2 && !rules)
+        rules.emplace(std::min(8 + (zlib_header[0] >> 4), 15));
+      if (rules && !rules->feed(input.data() + header_bytes, piece - header_bytes))
+        return FastPngReason::stream_rules_broken;
       stream_bytes += piece;
       chunk_left -= piece;
       state.next_in = input.data();
@@ -265,6 +275,7 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
   if (sink.rows() != header.height || state.avail_in != 0 || chunk_left != 0 || stream_bytes < 2 ||
       !plain_zlib_header(zlib_header[0], zlib_header[1]))
     return FastPngReason::stream_end_mismatch;
+  if (!rules->finish()) return FastPngReason::stream_rules_broken;
   if (!walk.checksum_matches()) return FastPngReason::checksum_wrong;
   if (!walk.next_header()) return FastPngReason::data_interrupted;
   if (is_type(walk.type, "IDAT")) return FastPngReason::image_data_after_stream;
@@ -318,6 +329,9 @@ const char* fast_png_reason_text(FastPngReason reason) {
       return "rows short, bytes after the stream, or an unusual zlib header";
     case FastPngReason::image_data_after_stream:
       return "an IDAT after the stream ended";
+    case FastPngReason::stream_rules_broken:
+      return "a deflate code zlib refuses (incomplete or over-subscribed), or a distance past the "
+             "window";
   }
   return "unknown";
 }
@@ -337,13 +351,15 @@ FastPngResult decode_png_fast(const ByteReader& read, DecodedImage& image, Decod
   const uint64_t bytes = 3 * uint64_t{header.width} * header.height;
   // A side no slide has (the larger at most 9,998,999 pixels), or more than
   // the memory at hand for every buffer this path makes (the image, the
-  // rows kept for unfiltering, the inflate output): libspng's path reports
+  // rows kept for unfiltering, the inflate output, the pieces read and those
+  // waiting for the walk over the stream's rules): libspng's path reports
   // it, and nothing is allocated here first.
   const uint64_t row = uint64_t{header.width} * (header.palette ? 1 : 3);
   const uint64_t rows_kept = header.palette ? 3 * row : row;
   const uint64_t inflated = std::max<uint64_t>(uint64_t{1} << 20, 2 * (row + 1));
   if (std::max(header.width, header.height) >= kTooLargeSide ||
-      bytes + rows_kept + inflated + kPieceBytes > available_memory_bytes()) {
+      bytes + rows_kept + inflated + (1 + DeflateRulesThread::kPiecesAhead) * kPieceBytes >
+          available_memory_bytes()) {
     reason = FastPngReason::too_large;
     return FastPngResult::declined;
   }

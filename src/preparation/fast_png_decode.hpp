@@ -45,6 +45,7 @@ enum class FastPngReason {
   data_past_last_row,       // more inflated bytes than the rows hold
   stream_end_mismatch,      // rows short, bytes after the stream, or an unusual zlib header
   image_data_after_stream,  // an IDAT after the stream ended
+  stream_rules_broken,      // a code zlib refuses, which ISA-L inflates (see DeflateRules)
 };
 
 // "a filter type past 4, or a palette index past the palette", ...
@@ -56,8 +57,9 @@ bool fast_png_declined(FastPngReason reason);
 // The common PNG, decoded without libspng: non-interlaced 8-bit RGB or 8-bit
 // palette without transparency. Our own walk over the chunks checks each
 // one's length, order and checksum (libdeflate's CRC-32); the image data is
-// inflated by ISA-L as one stream with its zlib header and Adler-32 checked,
-// and each row is unfiltered straight into the image and published to
+// inflated by ISA-L as one stream with its zlib header and Adler-32 checked
+// (and walked against zlib's rules on a second thread: ISA-L is lenient with
+// codes), and each row is unfiltered straight into the image and published to
 // `progress` (when not null). Ancillary chunks other than pHYs are skipped
 // once their checksum is right, as tmacut's libspng path skips them.
 //

@@ -235,6 +235,10 @@ TEST(FastPngDecode, LeavesTheUnusualToLibspngAndDamageForItToReport) {
        FastPngResult::abandoned, R::image_data_after_stream},
       {"cut short in the image data", good.substr(0, good.size() - 40), FastPngResult::abandoned,
        R::data_interrupted},
+      // ISA-L inflates an incomplete literal code; zlib, and so libspng, refuse it.
+      {"an incomplete literal code",
+       testing::png_with_zlib_stream(20, 6, testing::zlib_with_nine_bit_literals(rows, 257)),
+       FastPngResult::abandoned, R::stream_rules_broken},
       {"a palette index past the palette", palette_png(10, 2, 4, random_rows(10, 2, 1, 0, 7, 5)),
        FastPngResult::abandoned, R::bad_row},
       // Nothing is allocated for a side no slide has: 300,000,000 x 1 cost

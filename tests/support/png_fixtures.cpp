@@ -144,8 +144,55 @@ std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string
     throw std::runtime_error("compress2 failed");
   }
   compressed.resize(size);
+  return png_with_zlib_stream(width, height, compressed, extra_chunks);
+}
+
+std::string png_with_zlib_stream(uint32_t width, uint32_t height, const std::string& stream,
+                                 const std::string& extra_chunks) {
+  std::string header;
+  for (const uint32_t value : {width, height}) {
+    for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
+  }
+  header += std::string("\x08\x02\x00\x00\x00", 5);
   return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + extra_chunks +
-         png_chunk("IDAT", compressed) + png_chunk("IEND", "");
+         png_chunk("IDAT", stream) + png_chunk("IEND", "");
+}
+
+std::string zlib_with_nine_bit_literals(const std::string& raw, int literal_codes) {
+  std::string out("\x78\x01", 2);
+  uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](uint32_t value, int length) {  // least significant bit first
+    for (int k = 0; k < length; ++k) {
+      bits |= ((value >> k) & 1u) << count;
+      if (++count == 8) {
+        out += static_cast<char>(bits);
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  const auto put_code = [&](uint32_t code, int length) {  // most significant bit first
+    for (int k = length - 1; k >= 0; --k) put((code >> k) & 1u, 1);
+  };
+  put(1, 1);  // the final block
+  put(2, 2);  // dynamic codes
+  put(static_cast<uint32_t>(literal_codes - 257), 5);
+  put(0, 5);   // one distance code
+  put(15, 4);  // all 19 code-length codes
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (const int symbol : order) put(symbol == 0 || symbol == 9 ? 1 : 0, 3);
+  // Code-length code: 0 is "0", 9 is "1".
+  for (int k = 0; k < literal_codes; ++k) put_code(1, 1);
+  put_code(0, 1);  // no distance code
+  for (const char c : raw) put_code(static_cast<uint8_t>(c), 9);
+  put_code(256, 9);
+  if (count > 0) put(0, 8 - count);
+  const uint32_t adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0),
+                                                       reinterpret_cast<const Bytef*>(raw.data()),
+                                                       static_cast<uInt>(raw.size())));
+  for (int k = 0; k < 4; ++k) out += static_cast<char>(adler >> (24 - 8 * k));
+  return out;
 }
 
 ReadPng read_png(const std::filesystem::path& path) {

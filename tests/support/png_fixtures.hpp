@@ -40,6 +40,15 @@ std::string png_chunk(const std::string& type, const std::string& data,
 std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
                               const std::string& extra_chunks = "");
 
+// An 8-bit RGB PNG whose image data is the zlib `stream` as given.
+std::string png_with_zlib_stream(uint32_t width, uint32_t height, const std::string& stream,
+                                 const std::string& extra_chunks = "");
+
+// A zlib stream of `raw` in one dynamic block that codes every byte as a
+// literal of 9 bits: `literal_codes` (257 to 286) symbols of 9 bits each, an
+// incomplete code, which zlib refuses and ISA-L inflates.
+std::string zlib_with_nine_bit_literals(const std::string& raw, int literal_codes);
+
 // A zlib stream that inflates to `count` zero bytes, made without holding them.
 std::string zlib_of_zeros(size_t count);
 

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tmacut {
+
+// Walks a raw deflate stream, piece by piece as it arrives, and tells whether
+// it keeps the rules zlib enforces that ISA-L does not: each dynamic block's
+// codes complete (zlib allows an incomplete code only when it is a single
+// code of one bit) and not over-subscribed, an end-of-block code present, no
+// length or distance symbol past those defined, no distance past the output
+// so far or past the window the zlib header declares, stored blocks with
+// their lengths' complement right. The walk decodes symbols but writes no
+// output, so it costs a fraction of inflating.
+//
+// It is conservative: a stream it passes is one zlib inflates to what ISA-L
+// gives; a stream it fails goes to libspng, which says what is wrong.
+class DeflateRules {
+ public:
+  // `window_bits`: the window the zlib header declares (8 to 15).
+  explicit DeflateRules(int window_bits);
+
+  // The next bytes of the stream; false once the stream has broken a rule.
+  bool feed(const uint8_t* data, size_t size);
+
+  // At the end of the input: whether the final block ended and no rule was
+  // broken. Bytes after the final block (the Adler-32) are not looked at.
+  bool finish();
+
+  // A dynamic or fixed code: lengths per symbol, with a table for codes of
+  // up to kFastBits bits and the canonical counts for the rest.
+  struct Code {
+    static constexpr int kFastBits = 11;
+    std::vector<uint16_t> fast;  // symbol << 4 | length, or 0 for a longer code
+    uint16_t count[16] = {};
+    uint32_t first[16] = {};        // each length's first canonical code
+    uint16_t offset[16] = {};       // and its first place in `symbols`
+    std::vector<uint16_t> symbols;  // in canonical order
+  };
+
+ private:
+  enum class Step { block_header, stored, coded, done, broken };
+
+  bool walk(bool at_end);
+  bool bits_left(size_t count) const;
+  void refill();
+  uint32_t take(int count);
+  int decode(const Code& code);
+  int decode_long(const Code& code);
+  bool read_block_header();
+  bool read_dynamic_codes();
+  bool walk_stored(bool at_end);
+  bool walk_coded(bool at_end);
+
+  std::vector<uint8_t> buffer_;
+  size_t byte_ = 0;  // the next byte to read into bits_
+  uint64_t bits_ = 0;
+  int bit_count_ = 0;
+  bool overrun_ = false;
+  Step step_ = Step::block_header;
+  bool final_block_ = false;
+  uint32_t stored_left_ = 0;
+  uint64_t output_ = 0;
+  uint64_t window_;
+  Code literals_, distances_;
+};
+
+// Whether lengths make a code zlib accepts for literals and lengths
+// (`single_bit_allowed`: one code of one bit may stand alone) and, if so,
+// the code.
+bool make_deflate_code(const uint8_t* lengths, size_t count, bool single_bit_allowed,
+                       DeflateRules::Code& code);
+
+}  // namespace tmacut
