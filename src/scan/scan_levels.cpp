@@ -1,6 +1,7 @@
 #include "scan/scan_levels.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,7 +88,27 @@ std::vector<ScanLevel> scan_levels(const std::string& link) {
   }
   for (ScanLevel& level : levels)
     level.downsample = static_cast<double>(levels.front().width) / level.width;
+  check_level_sizes(levels);
   return levels;
+}
+
+void check_level_sizes(const std::vector<ScanLevel>& levels) {
+  // Each level is level 0 shrunk by one factor across and down, each side
+  // rounded to a whole pixel (halving again and again may move it by one).
+  const ScanLevel& top = levels.front();
+  for (size_t k = 1; k < levels.size(); ++k) {
+    const ScanLevel& level = levels[k];
+    const double across = static_cast<double>(top.width) / level.width;
+    const double down = static_cast<double>(top.height) / level.height;
+    const double tolerance = 1.5 / level.width + 1.5 / level.height;
+    if (std::fabs(across / down - 1) > tolerance) {
+      failure_stop(FailureKind::bad_input,
+                   "the scan's levels disagree: level 0 is " + std::to_string(top.width) + " x " +
+                       std::to_string(top.height) + " but level " + std::to_string(k) + " (" +
+                       std::to_string(level.width) + " x " + std::to_string(level.height) +
+                       ") is not level 0 shrunk by one factor; the file may be damaged");
+    }
+  }
 }
 
 double microns_per_pixel(const std::string& link) {

@@ -22,8 +22,13 @@ struct ScanLevel {
 // first: OpenSlide's levels; an OME-TIFF's SubIFDs after its first page; or
 // a TIFF's pages while each is smaller than the one before (a label or macro
 // image after the pyramid is not a level). Reports a failure when libvips
-// cannot read the scan.
+// cannot read the scan or its levels' sizes disagree.
 std::vector<ScanLevel> scan_levels(const std::string& link);
+
+// Reports a failure when a level is not level 0 shrunk by one factor across
+// and down: a damaged or lying size, which would put every cell in the wrong
+// place.
+void check_level_sizes(const std::vector<ScanLevel>& levels);
 
 // Level 0's microns per pixel as OpenSlide gives it; 0 when unknown.
 double microns_per_pixel(const std::string& link);

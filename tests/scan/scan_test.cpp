@@ -135,6 +135,53 @@ TEST(ScanLevels, ADamagedLevelIsReportedWhileTheReducerRuns) {
   EXPECT_EQ(failures, 4);
 }
 
+// Rewrites the first image's width and height in a little-endian TIFF.
+void claim_first_page_size(std::string& tiff, uint32_t width, uint32_t height) {
+  const auto at = [&](size_t offset, int bytes) {
+    uint32_t value = 0;
+    for (int k = bytes - 1; k >= 0; --k)
+      value = value << 8 | static_cast<uint8_t>(tiff[offset + k]);
+    return value;
+  };
+  ASSERT_EQ(tiff.substr(0, 2), "II");
+  const size_t ifd = at(4, 4);
+  for (uint32_t entry = 0; entry < at(ifd, 2); ++entry) {
+    const size_t place = ifd + 2 + 12 * entry;
+    const uint32_t tag = at(place, 2), type = at(place + 2, 2);
+    if (tag != 256 && tag != 257) continue;
+    const uint32_t value = tag == 256 ? width : height;
+    for (int k = 0; k < (type == 3 ? 2 : 4); ++k)
+      tiff[place + 8 + k] = static_cast<char>(value >> (8 * k));
+  }
+}
+
+// A level 0 that claims another size than its pyramid would put every cell
+// in the wrong place: the scan is refused, with the sizes.
+TEST(ScanLevels, LevelsThatAreNotOneImageShrunkAreRefused) {
+  const TempDir dir;
+  const DecodedImage image = testing::patterned_image(1200, 900);
+  const std::string path = (dir / "lying.tif").string();
+  save_pyramid(image, path, false);
+  std::string bytes = testing::read_file(path);
+  claim_first_page_size(bytes, 1400, 900);
+  testing::write_file(path, bytes);
+  EXPECT_EQ(testing::failure_message([&] { scan_levels(path); }),
+            "the scan's levels disagree: level 0 is 1400 x 900 but level 1 (600 x 450) is not "
+            "level 0 shrunk by one factor; the file may be damaged");
+  // Sides rounded level by level still make one pyramid.
+  std::vector<ScanLevel> rounded;
+  for (const auto& [width, height] : std::vector<std::pair<uint32_t, uint32_t>>{{12801, 9599},
+                                                                                {6401, 4800},
+                                                                                {3201, 2400},
+                                                                                {1601, 1200},
+                                                                                {801, 600},
+                                                                                {401, 300},
+                                                                                {201, 150},
+                                                                                {101, 75}})
+    rounded.push_back(ScanLevel{width, height, 1, "page", 0});
+  EXPECT_NO_THROW(check_level_sizes(rounded));
+}
+
 TEST(AsRgb8, GreyIsRepeatedAndTransparencyFlattenedOnWhite) {
   struct Case {
     int bands;
