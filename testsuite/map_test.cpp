@@ -377,8 +377,8 @@ TEST(Map, GreyTintedAndFluorescentSlidesAreCutInTheirOwnColours) {
     std::sort(planted.begin(), planted.end());
     EXPECT_EQ(estimated, planted) << c.name;
     EXPECT_EQ(read_tsv(dir / "map" / "s_cells.tsv").size(), 20u) << c.name;
-    EXPECT_NE(read_file(dir / "map" / "s_figures.txt").find(c.step), std::string::npos)
-        << c.name << ": " << read_file(dir / "map" / "s_figures.txt");
+    EXPECT_NE(read_file(dir / "map" / "s_record.json").find(c.step), std::string::npos)
+        << c.name << ": " << read_file(dir / "map" / "s_record.json");
   }
 }
 
@@ -396,7 +396,7 @@ TEST(Map, TheCutOfAWhiteSlideIsTmacutsCutByteForByte) {
   ASSERT_EQ(file_names(dir / "cut"), file_names(dir / "output"));
   for (const std::string& name : file_names(dir / "output"))
     EXPECT_TRUE(read_file(dir / "cut" / name) == read_file(dir / "output" / name)) << name;
-  EXPECT_NE(read_file(dir / "map" / "generated_figures.txt").find(": as it is"), std::string::npos);
+  EXPECT_NE(read_file(dir / "map" / "generated_record.json").find(": as it is"), std::string::npos);
 }
 
 TEST(Map, HelpAndWrongArguments) {

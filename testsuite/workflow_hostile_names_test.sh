@@ -58,7 +58,7 @@ for reason in "a brace" "cannot name files" "longer than 200 bytes" "not valid U
   grep -q "skipped: its.*$reason" results/map/index.html || fail "the page does not list a name skipped for $reason"
 done
 for scan in empty truncated; do
-  grep -q "the scan cannot be read" "results/map/${scan}_figures.txt" || fail "$scan's failure is not recorded"
+  grep -q "the scan cannot be read" "results/map/${scan}_record.json" || fail "$scan's failure is not recorded"
 done
 # Reports name the user's file, never the workflow's work folder.
 grep -q "slides/truncated.tif" results/logs/truncated.log || fail "the log does not name the user's file"

@@ -68,7 +68,7 @@ done
 # The grey slide is cut by the background step (tmacut alone cannot), every
 # cell the slide's own pixels.
 [ "$(find results/cells -maxdepth 1 -name 'grey_*' -printf . | wc -c)" -eq 12 ] || fail "the grey slide's 12 cells are not all there"
-grep -q "balanced for detection" results/map/grey_figures.txt || fail "the grey slide was not balanced"
+grep -q "balanced for detection" results/map/grey_record.json || fail "the grey slide was not balanced"
 # The OME-TIFF's level 1 is found in its SubIFDs: the same cells as the TIFF's.
 for file in results/cells/scan_*.png; do
   cmp -s "$file" "results/cells/ome_${file#results/cells/scan_}" || fail "ome's $(basename "$file") differs from scan's"
@@ -105,7 +105,7 @@ snakemake -s "$source_dir/workflow/Snakefile" --lint --config slides=slides > li
 
 # Cells at full resolution: detected on level 1, cut from level 0, each
 # square exactly level 0's pixels there (the TIFF holds full.png losslessly).
-run cut_level=0 -F results/map/scan_figures.txt > full.log 2>&1 || { cat full.log; exit 1; }
+run cut_level=0 -F results/map/scan_record.json > full.log 2>&1 || { cat full.log; exit 1; }
 checked=0
 while IFS=$'\t' read -r name _ _ _ _ _ left top side _; do
   [ "$name" = name ] && continue

@@ -4,6 +4,33 @@
 
 namespace tmacut {
 
+namespace {
+
+constexpr FailureKind kKinds[] = {FailureKind::cannot_process, FailureKind::bad_input,
+                                  FailureKind::input_output, FailureKind::internal};
+
+}  // namespace
+
+const char* failure_kind_name(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::cannot_process:
+      return "cannot_process";
+    case FailureKind::bad_input:
+      return "bad_input";
+    case FailureKind::input_output:
+      return "input_output";
+    case FailureKind::internal:
+      return "internal";
+  }
+  return "internal";
+}
+
+std::optional<FailureKind> failure_kind_of_name(const std::string& name) {
+  for (const FailureKind kind : kKinds)
+    if (name == failure_kind_name(kind)) return kind;
+  return std::nullopt;
+}
+
 void failure_stop(FailureKind kind, std::string message) {
   throw FailureStop{kind, std::move(message)};
 }

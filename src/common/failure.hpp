@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace tmacut {
@@ -11,6 +12,11 @@ enum class FailureKind {
   input_output,    // the system refused a read or a write
   internal,        // a state ordinary slides never reach
 };
+
+// "cannot_process", "bad_input", "input_output", "internal": the kind's name
+// in records other programs read; and the kind of a name, if any.
+const char* failure_kind_name(FailureKind kind);
+std::optional<FailureKind> failure_kind_of_name(const std::string& name);
 
 // A stage that cannot go on reports a failure by calling failure_stop; whether
 // that ends the run is the caller's decision (tmacut's main ends it with 101).

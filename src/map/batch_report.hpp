@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,10 @@ namespace tmacut {
 // One slide's entry on the batch page.
 struct ReportedSlide {
   std::string path, stem;
-  std::string failure;               // the report, empty when the slide was cut
-  std::string reason;                // the failure in plain words
-  std::string map_file;              // the SVG, relative to the page; empty when absent
+  std::string failure;                      // the report, empty when the slide was cut
+  std::optional<FailureKind> failure_kind;  // its kind, where known
+  std::string reason;                       // the failure in plain words
+  std::string map_file;                     // the SVG, relative to the page; empty when absent
   std::string sheet_file;            // the contact sheet, relative to the page; empty when absent
   std::vector<std::string> figures;  // the caption's lines
   std::vector<CellRecord> cells;

@@ -13,9 +13,9 @@ struct MapFileNames {
   std::string geojson;  // "<stem>_cells.geojson": the squares for QuPath
   std::string qptma;    // "<stem>.qptma": the TMA grid for QuPath, when cut
   std::string sheet;    // "<stem>_sheet.png": the contact sheet, when cut
-  std::string figures;  // "<stem>_figures.txt": the record --index-only reads
+  std::string record;   // "<stem>_record.json": what --index-only and the workflow read
 
-  std::vector<std::string> all() const { return {svg, tsv, geojson, qptma, sheet, figures}; }
+  std::vector<std::string> all() const { return {svg, tsv, geojson, qptma, sheet, record}; }
 };
 
 MapFileNames map_file_names(const std::string& stem);

@@ -122,7 +122,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   } else {
     fs::remove(folder / names.qptma, ignored);
   }
-  write_output_file(folder / names.figures, figures_text(map));
+  write_output_file(folder / names.record, slide_record_json(slide_record(map)));
 }
 
 // Maps (and cuts) one slide into `entry` (its caption in entry.figures),
@@ -153,6 +153,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
         map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
     }
     entry.failure = map.failure;
+    if (!map.failure.empty()) entry.failure_kind = map.failure_kind;
     entry.reason = plain_reason(map);
     entry.rows = map.rows();
     entry.columns = map.columns();
@@ -168,9 +169,11 @@ void map_and_write(const MapOptions& options, const std::string& path,
     }
   } catch (const FailureStop& stop) {
     entry.failure = stop.message;
+    entry.failure_kind = stop.kind;
   } catch (const std::bad_alloc&) {
     // One slide too large for the memory at hand is that slide's report.
     entry.failure = "there was not enough memory to map " + quoted_notation(path);
+    entry.failure_kind = FailureKind::bad_input;
     entry.cells.clear();
   }
 }

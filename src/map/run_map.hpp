@@ -29,7 +29,7 @@ struct MapOptions {
 // options.output, then index.html for the batch. A slide that cannot be cut is
 // reported on standard error and mapped as far as it goes; the run goes on.
 // With index_only, only index.html is written, from the <stem>_cells.tsv and
-// <stem>_figures.txt files a run for each slide left in options.output.
+// <stem>_record.json files a run for each slide left in options.output.
 // Slides that `skipped` lists are shown on the page with their reason, as
 // slides that were not cut. Returns the exit status: 0, or 1 when any slide
 // failed or was skipped; 2, before anything is read, when two slides share a

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "common/path_text.hpp"
-#include "common/text_lines.hpp"
 #include "map/cell_tables.hpp"
 #include "map/map_file_names.hpp"
 #include "map/slide_map_svg.hpp"
@@ -15,10 +14,16 @@ namespace tmacut {
 
 namespace fs = std::filesystem;
 
-std::string figures_text(const SlideMap& map) {
-  std::string text = map.failure + "\n" + plain_reason(map) + "\n";
-  for (const std::string& line : map_caption(map)) text += line + "\n";
-  return text;
+SlideRecord slide_record(const SlideMap& map) {
+  SlideRecord record;
+  record.failure = map.failure;
+  if (!map.failure.empty()) record.kind = map.failure_kind;
+  record.reason = plain_reason(map);
+  record.caption = map_caption(map);
+  record.rows = map.rows();
+  record.columns = map.columns();
+  for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
+  return record;
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -36,17 +41,26 @@ std::string read_text(const std::filesystem::path& path) {
 
 std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                                           ReportedSlide& entry) {
-  const std::string figures = read_text(folder / map_file_names(entry.stem).figures);
-  if (figures.empty()) {
+  const fs::path record_path = folder / map_file_names(entry.stem).record;
+  const std::string text = read_text(record_path);
+  if (text.empty()) {
     entry.failure = "no map of this slide in " + quoted_notation(folder.string());
     entry.map_file.clear();
     return {};
   }
-  std::vector<std::string> caption = text_lines(figures);
-  caption.resize(std::max<size_t>(caption.size(), 2));
-  entry.failure = caption[0];
-  entry.reason = caption[1].empty() ? entry.failure : caption[1];
-  caption.erase(caption.begin(), caption.begin() + 2);
+  std::string error;
+  const SlideRecord record = read_slide_record(text, error);
+  if (!error.empty()) {
+    entry.failure = quoted_notation(record_path.string()) +
+                    " is not a slide record written by tmacut-map: " + error;
+    entry.map_file.clear();
+    return {};
+  }
+  entry.failure = record.failure;
+  entry.failure_kind = record.kind;
+  entry.reason = record.reason.empty() ? entry.failure : record.reason;
+  entry.rows = record.rows;
+  entry.columns = record.columns;
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
   const TsvCells table = read_cells_tsv(read_text(table_path));
   if (!table.error.empty()) {
@@ -56,7 +70,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
   entry.cells = table.cells;
   std::error_code ignored;
   if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
-  return caption;
+  return record.caption;
 }
 
 }  // namespace tmacut

@@ -6,6 +6,7 @@
 
 #include "map/batch_report.hpp"
 #include "map/slide_map.hpp"
+#include "map/slide_record.hpp"
 
 namespace tmacut {
 
@@ -15,17 +16,15 @@ namespace tmacut {
 // Maps and tables a run left are small; a larger file is no such file.
 inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
 
-// <stem>_figures.txt: the failure on the first line and its plain words on
-// the second (both empty when the slide was cut), then the caption's lines;
-// what --index-only needs besides the table.
-std::string figures_text(const SlideMap& map);
+// What --index-only and the workflow need of the map besides the table.
+SlideRecord slide_record(const SlideMap& map);
 
 // The file's text; empty when it cannot be read or is larger than
 // kMaxReadBytes.
 std::string read_text(const std::filesystem::path& path);
 
 // The maps a run for this slide left in `folder`: the caption's lines, and
-// the failure and cells in `entry`. A table that is not one tmacut-map
+// the failure, its kind and the cells in `entry`. A table that is not one tmacut-map
 // writes is refused, never shown.
 std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                                           ReportedSlide& entry);

@@ -1,5 +1,6 @@
 # Settings, the slides of the folder, and the names the workflow cannot take.
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -139,10 +140,21 @@ def slide_files(stem):
         "tsv": f"results/map/{stem}_cells.tsv",
         "geojson": f"results/map/{stem}_cells.geojson",
         "svg": f"results/map/{stem}_map.svg",
-        "figures": f"results/map/{stem}_figures.txt",
+        "record": f"results/map/{stem}_record.json",
         "qptma": f"results/map/{stem}.qptma",
         "sheet": f"results/map/{stem}_sheet.png",
     }
+
+
+def read_record(stem):
+    """What tmacut-map recorded of the slide (its failure, the reason in plain
+    words, the caption, the grid's size), or None when there is no record."""
+    try:
+        with open(slide_files(stem)["record"], encoding="utf-8", errors="replace") as f:
+            record = json.load(f)
+    except (OSError, ValueError):
+        return None
+    return record if isinstance(record, dict) and "failure" in record else None
 
 
 def lost_outputs(stem):
@@ -150,15 +162,15 @@ def lost_outputs(stem):
     names them, its grid and its contact sheet. None for a slide never cut or
     not cut (nothing to lose)."""
     files = slide_files(stem)
-    if not all(os.path.exists(files[k]) for k in ("tsv", "figures")):
+    if not all(os.path.exists(files[k]) for k in ("tsv", "record")):
         return []
     # A slide changed since its table was written is cut again anyway, and
     # may give other cells: only the files of an unchanged slide are asked for.
     if os.path.getmtime(SLIDE_FILES[stem]) > os.path.getmtime(files["tsv"]):
         return []
-    with open(files["figures"], encoding="utf-8", errors="replace") as f:
-        if f.readline().strip():
-            return []  # not cut: no cells to miss
+    record = read_record(stem)
+    if record is None or record["failure"]:
+        return []  # not cut: no cells to miss
     with open(files["tsv"], encoding="utf-8", errors="replace") as f:
         names = [line.split("\t", 1)[0] for line in f.read().splitlines()[1:] if line]
     wanted = [f"results/cells/{stem}_{name}.png" for name in names]
@@ -198,14 +210,11 @@ def run_summary():
     not and why, which were skipped."""
     cut, failed = [], []
     for stem in SLIDE_FILES:
-        try:
-            with open(f"results/map/{stem}_figures.txt", encoding="utf-8", errors="replace") as f:
-                lines = f.read().splitlines()
-        except OSError:
+        record = read_record(stem)
+        if record is None:
             failed.append((stem, "no map was made (see its log)"))
-            continue
-        if lines and lines[0]:
-            failed.append((stem, lines[1] if len(lines) > 1 and lines[1] else lines[0]))
+        elif record["failure"]:
+            failed.append((stem, record["reason"] or record["failure"]))
         else:
             cut.append(stem)
     out = [f"tmacut workflow: {len(cut)} cut, {len(failed)} not cut, {len(SKIPPED)} skipped"]

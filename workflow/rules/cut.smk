@@ -22,7 +22,7 @@ for _stem in SLIDE_FILES:
             tsv=escaped(_files["tsv"]),
             geojson=escaped(_files["geojson"]),
             svg=escaped(_files["svg"]),
-            figures=escaped(_files["figures"]),
+            record=escaped(_files["record"]),
             # The files of an earlier run that went missing (cells, grid,
             # contact sheet): declared, so their job runs again. Only a
             # slide's record and table tell how many cells it has, so the

@@ -22,7 +22,7 @@ rule skipped:
 rule index:
     """The batch page, from the maps the slides' jobs wrote."""
     input:
-        figures=expand("results/map/{stem}_figures.txt", stem=SLIDE_FILES),
+        records=expand("results/map/{stem}_record.json", stem=SLIDE_FILES),
         skipped="results/logs/skipped.tsv",
     output:
         "results/map/index.html",

@@ -33,7 +33,7 @@ remove_earlier_cells
 echo "tmacut-map exit status: $?"
 # Cells written before a failure are kept, as tmacut keeps them.
 find "$work/output" -maxdepth 1 -name '*.png' -exec mv -f -t results/cells/ -- {} +
-for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_figures.txt"; do
+for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_record.json"; do
   mv -f -- "$work/map/$file" "results/map/$file" || exit 1
 done
 for file in "${stem}.qptma" "${stem}_sheet.png"; do

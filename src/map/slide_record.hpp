@@ -1,0 +1,32 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/failure.hpp"
+
+namespace tmacut {
+
+// What a run records of each slide besides its maps and table, in
+// <stem>_record.json: read back by --index-only and by the workflow (its
+// summary, and whether a slide's cells were lost).
+//   {"failure": "", "kind": null, "reason": "", "caption": ["..."],
+//    "rows": 8, "columns": 12, "cells": {"detected": 90, "estimated": 6}}
+struct SlideRecord {
+  std::string failure;               // the report; empty when the slide was cut
+  std::optional<FailureKind> kind;   // the failure's kind, when it failed
+  std::string reason;                // the failure in plain words
+  std::vector<std::string> caption;  // the map's caption, line by line
+  uint32_t rows = 0, columns = 0;
+  size_t detected = 0, estimated = 0;
+};
+
+// The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).
+std::string slide_record_json(const SlideRecord& record);
+
+// The record in `text`; `error` says why it is not one tmacut-map writes.
+SlideRecord read_slide_record(const std::string& text, std::string& error);
+
+}  // namespace tmacut

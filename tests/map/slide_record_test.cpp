@@ -1,0 +1,68 @@
+#include "map/slide_record.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tmacut {
+namespace {
+
+TEST(SlideRecord, ReadsBackWhatItWrites) {
+  SlideRecord failed;
+  failed.failure = "the scan cannot be read";
+  failed.kind = FailureKind::input_output;
+  failed.reason = "the file could not be read";
+  failed.caption = {"s: not cut", "a \"quoted\" line\twith a tab"};
+  SlideRecord cut;
+  cut.caption = {"s: 8 x 12"};
+  cut.rows = 8;
+  cut.columns = 12;
+  cut.detected = 90;
+  cut.estimated = 6;
+  for (const SlideRecord& record : {failed, cut}) {
+    std::string error;
+    const SlideRecord back = read_slide_record(slide_record_json(record), error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(back.failure, record.failure);
+    EXPECT_EQ(back.kind, record.kind);
+    EXPECT_EQ(back.reason, record.reason);
+    EXPECT_EQ(back.caption, record.caption);
+    EXPECT_EQ(back.rows, record.rows);
+    EXPECT_EQ(back.columns, record.columns);
+    EXPECT_EQ(back.detected, record.detected);
+    EXPECT_EQ(back.estimated, record.estimated);
+  }
+}
+
+// A stem that is not UTF-8 reaches the caption: the record stays JSON.
+TEST(SlideRecord, BytesThatAreNotUtf8AreReplaced) {
+  SlideRecord record;
+  record.caption = {"slide\xff: 8 x 12"};
+  std::string error;
+  EXPECT_EQ(read_slide_record(slide_record_json(record), error).caption[0],
+            "slide\xef\xbf\xbd: 8 x 12");
+  EXPECT_EQ(error, "");
+}
+
+TEST(SlideRecord, WhatItDoesNotWriteIsRefusedWithTheReason) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "not JSON"},
+      {"[1, 2]", "not JSON"},
+      {R"({"failure": ""})", "a field missing or of another type"},
+      {R"({"failure": "x", "kind": "lost", "reason": "", "caption": [], "rows": 0,
+          "columns": 0, "cells": {"detected": 0, "estimated": 0}})",
+       "an unknown failure kind"},
+      {R"({"failure": "", "kind": null, "reason": "", "caption": "one line", "rows": 0,
+          "columns": 0, "cells": {"detected": 0, "estimated": 0}})",
+       "a field missing or of another type"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    read_slide_record(c.text, error);
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tmacut
