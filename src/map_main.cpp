@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_map.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
-#include "map/run_map.hpp"
 #ifdef TMACUT_HAVE_SCANS
 #include "scan/scan_reader.hpp"
 #endif

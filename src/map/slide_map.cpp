@@ -9,8 +9,8 @@
 #include "export/export_cells.hpp"
 #include "grid/clear_crowded_estimates.hpp"
 #include "grid/recentre_estimates.hpp"
-#include "map/contact_sheet.hpp"
-#include "map/map_picture.hpp"
+#include "pictures/contact_sheet.hpp"
+#include "pictures/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/prepare_slide.hpp"
 

@@ -8,8 +8,8 @@
 #include "detection/detect_cores.hpp"
 #include "export/slide_reader.hpp"
 #include "grid/lay_out_grid.hpp"
-#include "map/cell_records.hpp"
 #include "preparation/background.hpp"
+#include "records/cell_records.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/map_file_names.hpp"
+#include "records/map_file_names.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/slide_record.hpp"
+#include "records/slide_record.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
-#include "map/slide_map_svg.hpp"
+#include "pages/slide_map_svg.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "map/base64.hpp"
-#include "map/web_text.hpp"
+#include "pictures/base64.hpp"
+#include "pictures/web_text.hpp"
 
 namespace tmacut {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "map/cell_records.hpp"
-#include "map/cell_tables.hpp"
+#include "records/cell_records.hpp"
+#include "records/cell_tables.hpp"
 
 namespace tmacut {
 

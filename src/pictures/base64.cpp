@@ -1,4 +1,4 @@
-#include "map/base64.hpp"
+#include "pictures/base64.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/array_map.hpp"
+#include "records/array_map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "map/cell_records.hpp"
+#include "records/cell_records.hpp"
 
 namespace tmacut {
 

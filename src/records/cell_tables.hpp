@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "map/cell_records.hpp"
+#include "records/cell_records.hpp"
 
 namespace tmacut {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "map/batch_report.hpp"
 #include "map/slide_map.hpp"
-#include "map/slide_record.hpp"
+#include "pages/batch_report.hpp"
+#include "records/slide_record.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/web_text.hpp"
+#include "pictures/web_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "map/run_map.hpp"
+#include "batch/run_map.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
 #include "common/temporary_file.hpp"
@@ -16,14 +17,13 @@
 #include "driver/console.hpp"
 #include "driver/input_listing.hpp"
 #include "export/cell_file_name.hpp"
-#include "map/array_map.hpp"
-#include "map/batch_report.hpp"
-#include "map/cell_tables.hpp"
-#include "map/map_file_names.hpp"
-#include "map/qupath_files.hpp"
 #include "map/slide_map.hpp"
-#include "map/slide_map_svg.hpp"
-#include "map/written_maps.hpp"
+#include "pages/batch_report.hpp"
+#include "pages/slide_map_svg.hpp"
+#include "records/array_map.hpp"
+#include "records/cell_tables.hpp"
+#include "records/map_file_names.hpp"
+#include "records/qupath_files.hpp"
 
 namespace tmacut {
 

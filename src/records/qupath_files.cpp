@@ -1,4 +1,4 @@
-#include "map/qupath_files.hpp"
+#include "records/qupath_files.hpp"
 
 #include <cstdio>
 #include <map>

@@ -1,4 +1,4 @@
-#include "map/contact_sheet.hpp"
+#include "pictures/contact_sheet.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "export/cell_file_name.hpp"
-#include "map/map_picture.hpp"
+#include "pictures/map_picture.hpp"
 
 namespace tmacut {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/cell_records.hpp"
 #include "preparation/working_image.hpp"
+#include "records/cell_records.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/map_picture.hpp"
+#include "pictures/map_picture.hpp"
 
 #include <algorithm>
 #include <new>

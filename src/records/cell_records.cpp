@@ -1,4 +1,4 @@
-#include "map/cell_records.hpp"
+#include "records/cell_records.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "map/cell_tables.hpp"
+#include "records/cell_tables.hpp"
 
 #include <cmath>
 #include <cstdio>

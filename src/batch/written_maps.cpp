@@ -1,4 +1,4 @@
-#include "map/written_maps.hpp"
+#include "batch/written_maps.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "common/path_text.hpp"
-#include "map/cell_tables.hpp"
-#include "map/map_file_names.hpp"
-#include "map/slide_map_svg.hpp"
+#include "pages/slide_map_svg.hpp"
+#include "records/cell_tables.hpp"
+#include "records/map_file_names.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "map/array_map.hpp"
+#include "records/array_map.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "common/number_text.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
-#include "map/cell_tables.hpp"
+#include "records/cell_tables.hpp"
 
 namespace tmacut {
 

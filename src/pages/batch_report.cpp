@@ -1,12 +1,12 @@
-#include "map/batch_report.hpp"
+#include "pages/batch_report.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "export/cell_file_name.hpp"
-#include "map/cell_tables.hpp"
-#include "map/contact_sheet.hpp"
-#include "map/web_text.hpp"
+#include "pictures/contact_sheet.hpp"
+#include "pictures/web_text.hpp"
+#include "records/cell_tables.hpp"
 
 namespace tmacut {
 
