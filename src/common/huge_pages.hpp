@@ -8,9 +8,8 @@
 namespace tmacut {
 
 // Large buffers are mapped on 2 MiB boundaries and backed by huge pages where
-// the kernel allows: on this kind of virtual machine a 4 KiB page fault costs
-// about 14 us, so a 12 MB image touched page by page spends some 40 ms in the
-// kernel, and with huge pages well under 1 ms.
+// the kernel allows: a page fault per 4 KiB is a large share of a decode's time
+// on virtual machines, one per 2 MiB is not (figures in docs/DEVELOPING.md).
 void* map_huge_pages(size_t bytes);
 void unmap_huge_pages(void* data, size_t bytes);
 

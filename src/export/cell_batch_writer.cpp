@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/failure.hpp"
+#include "common/file_descriptor.hpp"
 #include "common/parallel_for.hpp"
 #include "common/path_text.hpp"
 
@@ -77,10 +78,10 @@ WrittenBatch CellBatchWriter::write(size_t first, size_t count) {
          i < seen && !first_failure.compare_exchange_weak(seen, i);) {
     }
   });
-  batch.failed = first_failure.load();
-  if (batch.failed < count) batch.failure = std::move(failures[batch.failed]);
+  const size_t failed = first_failure.load();
+  if (failed < count) batch.failure = std::move(failures[failed]);
   // Files after the failure are gone already; none is ever renamed.
-  batch.files.resize(batch.failed);
+  batch.files.resize(failed);
   return batch;
 }
 
@@ -92,10 +93,9 @@ std::optional<CommitFailure> commit_now(WrittenBatch& batch, const std::vector<C
   if (batch.files.empty()) return std::nullopt;
   const std::string& path = jobs[batch.first].path;
   const std::string folder_name = path.substr(0, path.rfind('/') + 1);
-  const int folder =
-      open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int error = folder < 0 || syncfs(folder) != 0 ? errno : 0;
-  if (folder >= 0) close(folder);
+  const FileDescriptor folder(
+      open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int error = !folder.is_open() || syncfs(folder.get()) != 0 ? errno : 0;
   if (error != 0) return CommitFailure{batch.first, os_error_text(error)};
   for (size_t i = 0; i < batch.files.size(); ++i) {
     const size_t job = batch.first + i;

@@ -34,8 +34,8 @@ struct CellSource {
 using ExportProgress = std::function<void(size_t written, size_t total)>;
 
 // A run of consecutive cells written to exclusive temporary files, not yet in
-// place. `failed` is the first cell of the run that could not be written (the
-// run's length when none failed), `failure` why, with its kind: a cell that
+// place: `files` holds the cells before the first that could not be written
+// (all of them when none failed), `failure` says why, with its kind: a cell that
 // could not be encoded or written is an input_output failure naming the
 // cell's file; a source that could not give the cell's pixels (a scan that
 // cannot be read) keeps its own failure. The files after it are gone.
@@ -43,7 +43,6 @@ struct WrittenBatch {
   size_t first = 0;
   size_t count = 0;
   std::vector<TemporaryFile> files;
-  size_t failed = 0;
   std::optional<FailureStop> failure;
 };
 

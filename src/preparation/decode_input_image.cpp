@@ -12,6 +12,7 @@
 
 #include "common/available_memory.hpp"
 #include "common/failure.hpp"
+#include "common/file_descriptor.hpp"
 #include "common/huge_pages.hpp"
 #include "common/path_text.hpp"
 #include "common/scope_guard.hpp"
@@ -27,8 +28,8 @@ namespace {
 using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
 using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
 
-// Larger reads than stdio's default 4 KiB: a system call costs more here
-// than copying, and the buffer's first touch costs a page fault per 4 KiB.
+// Larger reads than stdio's default 4 KiB: a system call costs more than
+// copying, and the buffer's first touch costs a page fault per 4 KiB.
 constexpr size_t kReadBufferBytes = size_t{128} << 10;
 
 [[noreturn]] void codec_failure(const std::string& name, int code, FILE* file,
@@ -176,30 +177,28 @@ const char* special_file_kind(mode_t mode) {
 // named pipe would wait for a writer) and refuses anything that is not a file
 // or a folder; a folder goes on to fail as a PNG, as it always has.
 File open_input(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.is_open())
     failure_stop(FailureKind::input_output,
                  "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
+  if (fstat(fd.get(), &info) != 0) {
     const int error = errno;
-    close(fd);
     failure_stop(FailureKind::input_output,
                  "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
   }
   if (const char* kind = special_file_kind(info.st_mode)) {
-    close(fd);
     failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + kind +
                                              ", not a regular file; only PNG files are read");
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  File file(fdopen(fd, "rb"), std::fclose);
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  File file(fdopen(fd.get(), "rb"), std::fclose);
   if (!file) {
     const int error = errno;
-    close(fd);
     failure_stop(FailureKind::input_output,
                  "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
   }
+  fd.release();  // the FILE owns it now
   return file;
 }
 

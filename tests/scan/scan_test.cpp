@@ -182,6 +182,32 @@ TEST(ScanLevels, LevelsThatAreNotOneImageShrunkAreRefused) {
   EXPECT_NO_THROW(check_level_sizes(rounded));
 }
 
+// libvips's own words are rewritten in two places (the link's name becomes
+// "the scan"; "operation is blocked" becomes what it means): its texts are
+// pinned here, so that a libvips that words them otherwise is noticed.
+TEST(ScanLevels, WhatLibvipsSaysOfAFileItCannotReadIsRewordedForTheUser) {
+  start_vips();
+  const TempDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"junk.tif", std::string(5000, '\x5a'),
+       "the scan cannot be read: \"VipsForeignLoad: the scan is not a known file format\""},
+      // A portable pixmap is read only by a loader tmacut does not trust.
+      {"pixmap.ndpi", std::string("P6\n2 2\n255\n") + std::string(12, '.'),
+       "the scan cannot be read: \"it is damaged, or not a scan libvips reads (TIFF, OME-TIFF or "
+       "an OpenSlide format)\""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (dir / c.name).string();
+    testing::write_file(path, c.bytes);
+    const PlainNameLink link(path);
+    EXPECT_EQ(testing::failure_message([&] { scan_levels(link.path()); }), c.message) << c.name;
+  }
+}
+
 TEST(AsRgb8, GreyIsRepeatedAndTransparencyFlattenedOnWhite) {
   struct Case {
     int bands;
