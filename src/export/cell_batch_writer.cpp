@@ -31,9 +31,9 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
                                                        TemporaryFile& file) {
   std::string reason;
   try {
-    source_.compose(jobs_[job].centre, worker.image);
-    reason =
-        worker.encoder.encode(worker.image.pixels.data(), source_.side, source_.side, worker.png);
+    source_.compose(jobs_[job].square, worker.image);
+    reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side, worker.image.side,
+                                   worker.png);
   } catch (const std::bad_alloc&) {
     // Reported like any failed cell: an exception must not leave a worker thread.
     reason = "out of memory";

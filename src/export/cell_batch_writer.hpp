@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,15 +20,20 @@ namespace tmacut {
 // One cell to write: its file and the working-image centre it is cut around.
 struct CellFileJob {
   std::string path;
-  Point centre;
+  CellSquare square;  // in the decoded slide's pixels
 };
 
-// Where the cells' pixels come from: `compose` fills a `side` x `side` image
-// with the square around a working-image centre. It is called on several
-// threads at once. Cells carry the pixel density given (0: none).
+// Where the cells' pixels come from: `compose` fills a square image with a
+// square of the decoded slide's pixels (or the same place of another copy
+// of the slide, scaled). It is called on several threads at once. Cells
+// carry the pixel density given (0: none).
 struct CellSource {
-  uint32_t side = 0;
-  std::function<void(Point centre, CellImage& cell)> compose;
+  std::function<void(const CellSquare& square, CellImage& cell)> compose;
+  double factor = 1;  // the source's pixels per pixel of the decoded slide
+  // At most the side of the cell `compose` makes of a square of `side`.
+  uint32_t side_of(const CellSquare& square) const {
+    return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor)), 1);
+  }
   uint32_t pixels_per_metre_across = 0, pixels_per_metre_down = 0;
 };
 

@@ -16,16 +16,11 @@ namespace tmacut {
 
 namespace {
 
-std::vector<CellFileJob> cell_jobs(const CellTable& cells, const std::string& folder,
+std::vector<CellFileJob> cell_jobs(const std::vector<CellToCut>& cells, const std::string& folder,
                                    const std::string& stem) {
   std::vector<CellFileJob> jobs;
-  for (size_t r = 0; r < cells.size(); ++r) {
-    for (size_t c = 0; c < cells[r].size(); ++c) {
-      if (!cells[r][c]) continue;
-      const std::string name = cell_name(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
-      jobs.push_back({folder + cell_file_name(stem, name), *cells[r][c]});
-    }
-  }
+  for (const CellToCut& cell : cells)
+    jobs.push_back({folder + cell_file_name(stem, cell.name), cell.square});
   return jobs;
 }
 
@@ -39,22 +34,42 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 
 }  // namespace
 
+std::vector<CellToCut> cells_to_cut(const CellTable& cells, const CellGeometry& geometry) {
+  std::vector<CellToCut> out;
+  for (size_t r = 0; r < cells.size(); ++r) {
+    for (size_t c = 0; c < cells[r].size(); ++c) {
+      if (!cells[r][c]) continue;
+      out.push_back({cell_name(static_cast<uint32_t>(r), static_cast<uint32_t>(c)),
+                     geometry.square(*cells[r][c])});
+    }
+  }
+  return out;
+}
+
 void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
                   const std::string& stem, const CellGeometry& geometry,
                   const ExportProgress& progress) {
+  export_cells(decoded, cells_to_cut(cells, geometry), folder, stem, progress);
+}
+
+void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
+                  const std::string& folder, const std::string& stem,
+                  const ExportProgress& progress) {
   CellSource source;
-  source.side = geometry.side();
-  source.compose = [&decoded, geometry](Point centre, CellImage& cell) {
-    compose_cell_image(decoded, geometry.square(centre), cell);
+  source.compose = [&decoded](const CellSquare& square, CellImage& cell) {
+    compose_cell_image(decoded, square, cell);
   };
   source.pixels_per_metre_across = decoded.pixels_per_metre_across;
   source.pixels_per_metre_down = decoded.pixels_per_metre_down;
   export_cells(source, cells, folder, stem, progress);
 }
 
-void export_cells(const CellSource& source, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, const ExportProgress& progress) {
-  const uint32_t side = source.side;
+void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
+                  const std::string& folder, const std::string& stem,
+                  const ExportProgress& progress) {
+  // The largest cell, as the source gives it, sizes every worker's buffers.
+  uint32_t side = 0;
+  for (const CellToCut& cell : cells) side = std::max(side, source.side_of(cell.square));
   const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +

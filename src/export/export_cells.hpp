@@ -1,12 +1,23 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "export/cell_batch_writer.hpp"
 #include "grid/cell_table.hpp"
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
+
+// A cell to cut: its name ("C-12") and its square in the decoded slide.
+struct CellToCut {
+  std::string name;
+  CellSquare square;
+};
+
+// The cells of the table, row by row, squares of the geometry around each
+// centre.
+std::vector<CellToCut> cells_to_cut(const CellTable& cells, const CellGeometry& geometry);
 
 // Writes one PNG per non-empty cell into `folder` (empty, or ending in "/"),
 // named by cell_file_name after the stem and the cell's grid position,
@@ -25,9 +36,15 @@ void export_cells(const DecodedImage& decoded, const CellTable& cells, const std
                   const std::string& stem, const CellGeometry& geometry,
                   const ExportProgress& progress = {});
 
+// The same for cells given one by one (each its own square), in their order.
+void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
+                  const std::string& folder, const std::string& stem,
+                  const ExportProgress& progress = {});
+
 // The same with the cells' pixels from `source` (another copy of the slide,
-// such as a finer level of its scan), in squares of source.side.
-void export_cells(const CellSource& source, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, const ExportProgress& progress = {});
+// such as a finer level of its scan).
+void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
+                  const std::string& folder, const std::string& stem,
+                  const ExportProgress& progress = {});
 
 }  // namespace tmacut

@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "export/compose_cell_image.hpp"
+#include "export/export_cells.hpp"
 #include "grid/cell_table.hpp"
 #include "preparation/decode_progress.hpp"
 #include "preparation/decoded_image.hpp"
@@ -32,11 +34,10 @@ class SlideReader {
   // (a finer level); otherwise they are cut from the decoded pixels.
   virtual bool cuts_elsewhere() const = 0;
 
-  // Cuts the cells of `cells` (centres in working-image pixels of the
-  // geometry's divisor) into `folder` (empty, or ending in "/"), named as
-  // tmacut names them.
-  virtual void cut_cells(const CellTable& cells, const CellGeometry& geometry,
-                         const std::string& folder, const std::string& stem) = 0;
+  // Cuts `cells` (squares in the decoded slide's pixels) into `folder`
+  // (empty, or ending in "/"), named as tmacut names them.
+  virtual void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                         const std::string& stem) = 0;
 };
 
 // How whole-slide scans are read.

@@ -87,10 +87,11 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
       std::string folder = *options.cut_folder;
       if (!folder.empty() && folder.back() != '/') folder += '/';
+      const std::vector<CellToCut> cells = cells_to_cut(map.grid->cells, geometry);
       if (cut_elsewhere) {
-        options.reader->cut_cells(map.grid->cells, geometry, folder, stem);
+        options.reader->cut_cells(cells, folder, stem);
       } else {
-        export_cells(slide.decoded, map.grid->cells, folder, stem, geometry);
+        export_cells(slide.decoded, cells, folder, stem);
       }
       map.cells_written = map.cells.size();
     }

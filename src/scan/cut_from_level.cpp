@@ -44,11 +44,11 @@ void read_square(VipsImage* level, const CellSquare& square, CellImage& cell) {
 
 }  // namespace
 
-CellSource cells_from_level(VipsImage* level, double factor, const CellGeometry& geometry) {
+CellSource cells_from_level(VipsImage* level, double factor) {
   CellSource source;
-  source.side = static_cast<uint32_t>(std::max<int64_t>(scaled(geometry.side(), factor), 1));
-  source.compose = [=, side = source.side](Point centre, CellImage& cell) {
-    const CellSquare square = geometry.square(centre);
+  source.factor = factor;
+  source.compose = [=](const CellSquare& square, CellImage& cell) {
+    const auto side = static_cast<uint32_t>(std::max<int64_t>(scaled(square.side, factor), 1));
     read_square(level, CellSquare{scaled(square.left, factor), scaled(square.top, factor), side},
                 cell);
   };

@@ -7,11 +7,11 @@
 namespace tmacut {
 
 // Cells cut from a finer level of the scan than the one detection read: each
-// cell's square, found in working-image pixels of the geometry, scaled by
+// cell's square, in the pixels of the level detection read, scaled by
 // `factor` (the detection level's downsample over this level's) and rounded
-// to this level's pixels, its side the cell side scaled the same way. Only
+// to this level's pixels, its side scaled the same way. Only
 // the regions needed are read, white where a square reaches past the level.
 // `level` is 8-bit RGB (as_rgb8) and must outlive the source.
-CellSource cells_from_level(VipsImage* level, double factor, const CellGeometry& geometry);
+CellSource cells_from_level(VipsImage* level, double factor);
 
 }  // namespace tmacut

@@ -64,7 +64,7 @@ class ScanReader final : public SlideReader {
   std::string description() const override { return description_; }
   bool cuts_elsewhere() const override { return options_.cut_level.has_value(); }
 
-  void cut_cells(const CellTable& cells, const CellGeometry& geometry, const std::string& folder,
+  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
                  const std::string& stem) override {
     open();
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
@@ -72,7 +72,7 @@ class ScanReader final : public SlideReader {
     const VipsImagePointer image = open_level(link_->path(), level);
     // Cells are scaled as the level detection read was, so that they match.
     const VipsImagePointer rgb = as_rgb8(image.get(), range_);
-    CellSource source = cells_from_level(rgb.get(), scale_ / level.downsample, geometry);
+    CellSource source = cells_from_level(rgb.get(), scale_ / level.downsample);
     source.pixels_per_metre_across = pixels_per_metre(level.downsample);
     source.pixels_per_metre_down = source.pixels_per_metre_across;
     export_cells(source, cells, folder, stem);

@@ -75,15 +75,15 @@ TEST_F(ExportCells, ASourceThatCannotGiveACellKeepsItsOwnFailure) {
   // A scan whose region for B-1 cannot be read: the report is the scan's,
   // of its kind, not "cannot write the cell image".
   CellSource source;
-  source.side = 10;
-  source.compose = [](Point centre, CellImage& cell) {
-    if (centre == Point{4, 10})
+  const CellSquare b1 = kGeometry.square(Point{4, 10});
+  source.compose = [b1](const CellSquare& square, CellImage& cell) {
+    if (square.left == b1.left && square.top == b1.top)
       failure_stop(FailureKind::bad_input, "the scan cannot be read: a tile is damaged");
     cell.side = 10;
     cell.pixels.assign(300, 200);
   };
   try {
-    export_cells(source, kTable, "./output/", "s");
+    export_cells(source, cells_to_cut(kTable, kGeometry), "./output/", "s");
     FAIL() << "no failure";
   } catch (const FailureStop& stop) {
     EXPECT_EQ(stop.kind, FailureKind::bad_input);

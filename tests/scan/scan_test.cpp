@@ -272,15 +272,15 @@ TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
                                       {598, 3},   {320, 449}, {10, 200}};
   for (const double factor : {1.0, 2.0}) {
     // Detection read a level `factor` times coarser than this one.
-    const CellSource source =
-        cells_from_level(level.get(), factor, CellGeometry{divisor, core_size_limit});
-    EXPECT_EQ(source.side, static_cast<uint32_t>(side * factor));
+    const CellSource source = cells_from_level(level.get(), factor);
     for (const Point centre : centres) {
       CellImage cut;
-      source.compose(centre, cut);
       const CellSquare found = cell_square(centre, divisor, side);
+      source.compose(found, cut);
+      EXPECT_EQ(cut.side, static_cast<uint32_t>(side * factor));
+      EXPECT_LE(cut.side, source.side_of(found));
       const CellSquare scaled{static_cast<int64_t>(found.left * factor),
-                              static_cast<int64_t>(found.top * factor), source.side};
+                              static_cast<int64_t>(found.top * factor), cut.side};
       const CellImage expected = compose_cell_image(image, scaled);
       EXPECT_EQ(cut.side, expected.side);
       EXPECT_TRUE(cut.pixels == expected.pixels) << factor << " " << centre.x << "," << centre.y;
