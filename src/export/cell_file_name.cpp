@@ -34,4 +34,12 @@ std::string cell_file_name(const std::string& stem, const std::string& name) {
   return stem + "_" + name + ".png";
 }
 
+bool is_plain_cell_name(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && name != "." && name != ".." &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '-';
+         });
+}
+
 }  // namespace tmacut

@@ -17,6 +17,11 @@ std::optional<uint32_t> row_index(std::string_view letters);
 // "<row letters>-<column + 1>", such as "C-12".
 std::string cell_name(uint32_t row, uint32_t column);
 
+// Whether a name given to a place by a file (a core renamed in QuPath) may
+// name its cell: 1 to 64 letters, digits, '.', '_' or '-', not "." or "..",
+// so that it stands in a file name, a table and a page as it is.
+bool is_plain_cell_name(std::string_view name);
+
 // "<stem>_<cell name>.png": the one spelling of a cell's file name.
 std::string cell_file_name(const std::string& stem, const std::string& name);
 

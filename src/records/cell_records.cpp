@@ -37,7 +37,7 @@ double tissue_share(const WorkingImage& working, uint8_t threshold, int64_t left
 }
 
 std::string CellRecord::name() const {
-  return cell_name(row, column);
+  return given_name.empty() ? cell_name(row, column) : given_name;
 }
 
 const char* estimated_kind(const CellRecord& cell) {

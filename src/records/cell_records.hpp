@@ -25,8 +25,11 @@ struct CellRecord {
   // slide's threshold: the same test that made the regions.
   double tissue = 0;
   std::string case_id;  // from the array map, when one was given
+  // The name a grid given in a file gives the place, when not its row and
+  // column's (a core renamed in QuPath).
+  std::string given_name;
 
-  std::string name() const;  // "C-12"
+  std::string name() const;  // "C-12", or the given name
 };
 
 // What an estimated cell holds, by its tissue share.

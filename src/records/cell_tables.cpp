@@ -70,8 +70,11 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
   if (!all_of_class(row, is_capital) || row.size() > 7) return "the row is not letters A to Z";
   if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
     return "the column is not a number from 1";
-  if (name != std::string(row) + "-" + std::string(column))
-    return "the name is not the row and column joined by \"-\"";
+  // A name other than the row and column's is one a grid file gave.
+  const bool own_name = name == std::string(row) + "-" + std::string(column);
+  if (!own_name && !is_plain_cell_name(name))
+    return "the name is neither the row and column joined by \"-\" nor a name of letters, "
+           "digits, '.', '_' and '-'";
   if (status != "detected" && status != "estimated")
     return "the status is neither detected nor estimated";
   for (size_t k = 4; k < 9; ++k) {
@@ -94,6 +97,7 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
   cell.side = static_cast<uint32_t>(decimal_number(fields[8]).value_or(0));
   cell.tissue = decimal_number(tissue).value_or(0);
   cell.case_id = fields[10];
+  if (!own_name) cell.given_name = name;
   return "";
 }
 

@@ -1,0 +1,303 @@
+#include "grid/fit_reference_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <unordered_map>
+
+namespace tmacut {
+
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kMostTurnDegrees = 30.0;
+constexpr double kScaleBand = 1.25;  // the scale within this factor of the steps' ratio
+constexpr double kMatchReach = 0.3;  // of a lattice step: a core this close lies on a place
+constexpr size_t kAnchors = 12;      // reference places the hypotheses start from
+constexpr size_t kNeighbours = 6;    // of each core, paired with an anchor's neighbour
+constexpr size_t kSampleCores = 60;  // cores a hypothesis is first scored on
+constexpr size_t kKeptHypotheses = 12;
+constexpr int kRefinements = 3;
+constexpr double kGrowReach = 0.4;  // of a lattice step: a hypothesis's own cores this close
+
+// slide = a * (mirrored ? conj(reference) : reference) + b, in complex numbers.
+struct Similarity {
+  Complex a{1, 0}, b{0, 0};
+  bool mirrored = false;
+  Complex forward(Complex q) const { return a * (mirrored ? std::conj(q) : q) + b; }
+  Complex backward(Complex p) const {
+    const Complex q = (p - b) / a;
+    return mirrored ? std::conj(q) : q;
+  }
+};
+
+// Points in cells of a lattice step, for nearest lookups.
+class PointIndex {
+ public:
+  PointIndex(const std::vector<SlideCore>& points, double cell) : points_(points), cell_(cell) {
+    for (size_t k = 0; k < points.size(); ++k) cells_[key(points[k].x, points[k].y)].push_back(k);
+  }
+
+  // The point nearest to q within `reach`, if any.
+  std::optional<size_t> nearest(Complex q, double reach) const {
+    const int64_t cx = index(q.real()), cy = index(q.imag());
+    std::optional<size_t> best;
+    double best_distance = reach * reach;
+    for (int64_t dy = -1; dy <= 1; ++dy) {
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const auto found = cells_.find(pack(cx + dx, cy + dy));
+        if (found == cells_.end()) continue;
+        for (const size_t k : found->second) {
+          const double ex = points_[k].x - q.real(), ey = points_[k].y - q.imag();
+          const double distance = ex * ex + ey * ey;
+          if (distance < best_distance) best_distance = distance, best = k;
+        }
+      }
+    }
+    return best;
+  }
+
+ private:
+  int64_t index(double value) const { return static_cast<int64_t>(std::floor(value / cell_)); }
+  static int64_t pack(int64_t x, int64_t y) { return x * 0x100000001ll + y; }
+  int64_t key(double x, double y) const { return pack(index(x), index(y)); }
+
+  const std::vector<SlideCore>& points_;
+  double cell_;
+  std::unordered_map<int64_t, std::vector<size_t>> cells_;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Places holding a core count for a fit, cores on places the reference
+// holds empty against it, and cores on no place half against it.
+double score(const Similarity& fit, const std::vector<SlideCore>& cores, size_t step,
+             const PointIndex& index, const std::vector<ReferencePlace>& places, double reach) {
+  const double reach_in_reference = reach / std::abs(fit.a);
+  double total = 0;
+  for (size_t k = 0; k < cores.size(); k += step) {
+    const std::optional<size_t> place =
+        index.nearest(fit.backward({cores[k].x, cores[k].y}), reach_in_reference);
+    total += !place ? -0.5 : places[*place].present ? 1.0 : -1.0;
+  }
+  return total;
+}
+
+// Each place's nearest core within reach, one core to a place.
+std::vector<std::optional<size_t>> assign(const Similarity& fit,
+                                          const std::vector<SlideCore>& cores,
+                                          const PointIndex& index,
+                                          const std::vector<ReferencePlace>& places, double reach,
+                                          std::vector<size_t>* unplaced) {
+  std::vector<std::optional<size_t>> core_of_place(places.size());
+  std::vector<double> distance_of_place(places.size(), 0);
+  const double reach_in_reference = reach / std::abs(fit.a);
+  for (size_t k = 0; k < cores.size(); ++k) {
+    const Complex core{cores[k].x, cores[k].y};
+    const std::optional<size_t> place = index.nearest(fit.backward(core), reach_in_reference);
+    if (!place) {
+      if (unplaced != nullptr) unplaced->push_back(k);
+      continue;
+    }
+    const double distance = std::abs(fit.forward({places[*place].x, places[*place].y}) - core);
+    if (!core_of_place[*place] || distance < distance_of_place[*place]) {
+      core_of_place[*place] = k;
+      distance_of_place[*place] = distance;
+    }
+  }
+  return core_of_place;
+}
+
+// The least-squares similarity (mirrored as given) of the pairs.
+Similarity least_squares(const std::vector<std::pair<Complex, Complex>>& pairs, bool mirrored) {
+  Complex mean_q{0, 0}, mean_p{0, 0};
+  for (const auto& [q, p] : pairs) mean_q += mirrored ? std::conj(q) : q, mean_p += p;
+  mean_q /= static_cast<double>(pairs.size());
+  mean_p /= static_cast<double>(pairs.size());
+  Complex cross{0, 0};
+  double spread = 0;
+  for (const auto& [q, p] : pairs) {
+    const Complex dq = (mirrored ? std::conj(q) : q) - mean_q;
+    cross += (p - mean_p) * std::conj(dq);
+    spread += std::norm(dq);
+  }
+  Similarity fit;
+  fit.mirrored = mirrored;
+  fit.a = spread > 0 ? cross / spread : Complex{1, 0};
+  fit.b = mean_p - fit.a * mean_q;
+  return fit;
+}
+
+}  // namespace
+
+SlideCore ReferenceFit::place_on_slide(double x, double y) const {
+  const double turn = turn_degrees * std::numbers::pi / 180.0;
+  const Complex a = std::polar(scale, turn);
+  const Complex q{x, mirrored ? -y : y};
+  const Complex p = a * q + Complex{shift_x, shift_y};
+  return {p.real(), p.imag()};
+}
+
+double lattice_step(const std::vector<SlideCore>& points) {
+  std::vector<double> nearest;
+  for (size_t i = 0; i < points.size(); ++i) {
+    double best = HUGE_VAL;
+    for (size_t j = 0; j < points.size(); ++j) {
+      if (i == j) continue;
+      const double d = std::hypot(points[i].x - points[j].x, points[i].y - points[j].y);
+      if (d > 0) best = std::min(best, d);
+    }
+    if (best < HUGE_VAL) nearest.push_back(best);
+  }
+  return median(nearest);
+}
+
+std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>& places,
+                                               const std::vector<SlideCore>& cores,
+                                               double spacing) {
+  if (places.size() < 3 || cores.size() < 3) return std::nullopt;
+  std::vector<SlideCore> place_points;
+  for (const ReferencePlace& place : places) place_points.push_back({place.x, place.y});
+  const double reference_step = lattice_step(place_points);
+  const double slide_step = spacing > 0 ? spacing : lattice_step(cores);
+  if (reference_step <= 0 || slide_step <= 0) return std::nullopt;
+  const double expected_scale = slide_step / reference_step;
+  const double reach = kMatchReach * slide_step;
+  const PointIndex index(place_points, reference_step);
+  const PointIndex core_index(cores, slide_step);
+
+  // Anchors: places holding a core whose right-hand neighbour holds one too,
+  // spread over the grid.
+  std::unordered_map<int64_t, size_t> at;
+  for (size_t k = 0; k < places.size(); ++k)
+    at[int64_t{places[k].row} << 32 | places[k].column] = k;
+  std::vector<std::pair<size_t, size_t>> anchor_pairs;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const auto right = at.find(int64_t{places[k].row} << 32 | (places[k].column + 1));
+    if (places[k].present && right != at.end() && places[right->second].present)
+      anchor_pairs.push_back({k, right->second});
+  }
+  if (anchor_pairs.empty()) return std::nullopt;
+  std::vector<std::pair<size_t, size_t>> anchors;
+  for (size_t k = 0; k < kAnchors && k < anchor_pairs.size(); ++k)
+    anchors.push_back(
+        anchor_pairs[k * anchor_pairs.size() / std::min(kAnchors, anchor_pairs.size())]);
+  // From each anchor, places ever farther along its row and column: a
+  // hypothesis from two neighbours is only roughly turned, and is made
+  // exact by the cores it finds on them.
+  std::vector<std::vector<size_t>> reaches(anchors.size());
+  for (size_t a = 0; a < anchors.size(); ++a) {
+    const ReferencePlace& anchor = places[anchors[a].first];
+    for (const int64_t step : {2, -2, 4, -4, 8, -8, 16, -16}) {
+      for (const bool along_row : {true, false}) {
+        const int64_t row = anchor.row + (along_row ? 0 : step);
+        const int64_t column = anchor.column + (along_row ? step : 0);
+        if (row < 0 || column < 0) continue;
+        const auto found = at.find(row << 32 | column);
+        if (found != at.end() && places[found->second].present) reaches[a].push_back(found->second);
+      }
+    }
+  }
+
+  // Each core's nearest neighbours.
+  std::vector<std::vector<size_t>> neighbours(cores.size());
+  for (size_t i = 0; i < cores.size(); ++i) {
+    std::vector<std::pair<double, size_t>> by_distance;
+    for (size_t j = 0; j < cores.size(); ++j)
+      if (j != i)
+        by_distance.push_back({std::hypot(cores[i].x - cores[j].x, cores[i].y - cores[j].y), j});
+    const size_t keep = std::min(kNeighbours, by_distance.size());
+    std::partial_sort(by_distance.begin(), by_distance.begin() + static_cast<std::ptrdiff_t>(keep),
+                      by_distance.end());
+    for (size_t k = 0; k < keep; ++k) neighbours[i].push_back(by_distance[k].second);
+  }
+
+  // Hypotheses: an anchor and its neighbour laid on a core and one of its
+  // neighbours, scored on a sample of the cores.
+  const size_t sample_step = std::max<size_t>(1, cores.size() / kSampleCores);
+  std::vector<std::pair<double, Similarity>> hypotheses;
+  for (size_t a = 0; a < anchors.size(); ++a) {
+    const auto [first, second] = anchors[a];
+    const Complex q1{places[first].x, places[first].y}, q2{places[second].x, places[second].y};
+    for (size_t i = 0; i < cores.size(); ++i) {
+      const Complex p1{cores[i].x, cores[i].y};
+      for (const size_t j : neighbours[i]) {
+        const Complex p2{cores[j].x, cores[j].y};
+        for (const bool mirrored : {false, true}) {
+          Similarity fit;
+          fit.mirrored = mirrored;
+          const Complex m1 = mirrored ? std::conj(q1) : q1, m2 = mirrored ? std::conj(q2) : q2;
+          fit.a = (p2 - p1) / (m2 - m1);
+          const double ratio = std::abs(fit.a) / expected_scale;
+          if (ratio > kScaleBand || ratio < 1 / kScaleBand) continue;
+          if (std::fabs(std::arg(fit.a)) * 180.0 / std::numbers::pi > kMostTurnDegrees) continue;
+          fit.b = p1 - fit.a * m1;
+          std::vector<std::pair<Complex, Complex>> pairs = {{q1, p1}, {q2, p2}};
+          for (const size_t place : reaches[a]) {
+            const Complex q{places[place].x, places[place].y};
+            const std::optional<size_t> core =
+                core_index.nearest(fit.forward(q), kGrowReach * slide_step);
+            if (!core) continue;
+            pairs.push_back({q, {cores[*core].x, cores[*core].y}});
+            fit = least_squares(pairs, mirrored);
+          }
+          hypotheses.push_back({score(fit, cores, sample_step, index, places, reach), fit});
+        }
+      }
+    }
+  }
+  if (hypotheses.empty()) return std::nullopt;
+  const size_t kept = std::min(kKeptHypotheses, hypotheses.size());
+  std::partial_sort(hypotheses.begin(), hypotheses.begin() + static_cast<std::ptrdiff_t>(kept),
+                    hypotheses.end(),
+                    [](const auto& x, const auto& y) { return x.first > y.first; });
+
+  // The best on every core, refined by least squares on its matches.
+  std::optional<Similarity> best;
+  double best_score = -HUGE_VAL;
+  for (size_t h = 0; h < kept; ++h) {
+    Similarity fit = hypotheses[h].second;
+    for (int round = 0; round < kRefinements; ++round) {
+      const std::vector<std::optional<size_t>> core_of_place =
+          assign(fit, cores, index, places, reach, nullptr);
+      std::vector<std::pair<Complex, Complex>> pairs;
+      for (size_t k = 0; k < places.size(); ++k)
+        if (core_of_place[k] && places[k].present)
+          pairs.push_back({{places[k].x, places[k].y},
+                           {cores[*core_of_place[k]].x, cores[*core_of_place[k]].y}});
+      if (pairs.size() < 3) break;
+      fit = least_squares(pairs, fit.mirrored);
+    }
+    const double total = score(fit, cores, 1, index, places, reach);
+    if (total > best_score) best_score = total, best = fit;
+  }
+  if (!best) return std::nullopt;
+
+  ReferenceFit result;
+  result.core_of_place = assign(*best, cores, index, places, reach, &result.unplaced_cores);
+  double squares = 0;
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!result.core_of_place[k]) continue;
+    ++result.matched;
+    squares +=
+        std::norm(best->forward({places[k].x, places[k].y}) -
+                  Complex{cores[*result.core_of_place[k]].x, cores[*result.core_of_place[k]].y});
+  }
+  if (result.matched < 3) return std::nullopt;
+  result.residual = std::sqrt(squares / static_cast<double>(result.matched));
+  result.mirrored = best->mirrored;
+  result.scale = std::abs(best->a);
+  result.turn_degrees = std::arg(best->a) * 180.0 / std::numbers::pi;
+  result.shift_x = best->b.real();
+  result.shift_y = best->b.imag();
+  return result;
+}
+
+}  // namespace tmacut

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tmacut {
+
+// A place of a reference grid: its centre (in the reference's coordinates),
+// its place in the grid, and whether the reference holds a core there.
+struct ReferencePlace {
+  double x = 0, y = 0;
+  uint32_t row = 0, column = 0;
+  bool present = true;
+};
+
+// A core found on the slide, in the same units as the reference's (level-0
+// pixels for scans, pixels for PNG slides).
+struct SlideCore {
+  double x = 0, y = 0;
+};
+
+// How the reference's grid lies on the slide: slide = scale * turn(mirror(
+// reference)) + shift, where mirror flips the reference top to bottom (a
+// section mounted face down) and turn is counter-clockwise in the image's
+// own axes (y down).
+struct ReferenceFit {
+  bool mirrored = false;
+  double scale = 1, turn_degrees = 0, shift_x = 0, shift_y = 0;
+  double residual = 0;  // root mean square distance of the matched cores, in the slide's units
+  size_t matched = 0;   // places that hold a core found on the slide
+  std::vector<std::optional<size_t>> core_of_place;  // per place: the core found there
+  std::vector<size_t> unplaced_cores;                // cores that lie on no place
+
+  // Where a point of the reference lies on the slide.
+  SlideCore place_on_slide(double x, double y) const;
+};
+
+// Finds the fit that lays the most reference places holding a core on found
+// cores, and the fewest found cores on places the reference holds empty:
+// robust to cores missing or extra on either side and to cores moved a
+// little. Turns of up to 30 degrees, scales within a quarter of the lattice
+// steps' ratio, mirrored or not. `spacing` is the slide's lattice step (0:
+// measured from the cores). None when fewer than three cores match.
+std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>& places,
+                                               const std::vector<SlideCore>& cores,
+                                               double spacing = 0);
+
+// The median distance from each point to its nearest neighbour: a lattice's
+// step, whatever cores it lacks.
+double lattice_step(const std::vector<SlideCore>& points);
+
+}  // namespace tmacut

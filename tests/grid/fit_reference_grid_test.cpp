@@ -1,0 +1,90 @@
+#include "grid/fit_reference_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+
+namespace tmacut {
+namespace {
+
+// A block of 9 x 12 places, 100 units apart, with a few places empty in the
+// block itself (as an array's plan leaves them), which every section shares.
+std::vector<ReferencePlace> block() {
+  const std::set<std::pair<uint32_t, uint32_t>> empty = {{0, 3}, {2, 7}, {5, 1}, {7, 10}, {8, 4}};
+  std::vector<ReferencePlace> places;
+  for (uint32_t r = 0; r < 9; ++r)
+    for (uint32_t c = 0; c < 12; ++c)
+      places.push_back({100.0 * c + 50, 100.0 * r + 50, r, c, !empty.count({r, c})});
+  return places;
+}
+
+struct SectionCase {
+  const char* what;
+  double turn_degrees, scale, shift_x, shift_y;
+  bool mirrored;
+  std::vector<size_t> lost;  // places whose core this section lost
+  bool lost_first_column;
+  size_t debris;  // cores found where no place is
+};
+
+class FitReferenceGrid : public ::testing::TestWithParam<SectionCase> {};
+
+// Every core found on the section is laid on the place it was cut from.
+TEST_P(FitReferenceGrid, LaysEveryCoreOnItsOwnPlace) {
+  const SectionCase& c = GetParam();
+  const std::vector<ReferencePlace> places = block();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> wobble(-6, 6);
+  const double turn = c.turn_degrees * std::numbers::pi / 180.0;
+  std::vector<SlideCore> cores;
+  std::vector<size_t> truth;  // the place of each core
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!places[k].present) continue;
+    if (std::find(c.lost.begin(), c.lost.end(), k) != c.lost.end()) continue;
+    if (c.lost_first_column && places[k].column == 0) continue;
+    const double x = places[k].x, y = c.mirrored ? -places[k].y : places[k].y;
+    cores.push_back(
+        {c.scale * (x * std::cos(turn) - y * std::sin(turn)) + c.shift_x + wobble(random),
+         c.scale * (x * std::sin(turn) + y * std::cos(turn)) + c.shift_y + wobble(random)});
+    truth.push_back(k);
+  }
+  for (size_t k = 0; k < c.debris; ++k) cores.push_back({-400.0 - 150.0 * k, 2000.0 + 90.0 * k});
+  const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores);
+  ASSERT_TRUE(fit);
+  EXPECT_EQ(fit->mirrored, c.mirrored);
+  EXPECT_NEAR(fit->turn_degrees, c.turn_degrees, 0.5);
+  EXPECT_NEAR(fit->scale, c.scale, 0.01);
+  EXPECT_LT(fit->residual, 8.0);
+  EXPECT_EQ(fit->matched, truth.size());
+  EXPECT_EQ(fit->unplaced_cores.size(), c.debris);
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!fit->core_of_place[k]) continue;
+    ASSERT_LT(*fit->core_of_place[k], truth.size()) << "debris laid on place " << k;
+    EXPECT_EQ(truth[*fit->core_of_place[k]], k) << "place " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, FitReferenceGrid,
+    ::testing::Values(SectionCase{"as_cut", 0, 1, 0, 0, false, {}, false, 0},
+                      SectionCase{"shifted", 0, 1, 730, -420, false, {}, false, 0},
+                      SectionCase{"turned", 8, 1, 300, 120, false, {}, false, 0},
+                      SectionCase{"turned_back", -10, 1.04, -50, 600, false, {}, false, 0},
+                      SectionCase{"mirrored", 4, 1, 200, 1500, true, {}, false, 0},
+                      SectionCase{
+                          "cores_lost", 3, 0.97, 80, 40, false, {0, 13, 27, 60, 99}, false, 0},
+                      SectionCase{"first_column_lost", -2, 1, 400, 0, false, {}, true, 0},
+                      SectionCase{"debris", 6, 1, 0, 0, true, {5, 6}, false, 4}),
+    [](const ::testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.what); });
+
+TEST(FitReferenceGrid, TooFewCoresGiveNoFit) {
+  EXPECT_FALSE(fit_reference_grid(block(), {{50, 50}, {150, 50}}));
+  EXPECT_FALSE(fit_reference_grid({}, {{50, 50}, {150, 50}, {250, 50}}));
+}
+
+}  // namespace
+}  // namespace tmacut
