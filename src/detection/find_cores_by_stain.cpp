@@ -361,13 +361,16 @@ double stained_share(const StainImage& stain, int32_t threshold, float x, float 
   return inside == 0 ? 0.0 : static_cast<double>(stained) / static_cast<double>(inside);
 }
 
+int32_t stain_threshold(const StainNoise& noise) {
+  return noise.level + std::max(static_cast<int32_t>(kNoiseSpreads * noise.spread), kLeastStain);
+}
+
 StainedCores find_cores_by_stain(const WorkingImage& working,
                                  const std::array<uint8_t, 3>& background) {
   StainedCores found;
   const StainImage stain = stain_image(working, background);
   const StainNoise noise = stain_noise(stain);
-  found.threshold =
-      noise.level + std::max(static_cast<int32_t>(kNoiseSpreads * noise.spread), kLeastStain);
+  found.threshold = stain_threshold(noise);
   const Patches patches = tissue_patches(stain, found.threshold);
   found.component_count = patches.components.count;
   {

@@ -44,6 +44,11 @@ struct StainedCores {
 StainedCores find_cores_by_stain(const WorkingImage& working,
                                  const std::array<uint8_t, 3>& background);
 
+// The stain that tells tissue from background on a slide of this noise
+// (stain_noise): the background's most common stain plus four spreads of its
+// noise, and at least 2.5 % of the background.
+int32_t stain_threshold(const StainNoise& noise);
+
 // The share (0 to 1) of the pixels within `radius` of (x, y) whose stain lies
 // above `threshold`; pixels outside the image count as background.
 double stained_share(const StainImage& stain, int32_t threshold, float x, float y, float radius);

@@ -5,10 +5,13 @@
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
 #include "detection/detect_cores_by_stain.hpp"
+#include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
 #include "grid/clear_crowded_estimates.hpp"
+#include "grid/fit_reference_grid.hpp"
 #include "grid/recentre_estimates.hpp"
+#include "map/cells_from_places.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
@@ -23,6 +26,95 @@ namespace {
 constexpr float kCrowdedShare = 0.75f;
 // An estimated place is sought again this share of a lattice step around it.
 constexpr float kRecentreReach = 0.35f;
+// A reference's grid fits poorly when its cores lie farther than this share
+// of a lattice step from their places, on the root mean square.
+constexpr double kPoorResidual = 0.15;
+
+// The lattice step of the cores found, in the slide's pixels.
+double lattice_step_of(const CoreDetection& found) {
+  std::vector<SlideCore> points;
+  for (const Point& centre : found.cores.centres)
+    points.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
+  return lattice_step(points) * found.frame.divisor;
+}
+
+// The grid found on the slide itself, and its cells.
+void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
+                    bool robust) {
+  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
+                     : detect_cores(detect_on, &map.sketch);
+  map.grid = lay_out_grid(*map.found);
+  // The slide's stain, made once for the re-centring and the tissue shares.
+  std::optional<StainImage> stain;
+  if (robust) {
+    const CoreDetection::ByStain& by_stain = *map.found->by_stain;
+    stain = stain_image(working, by_stain.background);
+    // On a real slide's lattice, an estimated place on top of a found core
+    // is the grid's error, not a lost core.
+    map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * by_stain.spacing);
+    // The places left are sought again on the tissue near them.
+    RecentreSearch search;
+    search.reach = kRecentreReach * by_stain.spacing;
+    search.half_box = static_cast<uint32_t>(0.7f * by_stain.core_radius);
+    search.least_stain = by_stain.threshold / 2;
+    search.clearance = kCrowdedShare * by_stain.spacing;
+    map.grid = recentre_estimates(*map.grid, *stain, search);
+  }
+  map.cells =
+      cell_records(*map.grid, *map.found, robust ? working : detect_on, stain ? &*stain : nullptr);
+}
+
+// The cells of a grid from outside: given in a file, or a reference's laid
+// on the cores found here.
+void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
+                      const SlideMapOptions& options, double scale) {
+  const StainImage stain = stain_image(working, map.background.level);
+  const int32_t threshold = stain_threshold(stain_noise(stain));
+  if (options.given_grid != nullptr) {
+    map.grid_source = "the grid in " + options.grid_name;
+    map.given_rows = options.given_grid->rows;
+    map.given_columns = options.given_grid->columns;
+    map.cells = given_grid_cells(*options.given_grid, scale, working, stain, threshold,
+                                 map.places_unplaced);
+    if (map.places_unplaced > 0)
+      map.warning = std::to_string(map.places_unplaced) +
+                    " places of the grid have no bounds in the file and were not cut";
+    return;
+  }
+  map.grid_source = "the grid of reference " + options.grid_name;
+  const bool robust = options.detection == DetectionMode::robust;
+  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
+                     : detect_cores(detect_on, &map.sketch);
+  const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
+  std::optional<ReferenceCells> laid = reference_grid_cells(
+      *options.reference, *map.found, scale, geometry.side(), working, stain, threshold);
+  map.cores_found = map.found->cores.centres.size();
+  if (!laid) {
+    map.failure = "the " + std::to_string(map.cores_found) +
+                  " cores found could not be laid on the reference grid " + options.grid_name;
+    map.failure_kind = FailureKind::cannot_process;
+    map.reason = "its cores could not be laid on the reference's grid: too few match";
+    return;
+  }
+  map.given_rows = options.reference->rows;
+  map.given_columns = options.reference->columns;
+  map.cells = std::move(laid->cells);
+  map.fit = laid->fit;
+  std::vector<std::string> warnings;
+  if (map.fit->mirrored)
+    warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
+  size_t present = 0;
+  for (const GridPlace& place : options.reference->places) present += place.present;
+  const double step = lattice_step_of(*map.found) * scale;
+  if (2 * map.fit->matched < std::min(present, map.cores_found) ||
+      (step > 0 && map.fit->residual > kPoorResidual * step))
+    warnings.push_back("the fit to the reference is poor: check the names on the map");
+  if (!map.fit->unplaced_cores.empty())
+    warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
+                       " cores found lie on no place of the reference and were not cut");
+  for (const std::string& warning : warnings)
+    map.warning += (map.warning.empty() ? "" : "; ") + warning;
+}
 
 }  // namespace
 
@@ -59,39 +151,29 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       map.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
-    map.found = robust ? detect_cores_by_stain(slide.working, map.background.level, &map.sketch)
-                       : detect_cores(detect_on, &map.sketch);
-    map.grid = lay_out_grid(*map.found);
-    // On a real slide's lattice, an estimated place on top of a found core
-    // is the grid's error, not a lost core.
-    // The slide's stain, made once for the re-centring and the tissue shares.
-    std::optional<StainImage> stain;
-    if (robust) {
-      const CoreDetection::ByStain& by_stain = *map.found->by_stain;
-      stain = stain_image(slide.working, by_stain.background);
-      map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * by_stain.spacing);
-      // The places left are sought again on the tissue near them.
-      RecentreSearch search;
-      search.reach = kRecentreReach * by_stain.spacing;
-      search.half_box = static_cast<uint32_t>(0.7f * by_stain.core_radius);
-      search.least_stain = by_stain.threshold / 2;
-      search.clearance = kCrowdedShare * by_stain.spacing;
-      map.grid = recentre_estimates(*map.grid, *stain, search);
-    }
-    map.cells = cell_records(*map.grid, *map.found, robust ? slide.working : detect_on,
-                             stain ? &*stain : nullptr);
-    map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
-    if (map.sheet_png.empty() && map.rows() > 0)
-      map.warning = "no contact sheet: the grid is too large, or memory ran short";
-    if (options.cut_folder) {
+    const double scale =
+        options.scale * (options.reader != nullptr ? options.reader->scale() : 1.0);
+    std::vector<CellToCut> to_cut;
+    if (options.given_grid != nullptr || options.reference != nullptr) {
+      map_outside_grid(map, slide.working, detect_on, options, scale);
+      to_cut = cells_to_cut(map.cells);
+    } else {
+      map_found_grid(map, slide.working, detect_on, robust);
       const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
+      to_cut = cells_to_cut(map.grid->cells, geometry);
+    }
+    if (map.processed()) {
+      map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
+      if (map.sheet_png.empty() && map.rows() > 0)
+        map.warning = "no contact sheet: the grid is too large, or memory ran short";
+    }
+    if (map.processed() && options.cut_folder) {
       std::string folder = *options.cut_folder;
       if (!folder.empty() && folder.back() != '/') folder += '/';
-      const std::vector<CellToCut> cells = cells_to_cut(map.grid->cells, geometry);
       if (cut_elsewhere) {
-        options.reader->cut_cells(cells, folder, stem);
+        options.reader->cut_cells(to_cut, folder, stem);
       } else {
-        export_cells(slide.decoded, cells, folder, stem);
+        export_cells(slide.decoded, to_cut, folder, stem);
       }
       map.cells_written = map.cells.size();
     }
@@ -141,6 +223,7 @@ std::string detection_reason(const SlideMap& map) {
 
 std::string plain_reason(const SlideMap& map) {
   if (map.processed()) return "";
+  if (!map.reason.empty()) return map.reason;
   if (map.failure_kind != FailureKind::cannot_process) return map.failure;
   std::string reason = detection_reason(map);
   const uint32_t larger = std::max(map.width, map.height);

@@ -7,9 +7,11 @@
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
 #include "export/slide_reader.hpp"
+#include "grid/fit_reference_grid.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "preparation/background.hpp"
 #include "records/cell_records.hpp"
+#include "records/grid_file.hpp"
 
 namespace tmacut {
 
@@ -29,13 +31,26 @@ struct SlideMap {
   std::vector<CellRecord> cells;  // as tmacut writes them
   uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
   std::string warning;            // the array map does not fit, or empty
-  std::string source;             // how a scan was read (level, depth scaled), or empty
-  Background background;          // the estimate, and the step taken for detection
-  size_t cells_written = 0;       // by the cut, when one was asked for
+  // Where the grid came from when it was not found on the slide ("the grid
+  // in FILE", "the grid of reference REF"), its size, and how the
+  // reference's grid was laid on the slide.
+  std::string grid_source;
+  uint32_t given_rows = 0, given_columns = 0;
+  std::optional<ReferenceFit> fit;
+  size_t cores_found = 0;      // with a reference: found on the slide
+  size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
+  std::string reason;          // why it was not cut, when not for detection's reasons
+  std::string source;          // how a scan was read (level, depth scaled), or empty
+  Background background;       // the estimate, and the step taken for detection
+  size_t cells_written = 0;    // by the cut, when one was asked for
 
   bool processed() const { return failure.empty(); }
-  uint32_t rows() const { return grid ? static_cast<uint32_t>(grid->lines.rows.size()) : 0; }
-  uint32_t columns() const { return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : 0; }
+  uint32_t rows() const {
+    return grid ? static_cast<uint32_t>(grid->lines.rows.size()) : given_rows;
+  }
+  uint32_t columns() const {
+    return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : given_columns;
+  }
 };
 
 // How the cores are found: the exact detection tmacut runs (a luma
@@ -52,6 +67,14 @@ struct SlideMapOptions {
   std::optional<std::string> cut_folder;
   // When set, the slide is read (and cut) through it instead of as a PNG.
   SlideReader* reader = nullptr;
+  // When set, the slide is not searched: the grid's places are its cells.
+  const GridFile* given_grid = nullptr;
+  // When set, the cores found are named by this grid of another section.
+  const GridFile* reference = nullptr;
+  std::string grid_name;  // the given grid's or the reference's name, for the map
+  // The grid file's units per pixel of the slide as tmacut-map reads it
+  // (--scale; a scan's level adds its own downsample).
+  double scale = 1;
 };
 
 // Runs decoding, the background step, detection and the grid on the slide at

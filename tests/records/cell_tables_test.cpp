@@ -6,8 +6,8 @@ namespace tmacut {
 namespace {
 
 std::vector<CellRecord> two_cells() {
-  return {CellRecord{0, 0, false, 100, 90, -20, -30, 240, 0.5, "case 7"},
-          CellRecord{27, 11, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline"}};
+  return {CellRecord{0, 0, false, 100, 90, -20, -30, 240, 0.5, "case 7", ""},
+          CellRecord{27, 11, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline", ""}};
 }
 
 TEST(CellTables, TheTableReadsBackAsWritten) {
@@ -56,7 +56,7 @@ TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
       {"", "its first line is not the header"},
       {"a,b,c\n", "its first line is not the header"},
       {header + "<img src=x onerror=alert(1)>\tA\t1\tdetected" + numbers,
-       "line 2: the name is not"},
+       "line 2: the name is neither"},
       {header + "A-1\tA\t1\tdetected\t1\t2\n", "line 2: it has 6 fields, not 12"},
       {header + "a-1\ta\t1\tdetected" + numbers, "line 2: the row is not letters"},
       {header + "A-0\tA\t0\tdetected" + numbers, "line 2: the column is not a number from 1"},

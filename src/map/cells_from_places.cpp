@@ -1,0 +1,93 @@
+#include "map/cells_from_places.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "detection/find_cores_by_stain.hpp"
+#include "export/cell_file_name.hpp"
+
+namespace tmacut {
+
+std::vector<CellRecord> cells_from_places(const std::vector<PlaceOnSlide>& places,
+                                          const WorkingImage& working, const StainImage& stain,
+                                          int32_t threshold) {
+  std::vector<CellRecord> cells;
+  const auto divisor = static_cast<double>(working.divisor);
+  for (const PlaceOnSlide& on_slide : places) {
+    const GridPlace& place = *on_slide.place;
+    CellRecord cell;
+    cell.row = place.row;
+    cell.column = place.column;
+    if (place.name != cell_name(place.row, place.column)) cell.given_name = place.name;
+    cell.case_id = place.case_id;
+    cell.estimated = !on_slide.holds_core;
+    cell.side = static_cast<uint32_t>(std::max(1.0, std::round(on_slide.side)));
+    cell.centre_x = std::llround(on_slide.centre_x);
+    cell.centre_y = std::llround(on_slide.centre_y);
+    cell.left = cell.centre_x - cell.side / 2;
+    cell.top = cell.centre_y - cell.side / 2;
+    cell.tissue = stained_share(stain, threshold, static_cast<float>(on_slide.centre_x / divisor),
+                                static_cast<float>(on_slide.centre_y / divisor),
+                                static_cast<float>(on_slide.side / 2 / divisor));
+    cells.push_back(std::move(cell));
+  }
+  return cells;
+}
+
+std::vector<CellRecord> given_grid_cells(const GridFile& grid, double scale,
+                                         const WorkingImage& working, const StainImage& stain,
+                                         int32_t threshold, size_t& without_bounds) {
+  std::vector<PlaceOnSlide> places;
+  without_bounds = 0;
+  for (const GridPlace& place : grid.places) {
+    if (!place.has_bounds) {
+      ++without_bounds;
+      continue;
+    }
+    places.push_back({&place, place.centre_x() / scale, place.centre_y() / scale,
+                      std::max(place.width, place.height) / scale, place.present});
+  }
+  return cells_from_places(places, working, stain, threshold);
+}
+
+std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
+                                                   const CoreDetection& found, double scale,
+                                                   uint32_t side, const WorkingImage& working,
+                                                   const StainImage& stain, int32_t threshold) {
+  const double divisor = found.frame.divisor;
+  std::vector<SlideCore> cores;
+  for (const Point& centre : found.cores.centres)
+    cores.push_back({centre.x * divisor * scale, centre.y * divisor * scale});
+  std::vector<ReferencePlace> places;
+  std::vector<const GridPlace*> given;
+  for (const GridPlace& place : reference.places) {
+    if (!place.has_bounds) continue;
+    places.push_back({place.centre_x(), place.centre_y(), place.row, place.column, place.present});
+    given.push_back(&place);
+  }
+  const double spacing = found.by_stain ? found.by_stain->spacing * divisor * scale : 0.0;
+  const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores, spacing);
+  if (!fit) return std::nullopt;
+  std::vector<PlaceOnSlide> on_slide;
+  for (size_t k = 0; k < places.size(); ++k) {
+    SlideCore at = fit->place_on_slide(places[k].x, places[k].y);
+    if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
+    on_slide.push_back({given[k], at.x / scale, at.y / scale, static_cast<double>(side),
+                        fit->core_of_place[k].has_value()});
+  }
+  ReferenceCells result;
+  result.cells = cells_from_places(on_slide, working, stain, threshold);
+  result.fit = *fit;
+  result.cores = cores.size();
+  return result;
+}
+
+std::vector<CellToCut> cells_to_cut(const std::vector<CellRecord>& cells) {
+  std::vector<CellToCut> out;
+  for (const CellRecord& cell : cells)
+    out.push_back({cell.name(), {cell.left, cell.top, cell.side}});
+  return out;
+}
+
+}  // namespace tmacut
