@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "usage: tmacut-map [-o DIR] [--cells DIR] [--cut] [--detection D] [--background MODE]\n"
     "                  [--scale F]\n"
     "                  [--array-map F] [--index-only] [--skipped F]\n"
+    "                  [--grid FILE | --reference REF]\n"
     "                  [--level N | --max-side PIXELS] [--cut-level N] [--] [SLIDE ...]\n"
     "\n"
     "Writes, for each slide, DIR/<stem>_map.svg (the slide with every cell tmacut cuts),\n"
@@ -63,6 +64,14 @@ constexpr const char* kUsage =
     "                does not fit it is flagged\n"
     "  --skipped F   list on the page the slides that F names, one \"name<TAB>reason\" a line,\n"
     "                as slides that were not cut\n"
+    "  --grid FILE   cut the grid FILE gives (a .qptma, as tmacut-map writes it or QuPath\n"
+    "                exports it after cores were moved, resized, renamed or set missing, or a\n"
+    "                <stem>_cells.tsv): the slide is not searched; each place is a cell with\n"
+    "                the file's name, centre and size (level-0 pixels for scans)\n"
+    "  --reference REF  name the cores of every slide by the grid of REF, a serial section of\n"
+    "                the same block: its .qptma or cell table, or its slide (mapped first).\n"
+    "                Cores are found as usual, the reference's grid is laid on them (shifted,\n"
+    "                turned, scaled, mirrored), and every place gets the reference's name\n"
     "  --help        this text\n"
     "  --version     the version\n"
     "\n"
@@ -82,9 +91,10 @@ bool slide_is_scan(const std::string& path) {
 }
 
 // The options, for a misspelt one's nearest.
-constexpr const char* kOptions[] = {
-    "-o",           "--cells",   "--cut",   "--detection", "--background", "--scale", "--array-map",
-    "--index-only", "--skipped", "--level", "--max-side",  "--cut-level",  "--help",  "--version"};
+constexpr const char* kOptions[] = {"-o",           "--cells",     "--cut",       "--detection",
+                                    "--background", "--scale",     "--array-map", "--index-only",
+                                    "--skipped",    "--level",     "--max-side",  "--cut-level",
+                                    "--grid",       "--reference", "--help",      "--version"};
 
 // Edits (insertions, deletions, changes) from one text to the other.
 size_t edit_distance(const std::string& a, const std::string& b) {
@@ -144,13 +154,16 @@ int main(int argc, char** argv) {
       std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
     } else if (argument == "-o" || argument == "--cells" || argument == "--scale" ||
-               argument == "--skipped" || argument == "--array-map") {
+               argument == "--skipped" || argument == "--array-map" || argument == "--grid" ||
+               argument == "--reference") {
       if (!has_value) return usage_error(argument + " needs a value");
       const std::string value = argv[++k];
       if (argument == "-o") options.output = value;
       if (argument == "--cells") options.cells = value;
       if (argument == "--skipped") options.skipped = value;
       if (argument == "--array-map") options.array_map = value;
+      if (argument == "--grid") options.grid = value;
+      if (argument == "--reference") options.reference = value;
       if (argument == "--scale") {
         // One strict reading: digits, a point, an exponent; no spaces, no
         // sign, no hexadecimal. Coordinates up to ten million pixels times
@@ -218,6 +231,8 @@ int main(int argc, char** argv) {
     }
   }
   if (scan.cut_level && !options.cut) return usage_error("--cut-level needs --cut");
+  if (!options.grid.empty() && !options.reference.empty())
+    return usage_error("--grid and --reference cannot go together: a given grid is cut as it is");
   // A scan's coordinates are scaled to level 0 by its own level: a scale on
   // top would multiply twice.
   for (const std::string& slide : options.slides) {

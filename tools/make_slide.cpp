@@ -2,7 +2,9 @@
 //   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
 //              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z]
 //              [--tint R,G,B] [--fluorescence] [--pale F] [--fragmented F]
-//              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge] OUT.png
+//              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge]
+//              [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K] [--folded K]]
+//              [--truth FILE] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
 // with another white point give); --fluorescence inverts the finished slide.
 // Prints the grid and the missing cells (as row letter and column number).
@@ -22,18 +24,24 @@ constexpr const char* kUsage =
     "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M] [--seed S]\n"
     "                  [--rotation DEG] [--jitter F] [--margin F] [--level Z] [--tint R,G,B]\n"
     "                  [--fluorescence] [--pale F] [--fragmented F] [--touching]\n"
-    "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge] OUT.png\n"
+    "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge]\n"
+    "                  [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K]\n"
+    "                  [--folded K]] [--truth FILE] OUT.png\n"
     "--pale and --fragmented take the share of cores stained with haematoxylin alone (pale)\n"
     "or with DAB in fragments; --touching makes neighbouring cores touch; --blocks lays the\n"
     "columns out in N blocks, each shifted down by --block-shift pitches (default 0.5);\n"
-    "--pen draws N pen strokes; --slide-edge darkens the glass's edge on the left.\n";
+    "--pen draws N pen strokes; --slide-edge darkens the glass's edge on the left.\n"
+    "--section N makes serial section N of the block that --seed lays out (the same empty\n"
+    "places): turned by DEG about the middle, shifted by X,Y pitches, mirrored top to bottom,\n"
+    "K cores lost and K folded (moved and shrunk). --truth writes where each place lies:\n"
+    "name, x, y and painted, lost or empty.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tmacut::tools::SlidePlan plan;
   int level = 1;  // fast compression: the slides are large and thrown away
-  std::string out;
+  std::string out, truth_file;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> const char* {
@@ -85,6 +93,23 @@ int main(int argc, char** argv) {
       plan.pen_strokes = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
     else if (arg == "--slide-edge")
       plan.slide_edge = true;
+    else if (arg == "--section")
+      plan.section = std::strtoull(value(), nullptr, 10);
+    else if (arg == "--turn")
+      plan.section_turn = std::strtod(value(), nullptr);
+    else if (arg == "--shift") {
+      if (std::sscanf(value(), "%lf,%lf", &plan.section_shift_x, &plan.section_shift_y) != 2) {
+        std::fprintf(stderr, "make_slide: --shift takes two pitches, such as 0.4,-0.3\n");
+        return 2;
+      }
+    } else if (arg == "--mirror")
+      plan.section_mirrored = true;
+    else if (arg == "--lost")
+      plan.lost = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--folded")
+      plan.folded = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--truth")
+      truth_file = value();
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -110,6 +135,24 @@ int main(int argc, char** argv) {
   if (!error.empty()) {
     std::fprintf(stderr, "make_slide: %s: %s\n", out.c_str(), error.c_str());
     return 1;
+  }
+  if (!truth_file.empty()) {
+    // Where each place of the block lies on this slide.
+    const std::unique_ptr<FILE, decltype(&std::fclose)> truth(std::fopen(truth_file.c_str(), "w"),
+                                                              std::fclose);
+    if (!truth) {
+      std::perror(truth_file.c_str());
+      return 1;
+    }
+    std::fprintf(truth.get(), "name\tx\ty\tstate\n");
+    for (const tmacut::tools::PlaceTruth& place : slide.places) {
+      using State = tmacut::tools::PlaceTruth::State;
+      std::fprintf(truth.get(), "%s\t%.1f\t%.1f\t%s\n",
+                   tmacut::cell_name(place.row, place.column).c_str(), place.x, place.y,
+                   place.state == State::painted ? "painted"
+                   : place.state == State::lost  ? "lost"
+                                                 : "empty");
+    }
   }
   std::printf("grid %u x %u, missing:", plan.rows, plan.cols);
   for (const auto& [r, c] : slide.missing_cells) {

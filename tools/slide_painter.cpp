@@ -105,6 +105,19 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   Random features{plan.seed ^ 0x5EEDF00Dull};
   const double angle = random.between(-1, 1) * plan.rotation_degrees * M_PI / 180.0;
   const double mid_x = plan.width / 2.0, mid_y = plan.height / 2.0;
+  // A section's own lost and folded cores, from its own sequence.
+  std::set<std::pair<uint32_t, uint32_t>> lost, folded;
+  if (plan.section != 0) {
+    Random pick{plan.seed * 31 + plan.section};
+    for (uint32_t tries = 0; tries < 10000 && lost.size() + folded.size() < plan.lost + plan.folded;
+         ++tries) {
+      const std::pair<uint32_t, uint32_t> place{static_cast<uint32_t>(pick.next() % plan.rows),
+                                                static_cast<uint32_t>(pick.next() % plan.cols)};
+      if (missing.count(place) || lost.count(place) || folded.count(place)) continue;
+      (lost.size() < plan.lost ? lost : folded).insert(place);
+    }
+  }
+  const double section_turn = plan.section_turn * M_PI / 180.0;
   std::vector<Core> cores;
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
@@ -118,6 +131,24 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
       core.radius = pitch * (plan.touching ? 0.47 : 0.34) * random.between(0.92, 1.06);
+      if (plan.section != 0) {
+        // The section on the glass: mirrored, turned about the middle, shifted.
+        const double dx = core.cx - mid_x;
+        const double dy = plan.section_mirrored ? mid_y - core.cy : core.cy - mid_y;
+        core.cx = mid_x + dx * std::cos(section_turn) - dy * std::sin(section_turn) +
+                  plan.section_shift_x * pitch;
+        core.cy = mid_y + dx * std::sin(section_turn) + dy * std::cos(section_turn) +
+                  plan.section_shift_y * pitch;
+        if (folded.count({r, c})) {
+          core.cx += 0.12 * pitch;
+          core.cy -= 0.08 * pitch;
+          core.radius *= 0.8;
+        }
+      }
+      PlaceTruth truth{r, c, core.cx, core.cy, PlaceTruth::State::painted};
+      if (missing.count({r, c})) truth.state = PlaceTruth::State::empty;
+      if (lost.count({r, c})) truth.state = PlaceTruth::State::lost;
+      slide.places.push_back(truth);
       for (int k = 0; k < 3; ++k) {
         core.wobble[k] = random.between(0.0, 0.045);
         core.phase[k] = random.between(0, 2 * M_PI);
@@ -136,7 +167,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         else if (pick < plan.pale + plan.fragmented)
           core.stain = Core::Stain::fragmented;
       }
-      if (!missing.count({r, c})) {
+      if (!missing.count({r, c}) && !lost.count({r, c})) {
         cores.push_back(core);
         slide.cores.push_back({core.cx, core.cy, core.radius});
       }

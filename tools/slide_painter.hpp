@@ -35,6 +35,15 @@ struct SlidePlan {
   double block_shift = 0.5;
   uint32_t pen_strokes = 0;
   bool slide_edge = false;
+  // A serial section of the block: the same layout from `seed` (the same
+  // empty places and offsets), laid on the glass with its own turn (degrees,
+  // about the slide's centre), shift (in pitches) and mirror (top to
+  // bottom), with `lost` of its cores lost and `folded` moved and shrunk,
+  // chosen by `section`.
+  uint64_t section = 0;  // 0: not a section
+  double section_turn = 0, section_shift_x = 0, section_shift_y = 0;
+  bool section_mirrored = false;
+  uint32_t lost = 0, folded = 0;
 };
 
 // One painted core: its centre and radius in the slide's pixels.
@@ -42,10 +51,19 @@ struct PaintedCore {
   double x = 0, y = 0, radius = 0;
 };
 
+// A place of the block and where it lies on the slide: its core painted,
+// lost on this section, or left empty in the block.
+struct PlaceTruth {
+  uint32_t row = 0, column = 0;
+  double x = 0, y = 0;
+  enum class State { painted, lost, empty } state = State::painted;
+};
+
 struct PaintedSlide {
   DecodedImage image;
   std::vector<std::pair<uint32_t, uint32_t>> missing_cells;  // (row, column)
   std::vector<PaintedCore> cores;                            // every core painted
+  std::vector<PlaceTruth> places;                            // every place, row by row
 };
 
 // Paints a bright-field tissue microarray: a near-white background with an

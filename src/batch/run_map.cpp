@@ -1,5 +1,6 @@
 #include "batch/run_map.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +23,18 @@
 #include "pages/slide_map_svg.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_tables.hpp"
+#include "records/grid_file.hpp"
 #include "records/map_file_names.hpp"
 #include "records/qupath_files.hpp"
 
 namespace tmacut {
 
 namespace {
+
+// The grid every slide is cut by, when not its own: --grid's or --reference's.
+struct OutsideGrid {
+  std::optional<GridFile> grid, reference;
+};
 
 namespace fs = std::filesystem;
 
@@ -116,7 +123,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   } else {
     fs::remove(folder / names.sheet, ignored);
   }
-  if (map.grid) {
+  if (map.rows() > 0 && map.processed()) {
     write_output_file(folder / names.qptma,
                       cells_qptma(map.cells, map.rows(), map.columns(), scale));
   } else {
@@ -125,27 +132,87 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   write_output_file(folder / names.record, slide_record_json(slide_record(map)));
 }
 
+// How each slide is mapped, as the options say.
+SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader) {
+  SlideMapOptions slide_options;
+  slide_options.detection = options.detection;
+  slide_options.background = options.background.value_or(options.detection == DetectionMode::robust
+                                                             ? BackgroundMode::automatic
+                                                             : BackgroundMode::as_is);
+  slide_options.reader = reader;
+  slide_options.scale = options.scale;
+  return slide_options;
+}
+
+// A .qptma or a cell table, rather than a slide.
+bool is_grid_file_name(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".qptma" || extension == ".tsv";
+}
+
+// The grid --grid or --reference names, read; a message and none when it
+// cannot be read or is not a grid.
+std::optional<GridFile> read_grid_option(const std::string& option, const std::string& path) {
+  const std::string text = read_text(path);
+  GridFile grid = read_grid_file(text);
+  if (text.empty()) grid.error = "it cannot be read, is empty or larger than 64 MiB";
+  if (!grid.error.empty()) {
+    std::fprintf(stderr, "tmacut-map: %s %s: %s\n", option.c_str(), quoted_notation(path).c_str(),
+                 grid.error.c_str());
+    return std::nullopt;
+  }
+  return grid;
+}
+
+// The reference section's grid: its file, or its slide mapped first.
+std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& status) {
+  const std::string& path = options.reference;
+  if (is_grid_file_name(path)) return read_grid_option("--reference", path);
+  status.clear();
+  print_line(quoted_notation(path) + " (the reference)");
+  try {
+    const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
+    const SlideMap map = map_slide(path, file_stem(path).value_or("reference"),
+                                   slide_map_options(options, reader.get()));
+    if (!map.processed()) {
+      std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
+                   quoted_notation(path).c_str(), plain_reason(map).c_str());
+      return std::nullopt;
+    }
+    return grid_of_cells(map.cells, options.scale * (reader ? reader->scale() : 1.0));
+  } catch (const FailureStop& stop) {
+    std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
+                 quoted_notation(path).c_str(), stop.message.c_str());
+    return std::nullopt;
+  }
+}
+
 // Maps (and cuts) one slide into `entry` (its caption in entry.figures),
 // and writes its files. A failure is the entry's, and the run goes on.
 void map_and_write(const MapOptions& options, const std::string& path,
-                   const std::optional<ArrayMap>& array_map, const fs::path& folder,
-                   const MapFileNames& names, ReportedSlide& entry, ProgressLine& status) {
+                   const std::optional<ArrayMap>& array_map, const OutsideGrid& outside,
+                   const fs::path& folder, const MapFileNames& names, ReportedSlide& entry,
+                   ProgressLine& status) {
   try {
     const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
-    SlideMapOptions slide_options;
-    slide_options.detection = options.detection;
-    slide_options.background = options.background.value_or(
-        options.detection == DetectionMode::robust ? BackgroundMode::automatic
-                                                   : BackgroundMode::as_is);
+    SlideMapOptions slide_options = slide_map_options(options, reader.get());
     if (options.cut) slide_options.cut_folder = options.cells;
-    slide_options.reader = reader.get();
+    if (outside.grid) {
+      slide_options.given_grid = &*outside.grid;
+      slide_options.grid_name = quoted_notation(options.grid);
+    }
+    if (outside.reference) {
+      slide_options.reference = &*outside.reference;
+      slide_options.grid_name = quoted_notation(options.reference);
+    }
     SlideMap map = map_slide(path, entry.stem, slide_options);
     const double level_scale = reader ? reader->scale() : 1.0;
     if (reader && !reader->description().empty()) {
       status.clear();
       print_line("  " + reader->description());
     }
-    if (array_map && map.grid) {
+    if (array_map && map.rows() > 0 && map.processed()) {
       apply_array_map(*array_map, map.cells);
       const std::string mismatch =
           array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
@@ -223,6 +290,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   bool unreadable_map = false;
   const std::optional<ArrayMap> array_map = array_map_of(options, unreadable_map);
   if (unreadable_map) return 2;
+  OutsideGrid outside;
+  if (!options.grid.empty() && !(outside.grid = read_grid_option("--grid", options.grid))) return 2;
+  if (!options.reference.empty() && !(outside.reference = reference_grid(options, status)))
+    return 2;
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
@@ -246,7 +317,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     } else {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
-      map_and_write(options, path, array_map, folder, names, entry, status);
+      map_and_write(options, path, array_map, outside, folder, names, entry, status);
     }
     if (entry.rows == 0) {
       // From the table: the grid reaches as far as its cells.

@@ -22,6 +22,8 @@ struct MapOptions {
   // --background; unset: as-is for the exact detection, auto for the robust one
   std::optional<BackgroundMode> background;
   DetectionMode detection = DetectionMode::exact;  // --detection
+  std::string grid;       // --grid: cut the grid this .qptma or cell table gives
+  std::string reference;  // --reference: name cores by this section's grid (file or slide)
   SlideReaders readers;  // how slides other than PNGs are read, when they can be
 };
 
@@ -31,7 +33,9 @@ struct MapOptions {
 // With index_only, only index.html is written, from the <stem>_cells.tsv and
 // <stem>_record.json files a run for each slide left in options.output.
 // Slides that `skipped` lists are shown on the page with their reason, as
-// slides that were not cut. Returns the exit status: 0, or 1 when any slide
+// slides that were not cut. With `grid`, no slide is searched: the file's
+// places are the cells. With `reference`, each slide's cores are named by
+// the reference's grid (a reference slide is mapped first). Returns the exit status: 0, or 1 when any slide
 // failed or was skipped; 2, before anything is read, when two slides share a
 // stem.
 int run_map(const MapOptions& options, ProgressLine& status);

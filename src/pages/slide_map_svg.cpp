@@ -1,6 +1,7 @@
 #include "pages/slide_map_svg.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "pictures/base64.hpp"
@@ -139,7 +140,26 @@ std::string slide_map_svg(const SlideMap& map) {
 
 std::vector<std::string> map_caption(const SlideMap& map) {
   std::vector<std::string> lines;
-  if (map.processed() && map.found && map.grid) {
+  if (map.processed() && !map.grid_source.empty()) {
+    const auto with_core =
+        static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
+                                          [](const CellRecord& cell) { return !cell.estimated; }));
+    const size_t without = map.cells.size() - with_core;
+    lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
+                    std::to_string(map.columns()) + " from " + map.grid_source + ", " +
+                    std::to_string(map.cells.size()) + " cells: " + std::to_string(with_core) +
+                    (map.fit ? " on a core found, " : " with a core, ") + std::to_string(without) +
+                    (map.fit ? " placed by the fit" : " missing"));
+    if (map.fit) {
+      const ReferenceFit& fit = *map.fit;
+      lines.push_back("laid on the slide: shift " + one_decimal(fit.shift_x) + ", " +
+                      one_decimal(fit.shift_y) + ", turn " + one_decimal(fit.turn_degrees) +
+                      " degrees, scale " + number(std::round(fit.scale * 1000) / 1000) +
+                      (fit.mirrored ? ", mirrored" : ", not mirrored") + "; " +
+                      std::to_string(fit.matched) + " of " + std::to_string(map.cores_found) +
+                      " cores found on its places, residual " + one_decimal(fit.residual) + " px");
+    }
+  } else if (map.processed() && map.found && map.grid) {
     const CoreDetection& found = *map.found;
     const size_t detected = filled_cell_count(map.grid->detected);
     const size_t faint = static_cast<size_t>(std::count_if(

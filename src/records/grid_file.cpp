@@ -130,27 +130,31 @@ GridFile read_table(std::string_view text) {
     grid.error = table.error;
     return grid;
   }
+  if (table.cells.empty()) return failed(1, "the table holds no cell");
+  return grid_of_cells(table.cells, 1.0);
+}
+
+}  // namespace
+
+GridFile grid_of_cells(const std::vector<CellRecord>& cells, double scale) {
   GridFile grid;
-  for (const CellRecord& cell : table.cells) {
+  for (const CellRecord& cell : cells) {
     GridPlace place;
     place.name = cell.name();
     place.row = cell.row;
     place.column = cell.column;
     place.has_bounds = true;
-    place.left = static_cast<double>(cell.left);
-    place.top = static_cast<double>(cell.top);
-    place.width = place.height = cell.side;
+    place.left = static_cast<double>(cell.left) * scale;
+    place.top = static_cast<double>(cell.top) * scale;
+    place.width = place.height = cell.side * scale;
     place.present = !(cell.estimated && cell.tissue < kFaintCoreTissue);
     place.case_id = cell.case_id;
     grid.rows = std::max(grid.rows, cell.row + 1);
     grid.columns = std::max(grid.columns, cell.column + 1);
     grid.places.push_back(std::move(place));
   }
-  if (grid.places.empty()) return failed(1, "the table holds no cell");
   return grid;
 }
-
-}  // namespace
 
 GridFile read_grid_file(std::string_view text) {
   const std::vector<std::string> lines = text_lines(text);

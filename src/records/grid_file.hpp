@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/cell_records.hpp"
+
 namespace tmacut {
 
 // One place of a grid given in a file: its name, its place in the grid, its
@@ -36,5 +38,9 @@ struct GridFile {
 // Names must be letters, digits, '.', '_' or '-' (they name the cells'
 // files) and unique.
 GridFile read_grid_file(std::string_view text);
+
+// The grid of cells tmacut-map made, as a grid file gives it: bounds times
+// `scale` (the table's), an estimated place without tissue missing.
+GridFile grid_of_cells(const std::vector<CellRecord>& cells, double scale);
 
 }  // namespace tmacut

@@ -117,7 +117,7 @@ std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uin
       const int64_t top = cell ? cell->top : in_row ? in_row->top : any ? any->top : 0;
       const uint32_t side = any ? any->side : 0;
       const bool present = cell && !(cell->estimated && cell->tissue < kFaintCoreTissue);
-      out += cell_name(r, c);
+      out += cell ? cell->name() : cell_name(r, c);
       for (const double value : {static_cast<double>(left), static_cast<double>(top),
                                  static_cast<double>(side), static_cast<double>(side)}) {
         out += '\t';
