@@ -78,7 +78,9 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
                                  map.places_unplaced);
     if (map.places_unplaced > 0)
       map.warning = std::to_string(map.places_unplaced) +
-                    " places of the grid have no bounds in the file and were not cut";
+                    (map.places_unplaced == 1
+                         ? " place of the grid has no bounds in the file and was not cut"
+                         : " places of the grid have no bounds in the file and were not cut");
     return;
   }
   map.grid_source = "the grid of reference " + options.grid_name;
