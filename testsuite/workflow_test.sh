@@ -124,6 +124,32 @@ snakemake -s "$source_dir/workflow/Snakefile" --profile "$source_dir/workflow/pr
   --config slides=slides max_side=2500 tmacut_map="$tmacut_map" > dry.log 2>&1 ||
   fail "the Slurm profile's dry run failed: $(tail -3 dry.log)"
 
+# Serial sections named by a reference slide of the batch: the turned
+# section's cores get the names the straight one's grid gives them.
+mkdir -p sections/slides
+(
+  cd sections
+  "$make_slide" --width 2400 --height 1800 --rows 6 --cols 8 --missing 4 --seed 9 --margin 0.15 \
+    slides/he.png > /dev/null
+  "$make_slide" --width 2400 --height 1800 --rows 6 --cols 8 --missing 4 --seed 9 --margin 0.15 \
+    --section 1 --turn 8 --shift 0.3,0.2 --truth truth.tsv slides/ki67.png > /dev/null
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
+    --config slides=slides reference=he tmacut_map="$tmacut_map" > run.log 2>&1
+) || fail "the batch named by a reference failed: $(tail -5 sections/run.log)"
+grep -q "from the grid of reference" sections/results/map/ki67_record.json ||
+  fail "the section was not named by the reference"
+python3 - sections/truth.tsv sections/results/map/ki67_cells.tsv <<'PY' || fail "the section's names are not the block's"
+import sys
+truth = [l.split("\t") for l in open(sys.argv[1]).read().splitlines()[1:]]
+for cell in [l.split("\t") for l in open(sys.argv[2]).read().splitlines()[1:]]:
+    if cell[3] != "detected":
+        continue
+    x, y = float(cell[4]), float(cell[5])
+    nearest = min(truth, key=lambda t: (float(t[1]) - x) ** 2 + (float(t[2]) - y) ** 2)
+    if nearest[0] != cell[0]:
+        sys.exit(f"{cell[0]} lies on {nearest[0]}")
+PY
+
 # A misspelt or wrong setting is refused at the start, naming it.
 for setting in maxside=5000 level=two background=grey detection=fast; do
   if run "$setting" > typo.log 2>&1; then
@@ -133,5 +159,5 @@ for setting in maxside=5000 level=two background=grey detection=fast; do
   fi
 done
 
-[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, typos refused"
+[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, sections named by a reference, typos refused"
 exit $status

@@ -112,20 +112,44 @@ def memory_mb(stem):
     return width * height * 3 // 2**20 + 512
 
 
-def map_options():
-    """tmacut-map's options: the detection, and how a whole-slide scan is read
-    (a PNG ignores those)."""
+def map_options(stem):
+    """tmacut-map's options for the slide: the detection, how a whole-slide
+    scan is read (a PNG ignores those), and the reference that names its
+    cores, if any."""
     options = ["--detection", config.get("detection", "robust"), "--max-side", str(config["max_side"])]
     for key in ("level", "cut_level"):
         if config.get(key) is not None:
-            options += ["--" + key.replace("_", "-"), str(config[key])]
+            options += [f"--{key.replace('_', '-')}", str(config[key])]
+    reference = reference_of(stem)
+    if reference:
+        options += ["--reference", reference]
     return options
+
+
+def reference_of(stem):
+    """The grid that names the slide's cores when the batch has a reference
+    section: the reference slide's own cell table (made by its job first) or
+    the reference file; None for the reference slide itself, or without one."""
+    reference = config.get("reference")
+    if not reference:
+        return None
+    reference = str(reference)
+    for ref_stem, path in SLIDE_FILES.items():
+        if reference in (ref_stem, os.path.basename(path)):
+            return None if ref_stem == stem else slide_files(ref_stem)["tsv"]
+    if not os.path.exists(reference):
+        raise WorkflowError(
+            f"reference {reference} is neither a slide of the batch nor a file; set reference "
+            "in config/config.yaml to a slide's stem, its .qptma or its cell table"
+        )
+    return reference
+
 
 
 def slide_key(stem):
     """A short name for the slide's rules and work files: a hash of its stem,
     so that no stem, however long or repetitive, names a rule."""
-    return "s" + hashlib.sha1(stem.encode("utf-8", "surrogateescape")).hexdigest()[:12]
+    return f"s{hashlib.sha1(stem.encode('utf-8', 'surrogateescape')).hexdigest()[:12]}"
 
 
 def escaped(path):

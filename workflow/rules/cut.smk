@@ -18,6 +18,9 @@ for _stem in SLIDE_FILES:
             f"cut_{_key}"
         input:
             slide=SLIDE_FILES[_stem],
+            # The reference section's grid names this slide's cores: its
+            # slide's table is made first, and a change to it cuts again.
+            reference=[escaped(path) for path in [reference_of(_stem)] if path],
         output:
             tsv=escaped(_files["tsv"]),
             geojson=escaped(_files["geojson"]),
@@ -35,7 +38,7 @@ for _stem in SLIDE_FILES:
             script=os.path.join(SCRIPTS, "cut_slide.sh"),
             tmacut_map=config["tmacut_map"],
             background=config["background"],
-            options=map_options(),
+            options=map_options(_stem),
         resources:
             mem_mb=memory_mb(_stem),
         conda:
