@@ -163,9 +163,14 @@ std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>
                                                const std::vector<SlideCore>& cores,
                                                double spacing) {
   if (places.size() < 3 || cores.size() < 3) return std::nullopt;
-  std::vector<SlideCore> place_points;
-  for (const ReferencePlace& place : places) place_points.push_back({place.x, place.y});
-  const double reference_step = lattice_step(place_points);
+  std::vector<SlideCore> place_points, core_places;
+  for (const ReferencePlace& place : places) {
+    place_points.push_back({place.x, place.y});
+    if (place.present) core_places.push_back({place.x, place.y});
+  }
+  // The reference's step between the places that hold a core: places it
+  // holds empty may lie closer than a step where its own grid was unsure.
+  const double reference_step = lattice_step(core_places);
   const double slide_step = spacing > 0 ? spacing : lattice_step(cores);
   if (reference_step <= 0 || slide_step <= 0) return std::nullopt;
   const double expected_scale = slide_step / reference_step;
