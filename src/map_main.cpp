@@ -1,8 +1,6 @@
 // tmacut-map: a map of every slide (SVG), the cells' coordinates for slide
 // viewers (TSV, GeoJSON) and a batch page (index.html), from the same
 // detection and grid that tmacut cuts by.
-#include <algorithm>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/map_arguments.hpp"
 #include "batch/run_map.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
-#include "common/number_text.hpp"
 #include "common/path_text.hpp"
 #ifdef TMACUT_HAVE_SCANS
 #include "scan/scan_reader.hpp"
@@ -78,8 +76,6 @@ constexpr const char* kUsage =
     "Exit status: 0, or 1 when any slide could not be mapped, 2 for a wrong argument or two\n"
     "slides with the same stem.\n";
 
-constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
-
 // Whether tmacut-map reads `path` as a whole-slide scan rather than a PNG.
 bool slide_is_scan(const std::string& path) {
 #ifdef TMACUT_HAVE_SCANS
@@ -90,48 +86,6 @@ bool slide_is_scan(const std::string& path) {
 #endif
 }
 
-// The options, for a misspelt one's nearest.
-constexpr const char* kOptions[] = {"-o",           "--cells",     "--cut",       "--detection",
-                                    "--background", "--scale",     "--array-map", "--index-only",
-                                    "--skipped",    "--level",     "--max-side",  "--cut-level",
-                                    "--grid",       "--reference", "--help",      "--version"};
-
-// Edits (insertions, deletions, changes) from one text to the other.
-size_t edit_distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// One line, and the nearest option when one is near: the whole help would
-// push the mistake off the screen.
-int unknown_option(const std::string& argument) {
-  const char* nearest = nullptr;
-  size_t best = 3;  // more edits than 2 is no misspelling
-  for (const char* option : kOptions) {
-    const size_t distance = edit_distance(argument, option);
-    if (distance < best) best = distance, nearest = option;
-  }
-  std::fprintf(stderr, "tmacut-map: unknown option %s%s; tmacut-map --help lists them\n",
-               tmacut::quoted_notation(argument).c_str(),
-               nearest != nullptr ? (std::string(": did you mean ") + nearest + "?").c_str() : "");
-  return 2;
-}
-
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "tmacut-map: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,116 +94,37 @@ int main(int argc, char** argv) {
   tmacut::remove_temporary_files_on_interrupt(
       "tmacut-map: interrupted: the maps and cells written before stay, and none is left "
       "half-written; the page, index.html, is written only when a run ends\n");
-  tmacut::MapOptions options;
-  tmacut::ScanOptions scan;
-  [[maybe_unused]] bool scan_option = false;  // read only where scans are built
-  bool scale_given = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string argument = argv[k];
-    const bool has_value = k + 1 < argc;
-    if (argument == "--help" || argument == "-h") {
+  const tmacut::MapArguments parsed =
+      tmacut::parse_map_arguments(std::vector<std::string>(argv + 1, argv + argc), slide_is_scan);
+  switch (parsed.action) {
+    case tmacut::MapArguments::Action::help:
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (argument == "--version") {
+    case tmacut::MapArguments::Action::version:
       std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
-    } else if (argument == "-o" || argument == "--cells" || argument == "--scale" ||
-               argument == "--skipped" || argument == "--array-map" || argument == "--grid" ||
-               argument == "--reference") {
-      if (!has_value) return usage_error(argument + " needs a value");
-      const std::string value = argv[++k];
-      if (argument == "-o") options.output = value;
-      if (argument == "--cells") options.cells = value;
-      if (argument == "--skipped") options.skipped = value;
-      if (argument == "--array-map") options.array_map = value;
-      if (argument == "--grid") options.grid = value;
-      if (argument == "--reference") options.reference = value;
-      if (argument == "--scale") {
-        // One strict reading: digits, a point, an exponent; no spaces, no
-        // sign, no hexadecimal. Coordinates up to ten million pixels times
-        // the scale must stay ordinary numbers in the tables: no infinity, no
-        // underflow to 0.
-        const char* last = value.data() + value.size();
-        const auto [end, error] =
-            std::from_chars(value.data(), last, options.scale, std::chars_format::general);
-        scale_given = true;
-        if (value.empty() || error != std::errc() || end != last || !(options.scale >= kMinScale) ||
-            !(options.scale <= kMaxScale)) {
-          return usage_error("--scale needs a number from 0.001 to 1000000, not " +
-                             tmacut::quoted_notation(value));
-        }
-      }
-    } else if (argument == "--background") {
-      if (!has_value) return usage_error(argument + " needs a value");
-      const std::string value = argv[++k];
-      if (value == "auto")
-        options.background = tmacut::BackgroundMode::automatic;
-      else if (value == "as-is")
-        options.background = tmacut::BackgroundMode::as_is;
-      else if (value == "invert")
-        options.background = tmacut::BackgroundMode::invert;
-      else if (value == "balance")
-        options.background = tmacut::BackgroundMode::balance;
-      else
-        return usage_error("--background takes auto, as-is, invert or balance, not " +
-                           tmacut::quoted_notation(value));
-    } else if (argument == "--detection") {
-      if (!has_value) return usage_error(argument + " needs a value");
-      const std::string value = argv[++k];
-      if (value == "exact")
-        options.detection = tmacut::DetectionMode::exact;
-      else if (value == "robust")
-        options.detection = tmacut::DetectionMode::robust;
-      else
-        return usage_error("--detection takes exact or robust, not " +
-                           tmacut::quoted_notation(value));
-    } else if (argument == "--level" || argument == "--max-side" || argument == "--cut-level") {
-      if (!has_value) return usage_error(argument + " needs a value");
-      const std::string value = argv[++k];
-      const std::optional<uint64_t> number = tmacut::whole_number(value, 1000000);
-      const uint32_t least = argument == "--max-side" ? 1000 : 0;
-      const uint32_t most = argument == "--max-side" ? 1000000 : 1000;
-      if (!number || *number < least || *number > most) {
-        return usage_error(argument + " needs a whole number from " + std::to_string(least) +
-                           " to " + std::to_string(most) + ", not " +
-                           tmacut::quoted_notation(value));
-      }
-      if (argument == "--level") scan.level = static_cast<uint32_t>(*number);
-      if (argument == "--max-side") scan.max_side = static_cast<uint32_t>(*number);
-      if (argument == "--cut-level") scan.cut_level = static_cast<uint32_t>(*number);
-      scan_option = true;
-    } else if (argument == "--cut") {
-      options.cut = true;
-    } else if (argument == "--index-only") {
-      options.index_only = true;
-    } else if (argument == "--") {
-      for (++k; k < argc; ++k) options.slides.push_back(argv[k]);
-    } else if (!argument.empty() && argument[0] == '-') {
-      return unknown_option(argument);
-    } else {
-      options.slides.push_back(argument);
-    }
+    case tmacut::MapArguments::Action::refuse:
+      std::fprintf(stderr, "tmacut-map: %s\n%s", parsed.message.c_str(),
+                   parsed.show_usage ? kUsage : "");
+      return 2;
+    case tmacut::MapArguments::Action::run:
+      break;
   }
-  if (scan.cut_level && !options.cut) return usage_error("--cut-level needs --cut");
-  if (!options.grid.empty() && !options.reference.empty())
-    return usage_error("--grid and --reference cannot go together: a given grid is cut as it is");
-  // A scan's coordinates are scaled to level 0 by its own level: a scale on
-  // top would multiply twice.
-  for (const std::string& slide : options.slides) {
-    if (scale_given && slide_is_scan(slide)) {
-      return usage_error("--scale is for PNG slides exported from a scan's level; " +
-                         tmacut::quoted_notation(slide) +
-                         " is read as a scan, whose coordinates are in level-0 pixels already");
-    }
-  }
+  tmacut::MapOptions options = parsed.options;
+  [[maybe_unused]] const tmacut::ScanOptions& scan = parsed.scan;
 #ifdef TMACUT_HAVE_SCANS
   options.readers = [scan](const std::string& path) -> std::unique_ptr<tmacut::SlideReader> {
     if (!tmacut::is_scan_path(path)) return nullptr;
     return tmacut::scan_reader(path, scan);
   };
 #else
-  if (scan_option)
-    return usage_error("this tmacut-map was built without libvips: it reads PNG slides only");
+  if (parsed.scan_option) {
+    std::fprintf(stderr,
+                 "tmacut-map: this tmacut-map was built without libvips: it reads PNG slides "
+                 "only\n%s",
+                 kUsage);
+    return 2;
+  }
 #endif
   tmacut::ProgressLine status;
   try {

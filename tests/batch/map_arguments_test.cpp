@@ -1,0 +1,85 @@
+#include "batch/map_arguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tmacut {
+namespace {
+
+bool svs_is_scan(const std::string& path) {
+  return path.ends_with(".svs");
+}
+
+struct ArgumentsCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  MapArguments::Action action;
+  const char* message;  // the start of the refusal
+};
+
+class MapArgumentsTable : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(MapArgumentsTable, ReadOneStrictWay) {
+  const ArgumentsCase& c = GetParam();
+  const MapArguments parsed = parse_map_arguments(c.arguments, svs_is_scan);
+  EXPECT_EQ(parsed.action, c.action);
+  EXPECT_EQ(parsed.message.rfind(c.message, 0), 0u) << parsed.message;
+}
+
+using A = MapArguments::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MapArgumentsTable,
+    ::testing::Values(
+        ArgumentsCase{"slides", {"--cut", "--", "a.png", "--b.png"}, A::run, ""},
+        ArgumentsCase{"help", {"--cut", "--help"}, A::help, ""},
+        ArgumentsCase{"scale", {"--scale", "2.5e1", "a.png"}, A::run, ""},
+        ArgumentsCase{"scale_with_a_space", {"--scale", " 2"}, A::refuse, "--scale needs a number"},
+        ArgumentsCase{"scale_in_hexadecimal", {"--scale", "0x10"}, A::refuse, "--scale needs"},
+        ArgumentsCase{"scale_too_small", {"--scale", "0.0001"}, A::refuse, "--scale needs"},
+        ArgumentsCase{"scale_with_a_scan",
+                      {"--scale", "2", "--", "x.svs"},
+                      A::refuse,
+                      "--scale is for PNG slides"},
+        ArgumentsCase{"value_missing", {"-o"}, A::refuse, "-o needs a value"},
+        ArgumentsCase{"unknown_detection",
+                      {"--detection", "fast"},
+                      A::refuse,
+                      "--detection takes exact or robust"},
+        ArgumentsCase{"misspelt_option",
+                      {"--detecton", "robust"},
+                      A::refuse,
+                      "unknown option \"--detecton\": did you mean --detection?"},
+        ArgumentsCase{"level_too_deep",
+                      {"--level", "5000"},
+                      A::refuse,
+                      "--level needs a whole number from 0 to 1000"},
+        ArgumentsCase{
+            "cut_level_without_cut", {"--cut-level", "0"}, A::refuse, "--cut-level needs --cut"},
+        ArgumentsCase{"grid_and_reference",
+                      {"--grid", "a.qptma", "--reference", "b.qptma"},
+                      A::refuse,
+                      "--grid and --reference cannot go together"}),
+    [](const ::testing::TestParamInfo<ArgumentsCase>& row) { return std::string(row.param.what); });
+
+TEST(MapArguments, EveryValueLandsInItsOption) {
+  const MapArguments parsed = parse_map_arguments(
+      {"-o", "maps", "--cells", "cut", "--cut", "--detection", "robust", "--background", "invert",
+       "--reference", "he.qptma", "--max-side", "4000", "--cut-level", "0", "s.png"},
+      svs_is_scan);
+  ASSERT_EQ(parsed.action, A::run);
+  EXPECT_EQ(parsed.options.output, "maps");
+  EXPECT_EQ(parsed.options.cells, "cut");
+  EXPECT_TRUE(parsed.options.cut);
+  EXPECT_EQ(parsed.options.detection, DetectionMode::robust);
+  EXPECT_EQ(parsed.options.background, BackgroundMode::invert);
+  EXPECT_EQ(parsed.options.reference, "he.qptma");
+  EXPECT_EQ(parsed.scan.max_side, 4000u);
+  EXPECT_EQ(parsed.scan.cut_level, 0u);
+  EXPECT_TRUE(parsed.scan_option);
+  EXPECT_EQ(parsed.options.slides, std::vector<std::string>{"s.png"});
+}
+
+}  // namespace
+}  // namespace tmacut
