@@ -24,7 +24,7 @@ struct MapOptions {
   DetectionMode detection = DetectionMode::exact;  // --detection
   std::string grid;       // --grid: cut the grid this .qptma or cell table gives
   std::string reference;  // --reference: name cores by this section's grid (file or slide)
-  SlideReaders readers;  // how slides other than PNGs are read, when they can be
+  SlideReaders readers;   // how slides other than PNGs are read, when they can be
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in
@@ -35,9 +35,9 @@ struct MapOptions {
 // Slides that `skipped` lists are shown on the page with their reason, as
 // slides that were not cut. With `grid`, no slide is searched: the file's
 // places are the cells. With `reference`, each slide's cores are named by
-// the reference's grid (a reference slide is mapped first). Returns the exit status: 0, or 1 when any slide
-// failed or was skipped; 2, before anything is read, when two slides share a
-// stem.
+// the reference's grid (a reference slide is mapped first). Returns the
+// exit status: 0, or 1 when any slide failed or was skipped; 2, before
+// anything is read, when two slides share a stem.
 int run_map(const MapOptions& options, ProgressLine& status);
 
 }  // namespace tmacut
