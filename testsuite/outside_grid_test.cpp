@@ -111,6 +111,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"another_stain", 4, -0.5, 0.2, false, 0, 0, 0.6, false}),
     [](const ::testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.what); });
 
+// The array map's case IDs follow the reference's places: a core has the
+// same case on a turned and mirrored section as on the reference.
+TEST(ReferenceSections, CaseIdsFollowTheReferencesPlaces) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "reference.png", block_plan());
+  tools::SlidePlan section = block_plan();
+  section.section = 2;
+  section.section_turn = 5;
+  section.section_mirrored = true;
+  const tools::PaintedSlide painted = tools::paint_slide(section);
+  write_rgb_png_file(dir / "input" / "section.png", painted.image);
+  std::string cases = "row,column,case_id\n";
+  for (uint32_t r = 0; r < 6; ++r)
+    for (uint32_t c = 0; c < 8; ++c)
+      cases += row_letters(r) + "," + std::to_string(c + 1) + ",case " + std::to_string(r * 8 + c) +
+               "\n";
+  write_file(dir / "cases.csv", cases);
+  ASSERT_EQ(run_map_tool(dir.path(), {"--detection", "robust", "--", "input/reference.png"}).status,
+            0);
+  const MapRun run =
+      run_map_tool(dir.path(), {"--detection", "robust", "--array-map", "cases.csv", "--reference",
+                                "map/reference.qptma", "--", "input/section.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  size_t checked = 0;
+  for (const std::vector<std::string>& cell : table_rows(dir / "map" / "section_cells.tsv")) {
+    if (cell[3] != "detected") continue;
+    const double x = std::stod(cell[4]), y = std::stod(cell[5]);
+    const tools::PlaceTruth* nearest = &painted.places.front();
+    for (const tools::PlaceTruth& place : painted.places)
+      if (std::hypot(place.x - x, place.y - y) < std::hypot(nearest->x - x, nearest->y - y))
+        nearest = &place;
+    EXPECT_EQ(cell[10], "case " + std::to_string(nearest->row * 8 + nearest->column)) << cell[0];
+    ++checked;
+  }
+  EXPECT_GT(checked, 40u);
+}
+
 // A grid QuPath exported after a user moved a core, resized one, set one
 // missing, renamed one and removed one's outline: each place is cut as the
 // file draws it, and the table holds the edited squares.
