@@ -150,7 +150,8 @@ TEST(ReferenceSections, CaseIdsFollowTheReferencesPlaces) {
 }
 
 // A grid QuPath exported after a user moved a core, resized one, set one
-// missing, renamed one and removed one's outline: each place is cut as the
+// missing, renamed one and removed one's outline (an odd size stays where it
+// is drawn): each place is cut as the
 // file draws it, and the table holds the edited squares.
 TEST(GivenGrid, AGridEditedInQuPathIsCutAsDrawn) {
   TempDir dir;
@@ -165,7 +166,7 @@ TEST(GivenGrid, AGridEditedInQuPathIsCutAsDrawn) {
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '\t');) f.push_back(field);
     if (f.size() >= 6 && f[0] == "A-2") f[1] = std::to_string(std::stoi(f[1]) + 30);
-    if (f.size() >= 6 && f[0] == "A-3") f[3] = f[4] = "300";
+    if (f.size() >= 6 && f[0] == "A-3") f[3] = f[4] = "301";
     if (f.size() >= 6 && f[0] == "A-4") f[5] = "false";
     if (f.size() >= 6 && f[0] == "A-5") f[0] = "Tumour_5";
     if (f.size() >= 6 && f[0] == "B-1") f = {"B-1", "", "", "", ""};
@@ -186,7 +187,7 @@ TEST(GivenGrid, AGridEditedInQuPathIsCutAsDrawn) {
   EXPECT_EQ(got, expected);
   // The cut is the table's squares, the resized core's as large as drawn.
   const ReadPng resized = read_png(dir / "c2" / "s_A-3.png");
-  EXPECT_EQ(resized.width, 300u);
+  EXPECT_EQ(resized.width, 301u);
   EXPECT_TRUE(fs::exists(dir / "c2" / "s_Tumour_5.png"));
   EXPECT_FALSE(fs::exists(dir / "c2" / "s_B-1.png"));
   EXPECT_NE(read_file(dir / "m2" / "s_map.svg").find("from the grid in"), std::string::npos);

@@ -25,8 +25,10 @@ std::vector<CellRecord> cells_from_places(const std::vector<PlaceOnSlide>& place
     cell.side = static_cast<uint32_t>(std::max(1.0, std::round(on_slide.side)));
     cell.centre_x = std::llround(on_slide.centre_x);
     cell.centre_y = std::llround(on_slide.centre_y);
-    cell.left = cell.centre_x - cell.side / 2;
-    cell.top = cell.centre_y - cell.side / 2;
+    // From the centre before rounding: an odd side drawn at a whole pixel
+    // stays at that pixel.
+    cell.left = std::llround(on_slide.centre_x - cell.side / 2.0);
+    cell.top = std::llround(on_slide.centre_y - cell.side / 2.0);
     cell.tissue = stained_share(stain, threshold, static_cast<float>(on_slide.centre_x / divisor),
                                 static_cast<float>(on_slide.centre_y / divisor),
                                 static_cast<float>(on_slide.side / 2 / divisor));
