@@ -217,7 +217,16 @@ TEST(GivenGrid, AFileThatIsNoGridIsRefusedWithItsLine) {
     const MapRun run = run_map_tool(dir.path(), {"--grid", "bad.qptma", "--", "input/s.png"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-  }
+  }  // A place as large as a hundred million pixels is not this slide's: the
+  // slide is not cut (measuring it would walk that whole square).
+  write_file(dir / "huge.qptma",
+             "TMA grid width: 1\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\tPresent\n"
+             "A-1\t0\t0\t100000000\t100000000\ttrue\n");
+  const MapRun huge = run_map_tool(dir.path(), {"--grid", "huge.qptma", "--", "input/s.png"});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("lies past the slide's edges or is larger than the slide"),
+            std::string::npos)
+      << huge.err;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ constexpr size_t kNeighbours = 6;    // of each core, paired with an anchor's ne
 constexpr size_t kSampleCores = 60;  // cores a hypothesis is first scored on
 constexpr size_t kKeptHypotheses = 12;
 constexpr int kRefinements = 3;
-constexpr double kGrowReach = 0.4;  // of a lattice step: a hypothesis's own cores this close
+constexpr size_t kStepSample = 500;  // points a lattice step is measured from
+constexpr double kGrowReach = 0.4;   // of a lattice step: a hypothesis's own cores this close
 
 // slide = a * (mirrored ? conj(reference) : reference) + b, in complex numbers.
 struct Similarity {
@@ -146,8 +147,11 @@ SlideCore ReferenceFit::place_on_slide(double x, double y) const {
 }
 
 double lattice_step(const std::vector<SlideCore>& points) {
+  // Measured from at most kStepSample points spread over the list, so that
+  // a grid of a million places costs no more than one of thousands.
   std::vector<double> nearest;
-  for (size_t i = 0; i < points.size(); ++i) {
+  const size_t stride = std::max<size_t>(1, points.size() / kStepSample);
+  for (size_t i = 0; i < points.size(); i += stride) {
     double best = HUGE_VAL;
     for (size_t j = 0; j < points.size(); ++j) {
       if (i == j) continue;

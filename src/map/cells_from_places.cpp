@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/failure.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "export/cell_file_name.hpp"
 
@@ -42,13 +43,27 @@ std::vector<CellRecord> given_grid_cells(const GridFile& grid, double scale,
                                          int32_t threshold, size_t& without_bounds) {
   std::vector<PlaceOnSlide> places;
   without_bounds = 0;
+  // The slide in the decoded slide's pixels: a place larger than it, or
+  // wholly past its edges, is not of this slide (or not of this scale).
+  const double width = static_cast<double>(working.width) * working.divisor;
+  const double height = static_cast<double>(working.height) * working.divisor;
   for (const GridPlace& place : grid.places) {
     if (!place.has_bounds) {
       ++without_bounds;
       continue;
     }
-    places.push_back({&place, place.centre_x() / scale, place.centre_y() / scale,
-                      std::max(place.width, place.height) / scale, place.present});
+    const PlaceOnSlide on_slide{&place, place.centre_x() / scale, place.centre_y() / scale,
+                                std::max(place.width, place.height) / scale, place.present};
+    const double half = on_slide.side / 2;
+    if (on_slide.side > std::max(width, height) || on_slide.centre_x + half < 0 ||
+        on_slide.centre_y + half < 0 || on_slide.centre_x - half > width ||
+        on_slide.centre_y - half > height) {
+      failure_stop(FailureKind::bad_input,
+                   "the grid's place " + place.name +
+                       " lies past the slide's edges or is larger than the slide: is the grid "
+                       "this slide's, at its scale?");
+    }
+    places.push_back(on_slide);
   }
   return cells_from_places(places, working, stain, threshold);
 }
