@@ -87,13 +87,23 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
   const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores, spacing);
   if (!fit) return std::nullopt;
   std::vector<PlaceOnSlide> on_slide;
+  ReferenceCells result;
+  const double width = static_cast<double>(working.width) * working.divisor;
+  const double height = static_cast<double>(working.height) * working.divisor;
+  const double half = side / 2.0;
   for (size_t k = 0; k < places.size(); ++k) {
     SlideCore at = fit->place_on_slide(places[k].x, places[k].y);
     if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
-    on_slide.push_back({given[k], at.x / scale, at.y / scale, static_cast<double>(side),
-                        fit->core_of_place[k].has_value()});
+    const double x = at.x / scale, y = at.y / scale;
+    // A place of the reference that falls wholly off this section (it is
+    // cut smaller, or lies elsewhere on the glass) has nothing to cut.
+    if (x + half < 0 || y + half < 0 || x - half > width || y - half > height) {
+      ++result.off_slide;
+      continue;
+    }
+    on_slide.push_back(
+        {given[k], x, y, static_cast<double>(side), fit->core_of_place[k].has_value()});
   }
-  ReferenceCells result;
   result.cells = cells_from_places(on_slide, working, stain, threshold);
   result.fit = *fit;
   result.cores = cores.size();

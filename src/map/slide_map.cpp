@@ -111,6 +111,9 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
   if (2 * map.fit->matched < std::min(present, map.cores_found) ||
       (step > 0 && map.fit->residual > kPoorResidual * step))
     warnings.push_back("the fit to the reference is poor: check the names on the map");
+  if (laid->off_slide > 0)
+    warnings.push_back(std::to_string(laid->off_slide) +
+                       " places of the reference lie off this slide and have no cell");
   if (!map.fit->unplaced_cores.empty())
     warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
                        " cores found lie on no place of the reference and were not cut");
