@@ -20,7 +20,7 @@ struct BadInput {
 };
 
 std::vector<BadInput> bad_inputs() {
-  const std::string good = encode_rgb_png(flat_image(16, 16, 40, 50, 60));
+  const std::string good = png_of_image(flat_image(16, 16, 40, 50, 60));
   std::string bad_crc = good;
   bad_crc[29] ^= 0x01;
   const auto layout = [](uint8_t colour_type, uint8_t depth, bool trns, int channels) {
@@ -37,11 +37,11 @@ std::vector<BadInput> bad_inputs() {
       {"RGBA", layout(6, 8, false, 4), "8-bit RGBA samples"},
       {"RGB with tRNS", layout(2, 8, true, 3), "8-bit RGB with transparency samples"},
       {"16-bit RGB", layout(2, 16, false, 3), "16-bit RGB samples"},
-      {"999 x 999", encode_rgb_png(flat_image(999, 999, 0, 0, 0)),
+      {"999 x 999", png_of_image(flat_image(999, 999, 0, 0, 0)),
        "\nSorry, we could not process this image!\n"},
       {"header claiming 100000 x 100000", png_claiming_size(100000, 100000),
        "claims 100000 x 100000 pixels"},
-      {"blank 1200 x 900", encode_rgb_png(flat_image(1200, 900, 250, 250, 250)),
+      {"blank 1200 x 900", png_of_image(flat_image(1200, 900, 250, 250, 250)),
        "\nSorry, we could not process this image!\n"},
   };
 }
@@ -118,7 +118,7 @@ TEST(BadInput, HostileInputsEndQuicklyWithBoundedMemory) {
 TEST(BadInput, AncillaryChunkBombsCostNoMemory) {
   tools::SlidePlan plan;
   plan.width = 1000, plan.height = 750, plan.rows = 3, plan.cols = 4, plan.seed = 2;
-  const std::string plain = encode_rgb_png(tools::paint_slide(plan).image);
+  const std::string plain = png_of_image(tools::paint_slide(plan).image);
   TempDir reference;
   make_work_folders(reference.path());
   write_file(reference / "input" / "x.png", plain);

@@ -278,7 +278,7 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   // 4,000,000 pixels per metre across and down: 0.25 um per pixel.
   const std::string density("\0\x3d\x09\0\0\x3d\x09\0\x01", 9);
   write_file(dir / "input" / "s.png",
-             with_chunk_after_header(encode_rgb_png(painted.image), png_chunk("pHYs", density)));
+             with_chunk_after_header(png_of_image(painted.image), png_chunk("pHYs", density)));
   std::string list = "row,column,case_id\n", turned = ",1,2,3,4\n";
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {

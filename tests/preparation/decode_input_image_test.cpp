@@ -60,7 +60,7 @@ TEST(DecodeInputImage, RefusesEveryOtherColourLayout) {
 }
 
 TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
-  const std::string good = testing::encode_rgb_png(testing::flat_image(8, 8, 1, 2, 3));
+  const std::string good = testing::png_of_image(testing::flat_image(8, 8, 1, 2, 3));
   std::string bad_crc = good;
   bad_crc[29] ^= 0x55;  // the header's CRC
   // The decoder stops reading once the image is complete: the last image data
@@ -100,7 +100,7 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
 
 TEST(DecodeInputImage, SkipsUnusedAncillaryChunksWithoutInflatingThem) {
   const DecodedImage image = testing::flat_image(8, 8, 1, 2, 3);
-  const std::string good = testing::encode_rgb_png(image);
+  const std::string good = testing::png_of_image(image);
   const std::string zeros = testing::zlib_of_zeros(64 << 20);
   const std::string chunks[] = {
       testing::png_chunk("zTXt", std::string("k\0\0", 3) + zeros),

@@ -18,73 +18,16 @@ namespace {
 
 using testing::png_chunk;
 
-struct Chunk {
-  std::string type, data;
-};
-
-uint32_t big_endian(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<uint8_t>(bytes[at + k]);
-  return value;
-}
-
-std::vector<Chunk> chunks_of(const std::string& png) {
-  std::vector<Chunk> chunks;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t length = big_endian(png, at);
-    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
-    at += 12 + length;
-  }
-  return chunks;
-}
-
-std::string assemble(const std::vector<Chunk>& chunks) {
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  for (const Chunk& chunk : chunks) png += png_chunk(chunk.type, chunk.data);
-  return png;
-}
-
-// The image data as one stream, in IDAT chunks of `piece` bytes.
-std::string with_image_data_in_pieces(const std::string& png, size_t piece) {
-  std::vector<Chunk> out;
-  std::string stream;
-  for (const Chunk& chunk : chunks_of(png)) {
-    if (chunk.type == "IDAT") {
-      stream += chunk.data;
-      continue;
-    }
-    if (chunk.type == "IEND") {
-      for (size_t at = 0; at < stream.size(); at += piece)
-        out.push_back({"IDAT", stream.substr(at, piece)});
-    }
-    out.push_back(chunk);
-  }
-  return assemble(out);
-}
-
-std::string zlib(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string compressed(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
-            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 6);
-  compressed.resize(size);
-  return compressed;
-}
+using testing::assemble;
+using testing::Chunk;
+using testing::chunks_of;
+using testing::palette_png;
+using testing::with_image_data_in_pieces;
 
 std::string u32(uint32_t value) {
   std::string out;
   for (int k = 0; k < 4; ++k) out += static_cast<char>(value >> (24 - 8 * k));
   return out;
-}
-
-// An 8-bit palette PNG of `entries` colours whose rows are `raw`.
-std::string palette_png(uint32_t width, uint32_t height, size_t entries, const std::string& raw) {
-  std::string colours;
-  for (size_t k = 0; k < entries; ++k) colours += {char(k * 40), char(255 - k), char(k * 7)};
-  return assemble({{"IHDR", u32(width) + u32(height) + std::string("\x08\x03\x00\x00\x00", 5)},
-                   {"PLTE", colours},
-                   {"IDAT", zlib(raw)},
-                   {"IEND", ""}});
 }
 
 // Rows of random bytes, each with the filter type given.
@@ -142,7 +85,7 @@ void expect_libspngs_result(const std::string& png, const std::string& what) {
 }
 
 TEST(FastPngDecode, DecodesTheCommonCaseAsLibspngDoes) {
-  const std::string patterned = testing::encode_rgb_png(testing::patterned_image(37, 23));
+  const std::string patterned = testing::png_of_image(testing::patterned_image(37, 23));
   const std::string phys_metre = png_chunk("pHYs", u32(3937) + u32(3940) + std::string(1, '\1'));
   const std::string phys_unknown = png_chunk("pHYs", u32(2) + u32(3) + std::string(1, '\0'));
   struct Case {
@@ -158,7 +101,7 @@ TEST(FastPngDecode, DecodesTheCommonCaseAsLibspngDoes) {
       {"text and a profile skipped",
        testing::with_chunk_after_header(
            testing::with_chunk_after_header(patterned, png_chunk("tEXt", "Title\0x")),
-           png_chunk("iCCP", "p\0\0" + zlib(std::string(5000, 'x'))))},
+           png_chunk("iCCP", "p\0\0" + testing::zlib_of(std::string(5000, 'x'))))},
       {"IDAT of one byte each", with_image_data_in_pieces(patterned, 1)},
       {"IDAT of seven bytes each", with_image_data_in_pieces(patterned, 7)},
       {"palette, mixed filters", palette_png(29, 11, 256, random_rows(29, 11, 1, -1, 3))},

@@ -48,7 +48,7 @@ TEST(PrepareSlide, ReportsDecodingFailuresBeforeTheSize) {
   testing::TempDir dir;
   // Too small to process and truncated: the decoder's report comes first, as
   // when the image is decoded before it is measured.
-  std::string small = testing::encode_rgb_png(noise(999, 999, 3));
+  std::string small = testing::png_of_image(noise(999, 999, 3));
   testing::write_file(dir / "cut.png", small.substr(0, small.size() / 2));
   EXPECT_NE(testing::failure_message([&] {
               prepare_slide((dir / "cut.png").string());
@@ -69,7 +69,7 @@ namespace {
 // reducing thread was still reading published rows. The sanitizer build
 // catches any read after the buffer is gone.
 TEST(PrepareSlide, ADecodeFailingMidwayLeavesNothingReadingItsRows) {
-  const std::string png = testing::encode_rgb_png(noise(2003, 1500, 11));
+  const std::string png = testing::png_of_image(noise(2003, 1500, 11));
   for (const size_t cut : {png.size() / 5, png.size() / 2, png.size() - 40}) {
     const std::string truncated = png.substr(0, cut);
     const std::string message = testing::failure_message([&] {

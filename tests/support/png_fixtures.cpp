@@ -84,13 +84,13 @@ std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
   return std::string(static_cast<const char*>(buffer.get()), size);
 }
 
-std::string encode_rgb_png(const DecodedImage& image) {
+std::string png_of_image(const DecodedImage& image) {
   return encode_png(image.width, image.height, PngLayout{},
                     std::vector<uint16_t>(image.pixels.begin(), image.pixels.end()));
 }
 
 void write_rgb_png_file(const std::filesystem::path& path, const DecodedImage& image) {
-  write_file(path, encode_rgb_png(image));
+  write_file(path, png_of_image(image));
 }
 
 DecodedImage flat_image(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
@@ -105,7 +105,7 @@ DecodedImage flat_image(uint32_t width, uint32_t height, uint8_t r, uint8_t g, u
 }
 
 std::string png_claiming_size(uint32_t width, uint32_t height) {
-  std::string png = encode_rgb_png(flat_image(4, 4, 200, 200, 200));
+  std::string png = png_of_image(flat_image(4, 4, 200, 200, 200));
   // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
   for (int k = 0; k < 4; ++k) {
     png[16 + k] = static_cast<char>(width >> (24 - 8 * k));
@@ -128,23 +128,71 @@ std::string png_chunk(const std::string& type, const std::string& data, int64_t 
   return chunk;
 }
 
-std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
-                              const std::string& extra_chunks) {
-  std::string header;
-  for (const uint32_t value : {width, height}) {
-    for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
+uint32_t big_endian_at(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<uint8_t>(bytes[at + k]);
+  return value;
+}
+
+std::vector<Chunk> chunks_of(const std::string& png) {
+  std::vector<Chunk> chunks;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = big_endian_at(png, at);
+    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
+    at += 12 + length;
   }
-  header +=
-      std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, adaptive filters, no interlace
+  return chunks;
+}
+
+std::string assemble(const std::vector<Chunk>& chunks) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  for (const Chunk& chunk : chunks) png += png_chunk(chunk.type, chunk.data);
+  return png;
+}
+
+std::string with_image_data_in_pieces(const std::string& png, size_t piece) {
+  std::vector<Chunk> out;
+  std::string stream;
+  for (const Chunk& chunk : chunks_of(png)) {
+    if (chunk.type == "IDAT") {
+      stream += chunk.data;
+      continue;
+    }
+    if (chunk.type == "IEND") {
+      for (size_t at = 0; at < stream.size(); at += piece)
+        out.push_back({"IDAT", stream.substr(at, piece)});
+    }
+    out.push_back(chunk);
+  }
+  return assemble(out);
+}
+
+std::string zlib_of(const std::string& raw, int level) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string compressed(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
                 reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                9) != Z_OK) {
+                level) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   compressed.resize(size);
-  return png_with_zlib_stream(width, height, compressed, extra_chunks);
+  return compressed;
+}
+
+std::string palette_png(uint32_t width, uint32_t height, size_t entries, const std::string& raw) {
+  std::string colours;
+  for (size_t k = 0; k < entries; ++k)
+    colours += {static_cast<char>(k * 40), static_cast<char>(255 - k), static_cast<char>(k * 7)};
+  std::string header;
+  for (const uint32_t value : {width, height})
+    for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
+  header += std::string("\x08\x03\x00\x00\x00", 5);
+  return assemble({{"IHDR", header}, {"PLTE", colours}, {"IDAT", zlib_of(raw)}, {"IEND", ""}});
+}
+
+std::string png_with_raw_data(uint32_t width, uint32_t height, const std::string& raw,
+                              const std::string& extra_chunks) {
+  return png_with_zlib_stream(width, height, zlib_of(raw, 9), extra_chunks);
 }
 
 std::string png_with_zlib_stream(uint32_t width, uint32_t height, const std::string& stream,
@@ -153,7 +201,8 @@ std::string png_with_zlib_stream(uint32_t width, uint32_t height, const std::str
   for (const uint32_t value : {width, height}) {
     for (int k = 0; k < 4; ++k) header += static_cast<char>(value >> (24 - 8 * k));
   }
-  header += std::string("\x08\x02\x00\x00\x00", 5);
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, adaptive filters, no interlace
   return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + extra_chunks +
          png_chunk("IDAT", stream) + png_chunk("IEND", "");
 }

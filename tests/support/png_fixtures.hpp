@@ -20,7 +20,7 @@ std::string encode_png(uint32_t width, uint32_t height, const PngLayout& layout,
                        const std::vector<uint16_t>& samples);
 
 // An 8-bit RGB PNG of the image.
-std::string encode_rgb_png(const DecodedImage& image);
+std::string png_of_image(const DecodedImage& image);
 void write_rgb_png_file(const std::filesystem::path& path, const DecodedImage& image);
 
 // A flat RGB image.
@@ -51,6 +51,23 @@ std::string zlib_with_nine_bit_literals(const std::string& raw, int literal_code
 
 // A zlib stream that inflates to `count` zero bytes, made without holding them.
 std::string zlib_of_zeros(size_t count);
+
+// A PNG's chunks, and a PNG made of chunks (each with its checksum), for
+// tests that take a file apart and put it together otherwise.
+struct Chunk {
+  std::string type, data;
+};
+std::vector<Chunk> chunks_of(const std::string& png);
+std::string assemble(const std::vector<Chunk>& chunks);
+
+// The PNG with its image data as one stream, in IDAT chunks of `piece` bytes.
+std::string with_image_data_in_pieces(const std::string& png, size_t piece);
+
+// `raw` compressed by zlib at `level`.
+std::string zlib_of(const std::string& raw, int level = 6);
+
+// An 8-bit palette PNG of `entries` colours whose rows are `raw`.
+std::string palette_png(uint32_t width, uint32_t height, size_t entries, const std::string& raw);
 
 // The PNG with `chunk` inserted right after its header chunk.
 std::string with_chunk_after_header(const std::string& png, const std::string& chunk);
