@@ -1,6 +1,5 @@
 #include "batch/run_map.hpp"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,8 +145,7 @@ SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader
 
 // A .qptma or a cell table, rather than a slide.
 bool is_grid_file_name(const std::string& path) {
-  std::string extension = fs::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = ascii_lowercase(fs::path(path).extension().string());
   return extension == ".qptma" || extension == ".tsv";
 }
 

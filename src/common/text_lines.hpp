@@ -9,4 +9,14 @@ namespace tmacut {
 // the last line rather than starting an empty one.
 std::vector<std::string> text_lines(std::string_view text);
 
+// The fields of a line between each `separator` (no quoting): n separators
+// give n + 1 fields, empty ones included. They point into `line`.
+std::vector<std::string_view> split_fields(std::string_view line, char separator);
+
+// The text without the characters of `blanks` at either end.
+std::string trimmed(std::string_view text, std::string_view blanks);
+
+// The text with A to Z made a to z, and nothing else changed.
+std::string ascii_lowercase(std::string text);
+
 }  // namespace tmacut

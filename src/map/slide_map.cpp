@@ -38,11 +38,17 @@ double lattice_step_of(const CoreDetection& found) {
   return lattice_step(points) * found.frame.divisor;
 }
 
+// The cores on the slide, by the detection asked for.
+void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
+                bool robust) {
+  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
+                     : detect_cores(detect_on, &map.sketch);
+}
+
 // The grid found on the slide itself, and its cells.
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                     bool robust) {
-  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
-                     : detect_cores(detect_on, &map.sketch);
+  find_cores(map, working, detect_on, robust);
   map.grid = lay_out_grid(*map.found);
   // The slide's stain, made once for the re-centring and the tissue shares.
   std::optional<StainImage> stain;
@@ -84,9 +90,7 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
     return;
   }
   map.grid_source = "the grid of reference " + options.grid_name;
-  const bool robust = options.detection == DetectionMode::robust;
-  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
-                     : detect_cores(detect_on, &map.sketch);
+  find_cores(map, working, detect_on, options.detection == DetectionMode::robust);
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
   std::optional<ReferenceCells> laid = reference_grid_cells(
       *options.reference, *map.found, scale, geometry.side(), working, stain, threshold);

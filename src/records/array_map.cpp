@@ -43,18 +43,6 @@ std::vector<std::string> fields_of(std::string_view line, char separator) {
   return fields;
 }
 
-std::string trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
-
 // A number from 1 to kMaxPlaces, counted from 0.
 std::optional<uint32_t> place_number(const std::string& text) {
   if (text.empty() || text.front() == '0') return std::nullopt;
@@ -89,7 +77,7 @@ ArrayMapRead read_array_map(std::string_view text) {
   const char separator = !raw.empty() && raw.front().find('\t') != std::string::npos ? '\t' : ',';
   for (size_t k = 0; k < raw.size(); ++k) {
     std::vector<std::string> fields = fields_of(raw[k], separator);
-    for (std::string& field : fields) field = trimmed(field);
+    for (std::string& field : fields) field = trimmed(field, " \t\r");
     if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
       continue;
     lines.push_back({k + 1, std::move(fields)});
@@ -107,8 +95,9 @@ ArrayMapRead read_array_map(std::string_view text) {
     return read.map.cases.emplace(std::pair{row, column}, table_field(case_id)).second;
   };
   const std::vector<std::string>& header = lines.front().fields;
-  if (lower(header[0]) == "row") {
-    if (header.size() < 3 || (lower(header[1]) != "column" && lower(header[1]) != "col"))
+  if (ascii_lowercase(header[0]) == "row") {
+    if (header.size() < 3 ||
+        (ascii_lowercase(header[1]) != "column" && ascii_lowercase(header[1]) != "col"))
       return fail(lines.front().number, "a list's header is \"row, column, case_id\"");
     for (size_t k = 1; k < lines.size(); ++k) {
       const Line& line = lines[k];

@@ -26,17 +26,6 @@ constexpr const char* kTsvHeader =
     "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_pixel";
 constexpr size_t kTsvFields = 12;
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (size_t from = 0;;) {
-    const size_t at = text.find(separator, from);
-    parts.push_back(
-        text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return parts;
-    from = at + 1;
-  }
-}
-
 bool all_of_class(std::string_view text, bool (*in_class)(char)) {
   if (text.empty()) return false;
   for (const char c : text)
@@ -63,7 +52,7 @@ bool is_coordinate(std::string_view text) {
 
 // Why a table line is not one cell_tsv writes, or empty; fills `cell`.
 std::string read_cell_line(std::string_view line, CellRecord& cell) {
-  const std::vector<std::string_view> fields = split(line, '\t');
+  const std::vector<std::string_view> fields = split_fields(line, '\t');
   if (fields.size() != kTsvFields)
     return "it has " + std::to_string(fields.size()) + " fields, not " + std::to_string(kTsvFields);
   const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];

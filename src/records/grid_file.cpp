@@ -17,27 +17,8 @@ namespace {
 
 constexpr uint32_t kMostPlaces = 1u << 20;
 
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> fields;
-  for (size_t from = 0;;) {
-    const size_t at = line.find('\t', from);
-    fields.push_back(line.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return fields;
-    from = at + 1;
-  }
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
+// Fields are split on tabs; spaces and a line's carriage return around them go.
+constexpr std::string_view kBlanks = " \r";
 
 GridFile failed(size_t line, const std::string& why) {
   GridFile grid;
@@ -56,7 +37,8 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
     for (const auto& [key, value] :
          {std::pair{"TMA grid width:", &width}, std::pair{"TMA grid height:", &height}}) {
       if (!lines[k].starts_with(key)) continue;
-      *value = whole_number(trimmed(lines[k].substr(std::string_view(key).size())), kMostPlaces);
+      *value = whole_number(trimmed(lines[k].substr(std::string_view(key).size()), kBlanks),
+                            kMostPlaces);
       if (!*value || **value == 0) return failed(k + 1, "the grid's size is not a number from 1");
     }
   }
@@ -65,7 +47,7 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
   grid.columns = static_cast<uint32_t>(*width);
   grid.rows = static_cast<uint32_t>(*height);
   if (k >= lines.size()) return failed(k, "no header line after the grid's size");
-  const std::vector<std::string> header = fields_of(lines[k]);
+  const std::vector<std::string_view> header = split_fields(lines[k], '\t');
   const auto column_of = [&](const char* name) -> std::ptrdiff_t {
     const auto at = std::find(header.begin(), header.end(), name);
     return at == header.end() ? -1 : at - header.begin();
@@ -79,13 +61,13 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
     return failed(k + 1, "the header names no X, Y, Width and Height");
   const size_t header_line = ++k;
   for (; k < lines.size(); ++k) {
-    if (trimmed(lines[k]).empty()) continue;
+    if (trimmed(lines[k], kBlanks).empty()) continue;
     const size_t index = grid.places.size();
     if (index >= *width * *height)
       return failed(k + 1, "more places than the grid's " + std::to_string(*width * *height));
-    const std::vector<std::string> fields = fields_of(lines[k]);
+    const std::vector<std::string_view> fields = split_fields(lines[k], '\t');
     const auto field = [&](std::ptrdiff_t at) {
-      return at >= 0 && static_cast<size_t>(at) < fields.size() ? trimmed(fields[at]) : "";
+      return at >= 0 && static_cast<size_t>(at) < fields.size() ? trimmed(fields[at], kBlanks) : "";
     };
     GridPlace place;
     place.row = static_cast<uint32_t>(index / *width);
@@ -108,7 +90,7 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
       place.top = *values[1];
       place.width = *values[2];
       place.height = *values[3];
-      const std::string present = lower(field(present_at));
+      const std::string present = ascii_lowercase(field(present_at));
       if (present_at >= 0 && present != "true" && present != "false")
         return failed(k + 1, "Present is neither true nor false");
       place.present = present_at < 0 || present == "true";

@@ -1,6 +1,5 @@
 #include "scan/scan_reader.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +7,7 @@
 
 #include "common/failure.hpp"
 #include "common/scope_guard.hpp"
+#include "common/text_lines.hpp"
 #include "export/export_cells.hpp"
 #include "scan/cut_from_level.hpp"
 #include "scan/read_scan_level.hpp"
@@ -108,9 +108,7 @@ class ScanReader final : public SlideReader {
 }  // namespace
 
 bool is_scan_path(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension != ".png";
+  return ascii_lowercase(std::filesystem::path(path).extension().string()) != ".png";
 }
 
 std::unique_ptr<SlideReader> scan_reader(const std::string& path, const ScanOptions& options) {
