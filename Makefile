@@ -6,9 +6,9 @@ BUILD ?= build
 # and the workflow's checks need the rest. tmacut-map reads whole-slide scans
 # where libvips-dev was installed when it was built (make test, make install).
 PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev libisal-dev nlohmann-json3-dev
-SCAN_PACKAGES = libvips-dev
+SCAN_PACKAGES = libvips-dev libpugixml-dev
 TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
-  chromium snakemake libvips-tools man-db strace libclang-rt-14-dev
+  chromium snakemake libvips-tools man-db strace libclang-rt-14-dev python3-tifffile
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 

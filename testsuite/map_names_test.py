@@ -22,9 +22,29 @@ def workflow_names(source, stem):
     return {os.path.basename(path) for path in scope["slide_files"](stem).values()}
 
 
+def workflow_stems(source, names):
+    """slide_stem as the workflow defines it, on each name."""
+    text = open(os.path.join(source, "workflow/rules/common.smk"), encoding="utf-8").read()
+    scope = {}
+    for name in ("WHOLE_SLIDE", "OTHER_IMAGES"):
+        start = text.index(f"{name} = ")
+        exec(text[start:text.index("\n", start)], scope)
+    start = text.index("def slide_stem(name):")
+    exec(text[start:text.index("\ndef ", start + 1)], scope)
+    return [scope["slide_stem"](name) for name in names]
+
+
+# As the C++ test SlideStem.AnOmeTiffLosesItsOmeAsWellAsItsExtension names them.
+STEMS = [("block7.ome.tif", "block7"), ("block7.OME.TIFF", "block7"), ("block7.ome.tiff", "block7"),
+         ("block7.tif", "block7"), (".ome.tif", ".ome"), ("a.b.svs", "a.b"), ("slide.png", "slide")]
+
+
 def main():
     source, tmacut_map, make_slide = sys.argv[1:4]
     failures = []
+    got = workflow_stems(source, [name for name, _ in STEMS])
+    if got != [stem for _, stem in STEMS]:
+        failures.append(f"the workflow's stems {got} are not tmacut-map's {[s for _, s in STEMS]}")
     with tempfile.TemporaryDirectory() as work:
         slide = os.path.join(work, "s7.png")
         subprocess.run([make_slide, "--width", "1200", "--height", "900", "--rows", "3", "--cols", "4",

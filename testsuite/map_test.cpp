@@ -23,7 +23,7 @@ struct TsvCell {
   uint32_t column = 0;
   int64_t left = 0, top = 0, side = 0;
   double tissue = 0;
-  std::string case_id, um_per_pixel;
+  std::string case_id, um_per_pixel, file;
 };
 
 std::vector<TsvCell> read_tsv(const fs::path& path) {
@@ -32,15 +32,15 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
   std::getline(in, line);
   EXPECT_EQ(line,
             "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
-            "per_pixel");
+            "per_pixel\tfile");
   std::vector<TsvCell> cells;
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
     if (line.ends_with('\t')) fields.emplace_back();
-    EXPECT_EQ(fields.size(), 12u) << line;
-    if (fields.size() < 12) continue;
+    EXPECT_EQ(fields.size(), 13u) << line;
+    if (fields.size() < 13) continue;
     TsvCell cell;
     cell.name = fields[0], cell.row = fields[1], cell.status = fields[3];
     cell.column = static_cast<uint32_t>(std::stoul(fields[2]));
@@ -49,6 +49,7 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
     cell.tissue = std::stod(fields[9]);
     cell.case_id = fields[10];
     cell.um_per_pixel = fields[11];
+    cell.file = fields[12];
     cells.push_back(cell);
   }
   return cells;
@@ -67,6 +68,7 @@ void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string
     const ReadPng slide = read_png(dir / "input" / (stem + ".png"));
     for (const TsvCell& cell : cells) {
       const std::string file = stem + "_" + cell.name + ".png";
+      EXPECT_EQ(cell.file, file);
       named.push_back(file);
       EXPECT_EQ(cell.name, cell.row + "-" + std::to_string(cell.column));
       const ReadPng image = read_png(dir / "output" / file);

@@ -13,10 +13,10 @@ namespace {
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
 // The options, for a misspelt one's nearest.
-constexpr const char* kOptions[] = {"-o",           "--cells",     "--cut",       "--detection",
-                                    "--background", "--scale",     "--array-map", "--index-only",
-                                    "--skipped",    "--level",     "--max-side",  "--cut-level",
-                                    "--grid",       "--reference", "--help",      "--version"};
+constexpr const char* kOptions[] = {
+    "-o",          "--cells",      "--cut",     "--detection", "--background", "--scale",
+    "--array-map", "--index-only", "--skipped", "--level",     "--max-side",   "--cut-level",
+    "--grid",      "--reference",  "--help",    "--version",   "--channel",    "--cell-format"};
 
 // Edits (insertions, deletions, changes) from one text to the other.
 size_t edit_distance(const std::string& a, const std::string& b) {
@@ -141,6 +141,23 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
       if (argument == "--max-side") scan.max_side = static_cast<uint32_t>(*number);
       if (argument == "--cut-level") scan.cut_level = static_cast<uint32_t>(*number);
       parsed.scan_option = true;
+    } else if (argument == "--channel") {
+      if (!has_value) return refused(argument + " needs a value");
+      const std::string value = arguments[++k];
+      if (value.empty() || value.size() > 200)
+        return refused("--channel takes a channel's number (from 0) or its name");
+      scan.channel = value;
+      parsed.scan_option = true;
+    } else if (argument == "--cell-format") {
+      if (!has_value) return refused(argument + " needs a value");
+      const std::string value = arguments[++k];
+      if (value == "png")
+        scan.cell_format = CellFormat::png;
+      else if (value == "ome-tiff")
+        scan.cell_format = CellFormat::ome_tiff;
+      else
+        return refused("--cell-format takes png or ome-tiff, not " + quoted_notation(value));
+      parsed.scan_option = true;
     } else if (argument == "--cut") {
       options.cut = true;
     } else if (argument == "--index-only") {
@@ -154,11 +171,19 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
     }
   }
   if (scan.cut_level && !options.cut) return refused("--cut-level needs --cut");
+  const bool ome_tiff = scan.cell_format == CellFormat::ome_tiff;
+  if (ome_tiff && !options.cut) return refused("--cell-format needs --cut");
+  if (ome_tiff && options.slides.empty())
+    return refused("--cell-format ome-tiff cuts whole-slide scans: name them after the options");
   if (!options.grid.empty() && !options.reference.empty())
     return refused("--grid and --reference cannot go together: a given grid is cut as it is");
   // A scan's coordinates are scaled to level 0 by its own level: a scale on
   // top would multiply twice.
   for (const std::string& slide : options.slides) {
+    if (ome_tiff && !is_scan(slide)) {
+      return refused("--cell-format ome-tiff cuts whole-slide scans; " + quoted_notation(slide) +
+                     " is a PNG slide, whose cells are PNG");
+    }
     if (scale_given && is_scan(slide)) {
       return refused("--scale is for PNG slides exported from a scan's level; " +
                      quoted_notation(slide) +

@@ -14,7 +14,8 @@ struct MapArguments {
   Action action = Action::run;
   MapOptions options;
   ScanOptions scan;
-  bool scan_option = false;  // --level, --max-side or --cut-level was given
+  // --level, --max-side, --cut-level, --channel or --cell-format was given
+  bool scan_option = false;
   // With `refuse`: the one line that says why, and whether the usage follows
   // (a wrong value does; a misspelt option names its nearest instead).
   std::string message;

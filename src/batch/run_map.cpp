@@ -68,7 +68,7 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
 std::string stem_clash(const std::vector<std::string>& slides) {
   std::map<std::string, const std::string*> seen;
   for (const std::string& path : slides) {
-    const std::string stem = file_stem(path).value_or("slide");
+    const std::string stem = slide_stem(path).value_or("slide");
     const auto [at, fresh] = seen.emplace(stem, &path);
     if (!fresh) {
       return "two slides share the stem " + quoted_notation(stem) + ", so their maps would " +
@@ -114,7 +114,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
                        const TableScale& scale, const std::string& stem) {
   std::error_code ignored;
   write_output_file(folder / names.svg, slide_map_svg(map));
-  write_output_file(folder / names.tsv, cells_tsv(map.cells, scale));
+  write_output_file(folder / names.tsv, cells_tsv(map.cells, scale, stem, map.cell_extension));
   write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
   if (!map.sheet_png.empty()) {
     write_output_file(folder / names.sheet,
@@ -138,6 +138,7 @@ SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader
   slide_options.background = options.background.value_or(options.detection == DetectionMode::robust
                                                              ? BackgroundMode::automatic
                                                              : BackgroundMode::as_is);
+  slide_options.background_given = options.background.has_value();
   slide_options.reader = reader;
   slide_options.scale = options.scale;
   return slide_options;
@@ -171,7 +172,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
   print_line(quoted_notation(path) + " (the reference)");
   try {
     const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
-    const SlideMap map = map_slide(path, file_stem(path).value_or("reference"),
+    const SlideMap map = map_slide(path, slide_stem(path).value_or("reference"),
                                    slide_map_options(options, reader.get()));
     if (!map.processed()) {
       std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
@@ -261,7 +262,7 @@ std::vector<ReportedSlide> skipped_entries(const std::string& skipped) {
     const size_t tab = line.find('\t');
     ReportedSlide entry;
     entry.path = line.substr(0, tab);
-    entry.stem = file_stem(entry.path).value_or("");
+    entry.stem = slide_stem(entry.path).value_or("");
     entry.failure = "skipped: " + (tab == std::string::npos ? std::string("no reason given")
                                                             : line.substr(tab + 1));
     entries.push_back(std::move(entry));
@@ -303,7 +304,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     const std::string& path = slides[k];
     status.clear();
     print_line(quoted_notation(path));
-    const std::string stem = file_stem(path).value_or("slide");
+    const std::string stem = slide_stem(path).value_or("slide");
     const MapFileNames names = map_file_names(stem);
     ReportedSlide entry;
     entry.path = path;

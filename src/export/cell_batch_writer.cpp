@@ -31,9 +31,14 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
                                                        TemporaryFile& file) {
   std::string reason;
   try {
-    source_.compose(jobs_[job].square, worker.image);
-    reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side, worker.image.side,
-                                   worker.png);
+    if (source_.make_file) {
+      const std::string& path = jobs_[job].path;
+      source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1), worker.png);
+    } else {
+      source_.compose(jobs_[job].square, worker.image);
+      reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side,
+                                     worker.image.side, worker.png);
+    }
   } catch (const std::bad_alloc&) {
     // Reported like any failed cell: an exception must not leave a worker thread.
     reason = "out of memory";

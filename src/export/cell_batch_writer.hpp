@@ -29,7 +29,15 @@ struct CellFileJob {
 // carry the pixel density given (0: none).
 struct CellSource {
   std::function<void(const CellSquare& square, CellImage& cell)> compose;
-  double factor = 1;  // the source's pixels per pixel of the decoded slide
+  // When set, each cell is this whole file (another format than PNG, such
+  // as an OME-TIFF of every channel) instead of `compose`'s pixels encoded
+  // as PNG; called on several threads at once, like `compose`.
+  // `name` is the file's name, without its folder.
+  std::function<void(const CellSquare& square, const std::string& name, std::vector<uint8_t>& file)>
+      make_file;
+  std::string extension = ".png";  // of the cells' file names
+  uint32_t bytes_per_pixel = 3;    // of a cell in memory, all channels together
+  double factor = 1;               // the source's pixels per pixel of the decoded slide
   // At most the side of the cell `compose` makes of a square of `side`.
   uint32_t side_of(const CellSquare& square) const {
     return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor)), 1);

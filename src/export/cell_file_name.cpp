@@ -30,8 +30,9 @@ std::string cell_name(uint32_t row, uint32_t column) {
   return row_letters(row) + "-" + std::to_string(static_cast<uint64_t>(column) + 1);
 }
 
-std::string cell_file_name(const std::string& stem, const std::string& name) {
-  return stem + "_" + name + ".png";
+std::string cell_file_name(const std::string& stem, const std::string& name,
+                           const std::string& extension) {
+  return stem + "_" + name + extension;
 }
 
 bool is_plain_cell_name(std::string_view name) {

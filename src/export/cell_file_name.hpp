@@ -22,7 +22,9 @@ std::string cell_name(uint32_t row, uint32_t column);
 // so that it stands in a file name, a table and a page as it is.
 bool is_plain_cell_name(std::string_view name);
 
-// "<stem>_<cell name>.png": the one spelling of a cell's file name.
-std::string cell_file_name(const std::string& stem, const std::string& name);
+// "<stem>_<cell name>.png" (or another extension, such as ".ome.tif"): the
+// one spelling of a cell's file name.
+std::string cell_file_name(const std::string& stem, const std::string& name,
+                           const std::string& extension = ".png");
 
 }  // namespace tmacut

@@ -17,10 +17,10 @@ namespace tmacut {
 namespace {
 
 std::vector<CellFileJob> cell_jobs(const std::vector<CellToCut>& cells, const std::string& folder,
-                                   const std::string& stem) {
+                                   const std::string& stem, const std::string& extension) {
   std::vector<CellFileJob> jobs;
   for (const CellToCut& cell : cells)
-    jobs.push_back({folder + cell_file_name(stem, cell.name), cell.square});
+    jobs.push_back({folder + cell_file_name(stem, cell.name, extension), cell.square});
   return jobs;
 }
 
@@ -70,21 +70,26 @@ void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
   // The largest cell, as the source gives it, sizes every worker's buffers.
   uint32_t side = 0;
   for (const CellToCut& cell : cells) side = std::max(side, source.side_of(cell.square));
-  const uint64_t cell_bytes = 3 * static_cast<uint64_t>(side) * side;
-  if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
+  const uint64_t cell_bytes = uint64_t{source.bytes_per_pixel} * side * side;
+  // A file-making source holds a cell and its file at once.
+  const uint64_t held = source.make_file ? 2 * cell_bytes : cell_bytes;
+  if (held * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +
                                              std::to_string(side) +
                                              " pixels does not fit in memory");
   }
-  const std::vector<CellFileJob> jobs = cell_jobs(cells, folder, stem);
+  const std::vector<CellFileJob> jobs = cell_jobs(cells, folder, stem, source.extension);
   const auto fail = [&](size_t job, const std::string& reason) {
     failure_stop(FailureKind::input_output,
                  "cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
   };
   CellBatchWriter writer(source, jobs, progress);
   OrderedCommitter committer(jobs);
+  // At least a cell per processor, however large the cells, so that every
+  // processor has one to make.
   const size_t batch_cells = static_cast<size_t>(
-      std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1), 1, kBatchCells));
+      std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1),
+                           std::min<uint64_t>(usable_processor_count(), kBatchCells), kBatchCells));
   for (size_t first = 0; first < jobs.size(); first += batch_cells) {
     WrittenBatch batch = writer.write(first, std::min(batch_cells, jobs.size() - first));
     const std::optional<FailureStop> failure = batch.failure;

@@ -38,13 +38,26 @@ class SlideReader {
   // (empty, or ending in "/"), named as tmacut names them.
   virtual void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
                          const std::string& stem) = 0;
+
+  // Whether the slide is fluorescence (bright cores on a dark background),
+  // once decoded.
+  virtual bool fluorescence() const { return false; }
+
+  // The extension of the cells' file names: ".png", or ".ome.tif".
+  virtual std::string cell_extension() const { return ".png"; }
 };
+
+// The files cells are written as: 8-bit RGB PNG, or OME-TIFF with every
+// channel of the scan at its own depth.
+enum class CellFormat { png, ome_tiff };
 
 // How whole-slide scans are read.
 struct ScanOptions {
-  std::optional<uint32_t> level;      // the pyramid level detection reads
-  uint32_t max_side = 20000;          // without `level`: the first level this small
-  std::optional<uint32_t> cut_level;  // cut the cells from this level instead
+  std::optional<uint32_t> level;       // the pyramid level detection reads
+  uint32_t max_side = 20000;           // without `level`: the first level this small
+  std::optional<uint32_t> cut_level;   // cut the cells from this level instead
+  std::optional<std::string> channel;  // a multiplexed scan's channel to detect on: number or name
+  CellFormat cell_format = CellFormat::png;
 };
 
 // The reader for the slide at `path`, or none to read it as a PNG.

@@ -147,7 +147,11 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     // The decoded slide is needed again only to cut from.
     const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
     if (!options.cut_folder || cut_elsewhere) slide.decoded = {};
-    map.background = estimate_background(slide.working, options.background);
+    const bool fluorescence = options.reader != nullptr && options.reader->fluorescence();
+    map.background = estimate_background(slide.working, fluorescence && !options.background_given
+                                                            ? BackgroundMode::invert
+                                                            : options.background);
+    if (options.reader != nullptr) map.cell_extension = options.reader->cell_extension();
     const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background

@@ -37,12 +37,13 @@ struct SlideMap {
   std::string grid_source;
   uint32_t given_rows = 0, given_columns = 0;
   std::optional<ReferenceFit> fit;
-  size_t cores_found = 0;      // with a reference: found on the slide
-  size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
-  std::string reason;          // why it was not cut, when not for detection's reasons
-  std::string source;          // how a scan was read (level, depth scaled), or empty
-  Background background;       // the estimate, and the step taken for detection
-  size_t cells_written = 0;    // by the cut, when one was asked for
+  size_t cores_found = 0;               // with a reference: found on the slide
+  size_t places_unplaced = 0;           // with a grid file: places without bounds, not cut
+  std::string reason;                   // why it was not cut, when not for detection's reasons
+  std::string source;                   // how a scan was read (level, depth scaled), or empty
+  Background background;                // the estimate, and the step taken for detection
+  size_t cells_written = 0;             // by the cut, when one was asked for
+  std::string cell_extension = ".png";  // of the cells' files
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const {
@@ -61,6 +62,9 @@ enum class DetectionMode { exact, robust };
 // What map_slide does besides mapping.
 struct SlideMapOptions {
   BackgroundMode background = BackgroundMode::as_is;
+  // Whether `background` was asked for; otherwise a fluorescence scan's
+  // background is inverted, its polarity being known.
+  bool background_given = true;
   DetectionMode detection = DetectionMode::exact;
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number_text.hpp"
+#include "common/path_text.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
 
@@ -23,8 +24,13 @@ std::string coordinate_text(double value) {
 namespace {
 
 constexpr const char* kTsvHeader =
+    "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_"
+    "pixel\t"
+    "file";
+constexpr size_t kTsvFields = 13;
+// The header of tables written before the file column.
+constexpr const char* kTsvHeaderWithoutFile =
     "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_pixel";
-constexpr size_t kTsvFields = 12;
 
 bool all_of_class(std::string_view text, bool (*in_class)(char)) {
   if (text.empty()) return false;
@@ -51,10 +57,11 @@ bool is_coordinate(std::string_view text) {
 }
 
 // Why a table line is not one cell_tsv writes, or empty; fills `cell`.
-std::string read_cell_line(std::string_view line, CellRecord& cell) {
+std::string read_cell_line(std::string_view line, size_t field_count, CellRecord& cell) {
   const std::vector<std::string_view> fields = split_fields(line, '\t');
-  if (fields.size() != kTsvFields)
-    return "it has " + std::to_string(fields.size()) + " fields, not " + std::to_string(kTsvFields);
+  if (fields.size() != field_count)
+    return "it has " + std::to_string(fields.size()) + " fields, not " +
+           std::to_string(field_count);
   const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];
   if (!all_of_class(row, is_capital) || row.size() > 7) return "the row is not letters A to Z";
   if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
@@ -95,13 +102,16 @@ std::string read_cell_line(std::string_view line, CellRecord& cell) {
 TsvCells read_cells_tsv(std::string_view text) {
   TsvCells table;
   const std::vector<std::string> lines = text_lines(text);
-  if (lines.empty() || lines.front() != kTsvHeader) {
+  const bool without_file = !lines.empty() && lines.front() == kTsvHeaderWithoutFile;
+  if (lines.empty() || (lines.front() != kTsvHeader && !without_file)) {
     table.error = "its first line is not the header \"" + std::string(kTsvHeader) + "\"";
     return table;
   }
   for (size_t k = 1; k < lines.size(); ++k) {
     CellRecord cell;
-    if (const std::string why = read_cell_line(lines[k], cell); !why.empty()) {
+    if (const std::string why =
+            read_cell_line(lines[k], without_file ? kTsvFields - 1 : kTsvFields, cell);
+        !why.empty()) {
       table.error = "line " + std::to_string(k + 1) + ": " + why;
       table.cells.clear();
       return table;
@@ -112,10 +122,17 @@ TsvCells read_cells_tsv(std::string_view text) {
 }
 
 std::string table_field(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
+  std::string out;
+  out.reserve(text.size());
+  walk_utf8(
+      text, [&](uint8_t) { out += "\xEF\xBF\xBD"; },
+      [&](uint32_t cp, std::string_view bytes) {
+        if (cp < 0x20 || cp == 0x7F) {
+          out += ' ';
+        } else {
+          out += bytes;
+        }
+      });
   return out;
 }
 
@@ -129,7 +146,8 @@ std::string spreadsheet_safe(std::string_view text) {
   return out;
 }
 
-std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale) {
+std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
+                      const std::string& stem, const std::string& extension) {
   std::string out = std::string(kTsvHeader) + "\n";
   char number[32];
   std::string um;
@@ -156,6 +174,8 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     out += table_field(spreadsheet_safe(cell.case_id));
     out += '\t';
     out += um;
+    out += '\t';
+    out += table_field(spreadsheet_safe(cell_file_name(stem, cell.name(), extension)));
     out += "\n";
   }
   return out;

@@ -18,11 +18,16 @@ struct TableScale {
 // The cells as a tab-separated table: a header, then one line per cell with
 // name, row, column, status (detected or estimated), centre_x, centre_y,
 // left, top, side, tissue (the share 0 to 1, four decimals), case_id (from
-// the array map, else empty) and um_per_pixel (empty where unknown).
-std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale);
+// the array map, else empty), um_per_pixel (empty where unknown) and file
+// (the cell's file name, "<stem>_<name><extension>", as a table field:
+// control characters as spaces, a leading apostrophe where it starts like a
+// formula).
+std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
+                      const std::string& stem, const std::string& extension = ".png");
 
-// A case ID as it may stand in a table field: tabs, line breaks and other
-// control characters become spaces.
+// A case ID or a file name as it may stand in a table field: tabs, line
+// breaks and other control characters become spaces, bytes that are not
+// UTF-8 U+FFFD (the table is UTF-8 whatever a slide's name holds).
 std::string table_field(std::string_view text);
 
 // A case ID as a spreadsheet may show it without running it: one that starts
@@ -33,7 +38,8 @@ std::string spreadsheet_safe(std::string_view text);
 
 // A table cells_tsv wrote, read back: its cells (names, grid places, status,
 // tissue and case IDs), or why the text is not such a table (`error`, then no cells).
-// Every line is checked: a table from elsewhere is refused, not shown.
+// Every line is checked: a table from elsewhere is refused, not shown. A table
+// of an earlier version, without the file column, is read too.
 struct TsvCells {
   std::vector<CellRecord> cells;
   std::string error;

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ struct MapFileNames {
 };
 
 MapFileNames map_file_names(const std::string& stem);
+
+// The stem tmacut-map names a slide's files by: file_stem's, less ".ome" for
+// an OME-TIFF ("block7.ome.tif" is "block7", as "block7.tif" would be); none
+// for a path without a file name. The workflow's slide_stem says the same.
+std::optional<std::string> slide_stem(const std::string& path);
 
 }  // namespace tmacut

@@ -14,18 +14,23 @@ int64_t scaled(int64_t pixels, double factor) {
   return std::llround(static_cast<double>(pixels) * factor);
 }
 
-// The pixels of `square` of `level` into `cell`: only the region inside the
-// level is read.
-void read_square(VipsImage* level, const CellSquare& square, CellImage& cell) {
+}  // namespace
+
+CellSquare scaled_square(const CellSquare& square, double factor) {
+  const auto side = static_cast<uint32_t>(std::max<int64_t>(scaled(square.side, factor), 1));
+  return CellSquare{scaled(square.left, factor), scaled(square.top, factor), side};
+}
+
+void read_level_square(VipsImage* level, const CellSquare& square, uint8_t fill, uint8_t* out) {
+  const size_t pixel_bytes = VIPS_IMAGE_SIZEOF_PEL(level);
+  const size_t row_bytes = pixel_bytes * square.side;
   const SquareInside inside =
       square_inside(square, static_cast<uint32_t>(vips_image_get_width(level)),
                     static_cast<uint32_t>(vips_image_get_height(level)));
-  if (inside.empty()) {
-    // Nothing of the level: a white cell.
-    cell.side = square.side;
-    cell.pixels.assign(3 * static_cast<size_t>(square.side) * square.side, 255);
-    return;
-  }
+  if (inside.empty() || inside.first_x > 0 || inside.end_x < square.side || inside.first_y > 0 ||
+      inside.end_y < square.side)
+    std::memset(out, fill, row_bytes * square.side);
+  if (inside.empty()) return;
   VipsRegion* region = vips_region_new(level);
   const std::unique_ptr<VipsRegion, DropVipsReference> region_owner(region);
   const int64_t x0 = square.left + inside.first_x;
@@ -33,24 +38,24 @@ void read_square(VipsImage* level, const CellSquare& square, CellImage& cell) {
                 static_cast<int>(inside.end_x - inside.first_x),
                 static_cast<int>(inside.end_y - inside.first_y)};
   if (vips_region_prepare(region, &area) != 0) vips_failure("the scan's level cannot be read");
-  fill_cell(
-      square, inside,
-      [&](int64_t y) {
-        return static_cast<const uint8_t*>(
-            VIPS_REGION_ADDR(region, static_cast<int>(x0), static_cast<int>(y)));
-      },
-      cell);
+  const size_t copy_bytes = pixel_bytes * static_cast<size_t>(inside.end_x - inside.first_x);
+  for (int64_t dy = inside.first_y; dy < inside.end_y; ++dy) {
+    std::memcpy(out + static_cast<size_t>(dy) * row_bytes +
+                    pixel_bytes * static_cast<size_t>(inside.first_x),
+                VIPS_REGION_ADDR(region, static_cast<int>(x0), static_cast<int>(square.top + dy)),
+                copy_bytes);
+  }
 }
-
-}  // namespace
 
 CellSource cells_from_level(VipsImage* level, double factor) {
   CellSource source;
   source.factor = factor;
   source.compose = [=](const CellSquare& square, CellImage& cell) {
-    const auto side = static_cast<uint32_t>(std::max<int64_t>(scaled(square.side, factor), 1));
-    read_square(level, CellSquare{scaled(square.left, factor), scaled(square.top, factor), side},
-                cell);
+    const CellSquare scaled = scaled_square(square, factor);
+    cell.side = scaled.side;
+    cell.pixels.resize(3 * static_cast<size_t>(scaled.side) * scaled.side);
+    // Nothing of the level is white, as in the slide's own cells.
+    read_level_square(level, scaled, 255, cell.pixels.data());
   };
   return source;
 }

@@ -14,4 +14,13 @@ namespace tmacut {
 // `level` is 8-bit RGB (as_rgb8) and must outlive the source.
 CellSource cells_from_level(VipsImage* level, double factor);
 
+// A square of the detection level's pixels in a level `factor` times finer,
+// rounded to its pixels; at least one pixel a side.
+CellSquare scaled_square(const CellSquare& square, double factor);
+
+// The samples of `square` of `level` into `out`: side x side pixels of the
+// level's own bands and depth, row by row; every byte `fill` where the
+// square leaves the level. Only the region inside the level is read.
+void read_level_square(VipsImage* level, const CellSquare& square, uint8_t fill, uint8_t* out);
+
 }  // namespace tmacut

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/failure.hpp"
 
@@ -137,15 +140,34 @@ LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uin
                      static_cast<double>(max_side) / std::max(smallest.width, smallest.height)};
 }
 
-VipsImagePointer open_level(const std::string& link, const ScanLevel& level) {
-  return load(link, level.option.empty() ? nullptr : level.option.c_str(), level.value);
+VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int page) {
+  if (page == 0)
+    return load(link, level.option.empty() ? nullptr : level.option.c_str(), level.value);
+  VipsImage* image =
+      level.option == "subifd"
+          ? vips_image_new_from_file(link.c_str(), "page", page, "subifd", level.value, nullptr)
+          : vips_image_new_from_file(link.c_str(), "page", page, nullptr);
+  if (image == nullptr) vips_failure(kCannotRead);
+  return VipsImagePointer(image);
+}
+
+FirstPage first_page(const std::string& link) {
+  const VipsImagePointer first = load(link, nullptr, 0);
+  FirstPage page;
+  page.pages = vips_image_get_n_pages(first.get());
+  const char* text = nullptr;
+  if (vips_image_get_typeof(first.get(), "image-description") != 0 &&
+      vips_image_get_string(first.get(), "image-description", &text) == 0 && text != nullptr)
+    page.description = text;
+  vips_error_clear();
+  return page;
 }
 
 std::string SampleRange::description() const {
   if (depth.empty()) return "";
   char text[128];
-  std::snprintf(text, sizeof text, "%s samples %.6g to %.6g scaled to 8 bits", depth.c_str(), low,
-                high);
+  std::snprintf(text, sizeof text, "%s samples %.6g to %.6g%s scaled to 8 bits", depth.c_str(), low,
+                high, percentiles ? " (the 0.1 and 99.9 percentiles)" : "");
   return text;
 }
 
@@ -172,6 +194,38 @@ std::string depth_name(VipsBandFormat format) {
   }
 }
 
+// The kPercentileLow and kPercentileHigh percentiles of every sample of a
+// 16-bit image, all bands together, from one histogram (one reading).
+std::pair<double, double> percentile_range(VipsImage* image) {
+  VipsImage* made = nullptr;
+  if (vips_hist_find(image, &made, nullptr) != 0) vips_failure(kCannotRead);
+  const VipsImagePointer histogram(made);
+  size_t bytes = 0;
+  void* data = vips_image_write_to_memory(histogram.get(), &bytes);
+  if (data == nullptr) vips_failure(kCannotRead);
+  const std::unique_ptr<void, decltype(&g_free)> owner(data, g_free);
+  const auto* counts = static_cast<const uint32_t*>(data);
+  const size_t bins = static_cast<size_t>(vips_image_get_width(histogram.get()));
+  const size_t bands = static_cast<size_t>(vips_image_get_bands(histogram.get()));
+  std::vector<uint64_t> total(bins);
+  uint64_t samples = 0;
+  for (size_t bin = 0; bin < bins; ++bin) {
+    for (size_t band = 0; band < bands; ++band) total[bin] += counts[bin * bands + band];
+    samples += total[bin];
+  }
+  // The least value with more than the share of samples at or below it.
+  const auto percentile = [&](double percent) {
+    const double wanted = static_cast<double>(samples) * percent / 100;
+    uint64_t seen = 0;
+    for (size_t bin = 0; bin < bins; ++bin) {
+      seen += total[bin];
+      if (static_cast<double>(seen) > wanted) return static_cast<double>(bin);
+    }
+    return static_cast<double>(bins - 1);
+  };
+  return {percentile(kPercentileLow), percentile(kPercentileHigh)};
+}
+
 }  // namespace
 
 VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& range,
@@ -195,6 +249,10 @@ VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& ran
       vips_failure("the scan's samples are complex numbers, which tmacut-map does not read");
     if (range) {
       scale.low = range->low, scale.high = range->high;
+      scale.percentiles = range->percentiles;
+    } else if (format == VIPS_FORMAT_USHORT) {
+      const auto [low, high] = percentile_range(current.get());
+      scale.low = low, scale.high = high, scale.percentiles = true;
     } else {
       double low = 0, high = 0;
       if (vips_min(current.get(), &low, nullptr) != 0 ||

@@ -46,23 +46,39 @@ struct LevelChoice {
 LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uint32_t> level,
                          uint32_t max_side);
 
-// The level as an image, not yet read.
-VipsImagePointer open_level(const std::string& link, const ScanLevel& level);
+// The level as an image, not yet read: of the scan's first page, or of
+// `page` (a multiplexed scan's channel, whose pyramid is in its own SubIFDs).
+VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int page = 0);
+
+// The scan's first page's description (an OME-TIFF's OME-XML) and its
+// number of pages.
+struct FirstPage {
+  std::string description;
+  int pages = 1;
+};
+FirstPage first_page(const std::string& link);
 
 // How samples of another depth than 8 bits are brought to 8 bits: low
-// becomes 0 and high 255, linearly (a 16-bit DAPI scan of 0 to 4080 shows
-// its cores, where a cast would clip them all white).
+// becomes 0 and high 255, linearly, beyond them clipped (a 16-bit DAPI scan
+// of 0 to 4080 shows its cores, where a cast would clip them all white).
 struct SampleRange {
   double low = 0, high = 255;
-  std::string depth;  // "16-bit", "32-bit float", ...; empty for 8-bit samples
-  // "16-bit samples 0 to 4080 scaled to 8 bits", or empty.
+  std::string depth;         // "16-bit", "32-bit float", ...; empty for 8-bit samples
+  bool percentiles = false;  // low and high are kPercentileLow and kPercentileHigh
+  // "16-bit samples 0 to 4080 (the 0.1 and 99.9 percentiles) scaled to 8
+  // bits", or empty.
   std::string description() const;
 };
 
+// Unsigned 16-bit samples are scaled from the image's 0.1 to its 99.9
+// percentile: a few saturated or dead pixels of a fluorescence scan do not
+// darken the rest. Other depths go from their least to their greatest.
+inline constexpr double kPercentileLow = 0.1, kPercentileHigh = 99.9;
+
 // The image as 8-bit RGB, as tmacut reads slides: transparency flattened on
 // white, grey repeated in three bands, bands past the third dropped. Samples
-// of another depth are scaled by `range`, or by the image's own range (its
-// least and greatest sample) when none is given; `used` receives the range.
+// of another depth are scaled by `range`, or by the image's own range (see
+// kPercentileLow) when none is given; `used` receives the range.
 VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& range = std::nullopt,
                          SampleRange* used = nullptr);
 

@@ -10,7 +10,9 @@
 #include "common/text_lines.hpp"
 #include "export/export_cells.hpp"
 #include "scan/cut_from_level.hpp"
+#include "scan/ome_tiff_cell.hpp"
 #include "scan/read_scan_level.hpp"
+#include "scan/scan_channels.hpp"
 #include "scan/scan_levels.hpp"
 
 namespace tmacut {
@@ -36,9 +38,13 @@ class ScanReader final : public SlideReader {
     open();
     const LevelChoice choice = choose_level(levels_, options_.level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
-    VipsImagePointer image = open_level(link_->path(), level);
+    VipsImagePointer image = open_level(link_->path(), level, detection_page());
     scale_ = level.downsample;
     description_ = "read " + level_text(choice.index, levels_);
+    if (!channels_.empty()) {
+      description_ += ", " + channel_text(channels_, channel_) + " of " +
+                      std::to_string(channels_.size()) + " channels";
+    }
     if (choice.shrink) {
       VipsImage* shrunk = nullptr;
       if (vips_resize(image.get(), &shrunk, *choice.shrink, nullptr) != 0)
@@ -62,14 +68,20 @@ class ScanReader final : public SlideReader {
 
   double scale() const override { return scale_; }
   std::string description() const override { return description_; }
-  bool cuts_elsewhere() const override { return options_.cut_level.has_value(); }
+  bool cuts_elsewhere() const override { return options_.cut_level.has_value() || ome_tiff(); }
+  bool fluorescence() const override { return !channels_.empty(); }
+  std::string cell_extension() const override { return ome_tiff() ? ".ome.tif" : ".png"; }
 
   void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
                  const std::string& stem) override {
     open();
+    if (ome_tiff()) {
+      cut_ome_tiff_cells(cells, folder, stem);
+      return;
+    }
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
-    const VipsImagePointer image = open_level(link_->path(), level);
+    const VipsImagePointer image = open_level(link_->path(), level, detection_page());
     // Cells are scaled as the level detection read was, so that they match.
     const VipsImagePointer rgb = as_rgb8(image.get(), range_);
     CellSource source = cells_from_level(rgb.get(), scale_ / level.downsample);
@@ -86,6 +98,68 @@ class ScanReader final : public SlideReader {
     link_ = std::make_unique<PlainNameLink>(path_);
     levels_ = scan_levels(link_->path());
     microns_ = microns_per_pixel(link_->path());
+    const FirstPage first = first_page(link_->path());
+    const OmeDescription ome = read_ome_description(first.description, first.pages);
+    // An OME-TIFF's pyramid is in SubIFDs, or it has one level: its pages
+    // are then its channels, not levels.
+    const bool pages_are_levels = levels_.size() > 1 && levels_[1].option == "page";
+    if (!pages_are_levels) channels_ = ome.channels;
+    if (microns_ == 0) microns_ = ome.microns_per_pixel;
+    channel_ = choose_channel(channels_, options_.channel);
+  }
+
+  bool ome_tiff() const { return options_.cell_format == CellFormat::ome_tiff; }
+
+  int detection_page() const { return channels_.empty() ? 0 : channels_[channel_].page; }
+
+  // Every channel of every cell, at the scan's own depth, from the cut level
+  // (level 0 unless one is given), region by region.
+  void cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                          const std::string& stem) {
+    const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
+    const ScanLevel& level = levels_[choice.index];
+    std::vector<VipsImagePointer> opened;
+    OmeCellLayout layout;
+    if (channels_.empty()) {
+      // A bright-field scan: its colours as one plane, transparency on white.
+      VipsImagePointer image = open_level(link_->path(), level);
+      if (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR) image = as_rgb8(image.get());
+      opened.push_back(std::move(image));
+      layout.names.push_back("");
+      layout.fill = 255;
+    } else {
+      for (const ScanChannel& channel : channels_) {
+        opened.push_back(open_level(link_->path(), level, channel.page));
+        layout.names.push_back(channel.name);
+      }
+      layout.fill = 0;
+    }
+    for (const VipsImagePointer& plane : opened) {
+      if (vips_image_get_width(plane.get()) != vips_image_get_width(opened.front().get()) ||
+          vips_image_get_height(plane.get()) != vips_image_get_height(opened.front().get()) ||
+          vips_image_get_format(plane.get()) != vips_image_get_format(opened.front().get()) ||
+          vips_image_get_bands(plane.get()) != vips_image_get_bands(opened.front().get()))
+        failure_stop(FailureKind::bad_input, "the scan's channels differ in size or depth at " +
+                                                 level_text(choice.index, levels_) +
+                                                 "; the file may be damaged");
+      layout.planes.push_back(plane.get());
+    }
+    layout.microns_per_pixel = microns_ * level.downsample;
+    layout.downsample = level.downsample;
+    const double factor = scale_ / level.downsample;
+    CellSource source;
+    source.factor = factor;
+    source.extension = ".ome.tif";
+    source.bytes_per_pixel =
+        static_cast<uint32_t>(VIPS_IMAGE_SIZEOF_PEL(layout.planes.front()) * layout.planes.size());
+    source.make_file = [&layout, factor](const CellSquare& square, const std::string& name,
+                                         std::vector<uint8_t>& file) {
+      ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, file);
+    };
+    export_cells(source, cells, folder, stem);
+    description_ += "; cells of all " + std::to_string(layout.planes.size()) +
+                    (layout.planes.size() == 1 ? " plane" : " channels") + " cut from " +
+                    level_text(choice.index, levels_) + " as OME-TIFF";
   }
 
   // Pixels per metre of a level `downsample` times coarser than level 0; 0
@@ -100,8 +174,10 @@ class ScanReader final : public SlideReader {
   std::unique_ptr<PlainNameLink> link_;
   std::vector<ScanLevel> levels_;
   double microns_ = 0;
-  double scale_ = 1;                  // of the level detection read, shrinking included
-  std::optional<SampleRange> range_;  // how its samples were brought to 8 bits
+  double scale_ = 1;                   // of the level detection read, shrinking included
+  std::optional<SampleRange> range_;   // how its samples were brought to 8 bits
+  std::vector<ScanChannel> channels_;  // of a multiplexed scan; empty for one image
+  size_t channel_ = 0;                 // the one detection reads
   std::string description_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_lines.hpp"
+
 namespace tmacut {
 namespace {
 
@@ -12,7 +14,7 @@ std::vector<CellRecord> two_cells() {
 
 TEST(CellTables, TheTableReadsBackAsWritten) {
   for (const TableScale scale : {TableScale{1.0, 0}, TableScale{2.5, 0.2201}}) {
-    const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale));
+    const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale, "s"));
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.cells.size(), 2u);
     EXPECT_EQ(read.cells[1].name(), "AB-12");
@@ -23,6 +25,22 @@ TEST(CellTables, TheTableReadsBackAsWritten) {
     EXPECT_EQ(read.cells[0].case_id, "case 7");
     EXPECT_EQ(read.cells[1].case_id, "tab here line");  // a case ID never breaks the table
   }
+}
+
+TEST(CellTables, TheFileColumnNamesEachCellsFileAsATableFieldMayHoldIt) {
+  std::vector<CellRecord> cells = two_cells();
+  cells[1].given_name = "core.7";
+  const std::string table = cells_tsv(cells, TableScale{1.0, 0}, "=slide\t1", ".ome.tif");
+  const std::vector<std::string> lines = text_lines(table);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with("\tum_per_pixel\tfile"));
+  EXPECT_TRUE(lines[1].ends_with("\t'=slide 1_A-1.ome.tif")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("\t'=slide 1_core.7.ome.tif")) << lines[2];
+  EXPECT_EQ(read_cells_tsv(table).error, "");
+  EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "s"))[1].ends_with("\ts_A-1.png"));
+  // A stem that is not UTF-8 leaves the table UTF-8.
+  EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "ab\xC2"))[1].ends_with(
+      "\tab\xEF\xBF\xBD_A-1.png"));
 }
 
 TEST(CellTables, ACaseIdStartingLikeAFormulaIsNotRunByASpreadsheet) {
@@ -40,24 +58,28 @@ TEST(CellTables, ACaseIdStartingLikeAFormulaIsNotRunByASpreadsheet) {
   for (const auto& [given, shown] : cases) EXPECT_EQ(spreadsheet_safe(given), shown) << given;
   std::vector<CellRecord> cells = two_cells();
   cells[0].case_id = "=1+1";
-  const TsvCells read = read_cells_tsv(cells_tsv(cells, TableScale{1.0, 0}));
+  const TsvCells read = read_cells_tsv(cells_tsv(cells, TableScale{1.0, 0}, "s"));
   ASSERT_EQ(read.error, "");
   EXPECT_EQ(read.cells[0].case_id, "'=1+1");
   // Read back and written again, it gains no second apostrophe.
-  EXPECT_EQ(read_cells_tsv(cells_tsv(read.cells, TableScale{1.0, 0})).cells[0].case_id, "'=1+1");
+  EXPECT_EQ(read_cells_tsv(cells_tsv(read.cells, TableScale{1.0, 0}, "s")).cells[0].case_id,
+            "'=1+1");
 }
 
 TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
+  // A table written before the file column: still read, and checked alike.
   const std::string header =
       "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_"
       "pixel\n";
   const std::string numbers = "\t1\t2\t-3\t4.500\t5\t0.2500\tcase\t\n";
+  const std::string with_file = header.substr(0, header.size() - 1) + "\tfile\n";
   const std::pair<std::string, std::string> cases[] = {
       {"", "its first line is not the header"},
       {"a,b,c\n", "its first line is not the header"},
       {header + "<img src=x onerror=alert(1)>\tA\t1\tdetected" + numbers,
        "line 2: the name is neither"},
       {header + "A-1\tA\t1\tdetected\t1\t2\n", "line 2: it has 6 fields, not 12"},
+      {with_file + "A-1\tA\t1\tdetected" + numbers, "line 2: it has 12 fields, not 13"},
       {header + "a-1\ta\t1\tdetected" + numbers, "line 2: the row is not letters"},
       {header + "A-0\tA\t0\tdetected" + numbers, "line 2: the column is not a number from 1"},
       {header + "A-1\tA\t1\tmaybe" + numbers, "line 2: the status is neither"},

@@ -232,6 +232,10 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
   start_vips();
   const std::vector<uint16_t> dapi = {0, 1020, 2040, 4080};
   const std::vector<float> floats = {-1.0f, 0.0f, 0.5f, 1.0f};
+  // One saturated pixel in 2000: the 99.9 percentile passes over it.
+  std::vector<uint16_t> hot(2000);
+  for (size_t k = 0; k < hot.size(); ++k) hot[k] = static_cast<uint16_t>(k);
+  hot.back() = 65535;
   struct Case {
     VipsImagePointer image;
     std::vector<uint8_t> grey;
@@ -241,7 +245,11 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
       {VipsImagePointer(
            vips_image_new_from_memory_copy(dapi.data(), 8, 4, 1, 1, VIPS_FORMAT_USHORT)),
        {0, 63, 127, 255},
-       "16-bit samples 0 to 4080 scaled to 8 bits"},
+       "16-bit samples 0 to 4080 (the 0.1 and 99.9 percentiles) scaled to 8 bits"},
+      {VipsImagePointer(
+           vips_image_new_from_memory_copy(hot.data(), 4000, 2000, 1, 1, VIPS_FORMAT_USHORT)),
+       {0, 0, 0, 0},
+       "16-bit samples 2 to 1998 (the 0.1 and 99.9 percentiles) scaled to 8 bits"},
       {VipsImagePointer(
            vips_image_new_from_memory_copy(floats.data(), 16, 4, 1, 1, VIPS_FORMAT_FLOAT)),
        {0, 127, 191, 255},
@@ -251,8 +259,12 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
     SampleRange used;
     const VipsImagePointer rgb = as_rgb8(c.image.get(), std::nullopt, &used);
     const DecodedImage read = read_rgb8(rgb.get(), "the row", nullptr);
-    ASSERT_EQ(read.pixels.size(), 12u);
+    ASSERT_GE(read.pixels.size(), 12u);
     for (size_t k = 0; k < 4; ++k) EXPECT_EQ(read.pixels[3 * k], c.grey[k]) << c.says << " " << k;
+    // Past the range is clipped: the saturated pixel is white.
+    if (read.width == 2000) {
+      EXPECT_EQ(read.pixels.back(), 255);
+    }
     EXPECT_EQ(used.description(), c.says);
     // A given range is kept: cells cut from a finer level are scaled alike.
     SampleRange again;

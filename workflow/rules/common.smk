@@ -39,6 +39,10 @@ def slide_stem(name):
     "A.PNG" is read as an image); None for other files."""
     if name.endswith(".png"):
         return name[:-4] if name.rfind(".") > 0 else name
+    for extension in (".ome.tif", ".ome.tiff"):
+        # An OME-TIFF's stem has no ".ome", as tmacut-map names it.
+        if name.lower().endswith(extension) and len(name) > len(extension):
+            return name[: -len(extension)]
     if name.lower().endswith(WHOLE_SLIDE + OTHER_IMAGES + (".png",)):
         return name.rsplit(".", 1)[0]
     return None
@@ -109,17 +113,21 @@ def memory_mb(stem):
                 width, height = struct.unpack(">II", f.read(24)[16:24])
         except (OSError, struct.error):
             pass
-    return width * height * 3 // 2**20 + 512
+    # OME-TIFF cells: a cell of every channel and its file, on each core.
+    cells = 1024 if config.get("cell_format") == "ome-tiff" and not path.endswith(".png") else 0
+    return width * height * 3 // 2**20 + 512 + cells
 
 
 def map_options(stem):
     """tmacut-map's options for the slide: the detection, how a whole-slide
-    scan is read (a PNG ignores those), and the reference that names its
-    cores, if any."""
+    scan is read and cut (a PNG ignores those, and its cells are PNG), and
+    the reference that names its cores, if any."""
     options = ["--detection", config.get("detection", "robust"), "--max-side", str(config["max_side"])]
-    for key in ("level", "cut_level"):
+    for key in ("level", "cut_level", "channel"):
         if config.get(key) is not None:
             options += [f"--{key.replace('_', '-')}", str(config[key])]
+    if config.get("cell_format", "png") != "png" and not SLIDE_FILES[stem].endswith(".png"):
+        options += ["--cell-format", config["cell_format"]]
     reference = reference_of(stem)
     if reference:
         options += ["--reference", reference]
@@ -196,8 +204,14 @@ def lost_outputs(stem):
     if record is None or record["failure"]:
         return []  # not cut: no cells to miss
     with open(files["tsv"], encoding="utf-8", errors="replace") as f:
-        names = [line.split("\t", 1)[0] for line in f.read().splitlines()[1:] if line]
-    wanted = [f"results/cells/{stem}_{name}.png" for name in names]
+        rows = [line.split("\t") for line in f.read().splitlines()[1:] if line]
+    names = [row[0] for row in rows]
+    # The file column says each cell's extension (.png, or .ome.tif); a table
+    # written before it had PNG cells.
+    wanted = [
+        f"results/cells/{stem}_{row[0]}" + (".ome.tif" if row[-1].endswith(".ome.tif") else ".png")
+        for row in rows
+    ]
     if names:
         wanted += [files["qptma"], files["sheet"]]
     lost = [path for path in wanted if not os.path.exists(path)]
