@@ -3,10 +3,11 @@
 // its pyramid in SubIFDs, the OME-XML naming the channels.
 //   make_multiplexed_slide [--width W] [--height H] [--rows R] [--cols C] [--channels N]
 //                          [--missing M] [--seed S] [--names A,B,...] [--microns F]
-//                          [--compression none|deflate|lzw] [--truth FILE] OUT.ome.tif
+//                          [--jitter F] [--compression none|deflate|lzw] [--truth FILE]
+//                          OUT.ome.tif
 // The DNA channel (the first name with DNA, DAPI or Hoechst in it; "DNA_1",
 // channel 0, by default) shows the cores bright on dark, each a textured disc
-// moved off the lattice by up to a tenth of its pitch. Every other channel c
+// moved off the lattice by up to --jitter of its pitch (default 0.03). Every other channel c
 // holds a pattern whose values are known everywhere:
 //   value(c, x, y) = (4099 c + (2c + 1) x + 7 y) mod 65536.
 // The pixels are made tile by tile as they are written, so a slide of any
@@ -35,7 +36,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_multiplexed_slide [--width W] [--height H] [--rows R] [--cols C] [--channels N]\n"
     "                              [--missing M] [--seed S] [--names A,B,...] [--microns F]\n"
-    "                              [--compression none|deflate|lzw] [--truth FILE] OUT.ome.tif\n";
+    "                              [--jitter F] [--compression none|deflate|lzw] [--truth FILE]\n"
+    "                              OUT.ome.tif\n";
 
 struct Core {
   uint32_t row = 0, column = 0;
@@ -46,12 +48,14 @@ struct Core {
 struct Plan {
   uint32_t width = 6000, height = 4000, rows = 6, cols = 8, channels = 5, missing = 3, seed = 1;
   double microns = 0.65;
+  double jitter = 0.03;  // of a pitch, at most, each way (as make_slide)
   std::string compression = "deflate";
   std::vector<std::string> names;
   size_t dna = 0;
   double radius = 0;
-  double pitch_x = 0, pitch_y = 0;
-  std::vector<Core> cores;  // row by row
+  double pitch = 0;                   // the lattice's, across and down alike, as blocks are drilled
+  double origin_x = 0, origin_y = 0;  // the lattice centred on the slide
+  std::vector<Core> cores;            // row by row
 };
 
 // The pattern of channel c: known everywhere.
@@ -62,8 +66,8 @@ uint16_t marker_value(uint32_t c, uint32_t x, uint32_t y) {
 // The DNA channel: a textured disc on each painted core, a faint texture
 // elsewhere.
 uint16_t dna_value(const Plan& plan, uint32_t x, uint32_t y) {
-  const auto column = static_cast<int64_t>(x / plan.pitch_x - 0.5);
-  const auto row = static_cast<int64_t>(y / plan.pitch_y - 0.5);
+  const auto column = static_cast<int64_t>(std::floor((x - plan.origin_x) / plan.pitch - 0.5));
+  const auto row = static_cast<int64_t>(std::floor((y - plan.origin_y) / plan.pitch - 0.5));
   for (int64_t r = row - 1; r <= row + 1; ++r) {
     for (int64_t c = column - 1; c <= column + 1; ++c) {
       if (r < 0 || c < 0 || r >= plan.rows || c >= plan.cols) continue;
@@ -131,11 +135,13 @@ std::string ome_xml(const Plan& plan) {
 }
 
 void lay_out(Plan& plan) {
-  plan.pitch_x = static_cast<double>(plan.width) / plan.cols;
-  plan.pitch_y = static_cast<double>(plan.height) / plan.rows;
-  plan.radius = 0.36 * std::min(plan.pitch_x, plan.pitch_y);
+  plan.pitch = std::min(static_cast<double>(plan.width) / plan.cols,
+                        static_cast<double>(plan.height) / plan.rows);
+  plan.origin_x = (plan.width - plan.pitch * plan.cols) / 2;
+  plan.origin_y = (plan.height - plan.pitch * plan.rows) / 2;
+  plan.radius = 0.36 * plan.pitch;
   std::mt19937 random(plan.seed);
-  std::uniform_real_distribution<double> jitter(-0.1, 0.1);
+  std::uniform_real_distribution<double> jitter(-plan.jitter, plan.jitter);
   std::set<std::pair<uint32_t, uint32_t>> empty;
   std::uniform_int_distribution<uint32_t> row(0, plan.rows - 1), column(0, plan.cols - 1);
   // Empty places, never a corner: the grid's extent stays certain.
@@ -146,8 +152,8 @@ void lay_out(Plan& plan) {
   }
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
-      Core core{r, c, (c + 0.5 + jitter(random)) * plan.pitch_x,
-                (r + 0.5 + jitter(random)) * plan.pitch_y, empty.count({r, c}) == 0};
+      Core core{r, c, plan.origin_x + (c + 0.5 + jitter(random)) * plan.pitch,
+                plan.origin_y + (r + 0.5 + jitter(random)) * plan.pitch, empty.count({r, c}) == 0};
       plan.cores.push_back(core);
     }
   }
@@ -189,6 +195,8 @@ int main(int argc, char** argv) {
       plan.missing = count();
     } else if (arg == "--seed") {
       plan.seed = count();
+    } else if (arg == "--jitter") {
+      plan.jitter = std::strtod(value(), nullptr);
     } else if (arg == "--microns") {
       plan.microns = std::strtod(value(), nullptr);
     } else if (arg == "--compression") {
@@ -208,7 +216,8 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty() || plan.width < 64 || plan.height < 64 || plan.rows < 2 || plan.cols < 2 ||
-      plan.channels < 1 || plan.channels > 200 || !(plan.microns > 0)) {
+      plan.channels < 1 || plan.channels > 200 || !(plan.microns > 0) || !(plan.jitter >= 0) ||
+      plan.jitter > 0.3) {
     std::fputs(kUsage, stderr);
     return 2;
   }

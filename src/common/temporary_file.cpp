@@ -107,7 +107,8 @@ int TemporaryFile::create(const std::string& target) {
     published_path_ = std::make_unique<char[]>(name.size() + 1);
     std::memcpy(published_path_.get(), name.c_str(), name.size() + 1);
     publish(slot, published_path_.get());
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Readable too: a TIFF writer reads back what it wrote (its directories).
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       mark_created(slot);
       fd_ = fd;

@@ -34,6 +34,9 @@ class TemporaryFile {
   int rename_into_place(const std::string& target);
 
   const std::string& path() const { return path_; }
+  // The open file's descriptor (-1 when not open), for a writer that writes
+  // it itself; it stays this file's, closed by it.
+  int descriptor() const { return fd_; }
 
  private:
   void discard();

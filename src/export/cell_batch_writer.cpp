@@ -29,11 +29,18 @@ CellBatchWriter::CellBatchWriter(const CellSource& source, const std::vector<Cel
 
 std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worker,
                                                        TemporaryFile& file) {
+  const std::string& path = jobs_[job].path;
   std::string reason;
   try {
     if (source_.make_file) {
-      const std::string& path = jobs_[job].path;
-      source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1), worker.png);
+      // The source writes the file itself, as it goes.
+      int error = file.create(path);
+      if (error == 0) {
+        reason = source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1),
+                                   file.descriptor());
+        if (reason.empty()) error = file.close_file();
+      }
+      if (error != 0) reason = os_error_text(error);
     } else {
       source_.compose(jobs_[job].square, worker.image);
       reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side,
@@ -47,17 +54,16 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
     // that failure is kept as it is, not reported as a write.
     return stop;
   }
-  if (reason.empty()) {
-    int error = file.create(jobs_[job].path);
+  if (reason.empty() && !source_.make_file) {
+    int error = file.create(path);
     if (error == 0) error = file.write(worker.png.data(), worker.png.size());
     // Closed once written, so a run never holds hundreds of descriptors.
     if (error == 0) error = file.close_file();
     if (error != 0) reason = os_error_text(error);
   }
   if (reason.empty()) return std::nullopt;
-  return FailureStop{
-      FailureKind::input_output,
-      "cannot write the cell image " + quoted_notation(jobs_[job].path) + ": " + reason};
+  return FailureStop{FailureKind::input_output,
+                     "cannot write the cell image " + quoted_notation(path) + ": " + reason};
 }
 
 WrittenBatch CellBatchWriter::write(size_t first, size_t count) {

@@ -29,11 +29,12 @@ struct CellFileJob {
 // carry the pixel density given (0: none).
 struct CellSource {
   std::function<void(const CellSquare& square, CellImage& cell)> compose;
-  // When set, each cell is this whole file (another format than PNG, such
-  // as an OME-TIFF of every channel) instead of `compose`'s pixels encoded
-  // as PNG; called on several threads at once, like `compose`.
-  // `name` is the file's name, without its folder.
-  std::function<void(const CellSquare& square, const std::string& name, std::vector<uint8_t>& file)>
+  // When set, each cell is this file (another format than PNG, such as an
+  // OME-TIFF of every channel), written to `descriptor` (a new, empty file
+  // named `name`, without its folder), instead of `compose`'s pixels
+  // encoded as PNG; called on several threads at once, like `compose`.
+  // Returns why the file could not be written, or "".
+  std::function<std::string(const CellSquare& square, const std::string& name, int descriptor)>
       make_file;
   std::string extension = ".png";  // of the cells' file names
   uint32_t bytes_per_pixel = 3;    // of a cell in memory, all channels together

@@ -71,9 +71,7 @@ void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
   uint32_t side = 0;
   for (const CellToCut& cell : cells) side = std::max(side, source.side_of(cell.square));
   const uint64_t cell_bytes = uint64_t{source.bytes_per_pixel} * side * side;
-  // A file-making source holds a cell and its file at once.
-  const uint64_t held = source.make_file ? 2 * cell_bytes : cell_bytes;
-  if (held * usable_processor_count() > available_memory_bytes()) {
+  if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +
                                              std::to_string(side) +
                                              " pixels does not fit in memory");

@@ -61,12 +61,11 @@ void add_entry(pugi::xml_node& map, const char* key, const std::string& value) {
 }  // namespace
 
 std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place) {
-  VipsImage* first = layout.planes.front();
-  const int samples = vips_image_get_bands(first);
-  const char* type = ome_type(vips_image_get_format(first));
+  const int samples = layout.bands;
+  const char* type = ome_type(layout.format);
   if (type == nullptr) failure_stop(FailureKind::bad_input, "the scan's samples are complex");
   const std::string side = std::to_string(place.square.side);
-  const size_t planes = layout.planes.size();
+  const size_t planes = layout.planes;
 
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -148,22 +147,23 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   return text.str();
 }
 
-void ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place,
-                   std::vector<uint8_t>& file) {
-  VipsImage* first = layout.planes.front();
-  const VipsBandFormat format = vips_image_get_format(first);
-  const int bands = vips_image_get_bands(first);
+std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor) {
+  const VipsBandFormat format = layout.format;
+  const int bands = layout.bands;
   const uint32_t side = place.square.side;
-  const size_t plane_bytes = VIPS_IMAGE_SIZEOF_PEL(first) * static_cast<size_t>(side) * side;
-  const size_t planes = layout.planes.size();
-  // The planes one above the other: the pages of the file.
-  std::vector<uint8_t> pixels(plane_bytes * planes);
-  for (size_t k = 0; k < planes; ++k)
-    read_level_square(layout.planes[k], place.square, layout.fill, pixels.data() + k * plane_bytes);
+  const size_t plane_bytes = vips_format_sizeof(format) * static_cast<size_t>(bands) * side * side;
+  // The planes one above the other: the pages of the file. The buffer stays
+  // with the thread, so that its pages are not faulted in again for every cell.
+  thread_local std::vector<uint8_t> pixels;
+  pixels.resize(plane_bytes * layout.planes);
+  for (size_t k = 0; k < layout.planes; ++k) {
+    const VipsImagePointer plane = layout.open_plane(k);
+    read_level_square(plane.get(), place.square, layout.fill, pixels.data() + k * plane_bytes);
+  }
 
   VipsImage* wrapped =
-      vips_image_new_from_memory(pixels.data(), pixels.size(), static_cast<int>(side),
-                                 static_cast<int>(side * planes), bands, format);
+      vips_image_new_from_memory(pixels.data(), plane_bytes * layout.planes, static_cast<int>(side),
+                                 static_cast<int>(side * layout.planes), bands, format);
   if (wrapped == nullptr) vips_failure("the cell cannot be made");
   const VipsImagePointer memory(wrapped);
   const bool deep = format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_CHAR;
@@ -184,20 +184,24 @@ void ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place,
 
   const bool pyramid = side > kOmeTiffPyramidSide;
   // Classic TIFF addresses 4 GB; a larger cell (and its pyramid) needs BigTIFF.
-  const bool big = static_cast<double>(pixels.size()) * 1.4 > 3.9e9;
-  void* buffer = nullptr;
-  size_t length = 0;
+  const bool big = static_cast<double>(plane_bytes * layout.planes) * 1.4 > 3.9e9;
+  // The target writes to its own copy of the descriptor, closed with it.
+  VipsTarget* target = vips_target_new_to_descriptor(descriptor);
+  if (target == nullptr) vips_failure("the cell cannot be written");
+  const std::unique_ptr<VipsTarget, DropVipsReference> target_owner(target);
   const int failed =
-      pyramid ? vips_tiffsave_buffer(image.get(), &buffer, &length, "tile", TRUE, "tile_width", 512,
+      pyramid ? vips_tiffsave_target(image.get(), target, "tile", TRUE, "tile_width", 512,
                                      "tile_height", 512, "pyramid", TRUE, "subifd", TRUE,
                                      "compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE, "bigtiff",
                                      big, "resunit", VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr)
-              : vips_tiffsave_buffer(image.get(), &buffer, &length, "compression",
+              : vips_tiffsave_target(image.get(), target, "compression",
                                      VIPS_FOREIGN_TIFF_COMPRESSION_NONE, "bigtiff", big, "resunit",
                                      VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr);
-  if (failed != 0) vips_failure("the cell cannot be written as OME-TIFF");
-  const std::unique_ptr<void, decltype(&g_free)> owner(buffer, g_free);
-  file.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + length);
+  if (failed == 0) return "";
+  std::string reason = vips_error_buffer();
+  vips_error_clear();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  return reason.empty() ? "libvips could not write it" : reason;
 }
 
 }  // namespace tmacut

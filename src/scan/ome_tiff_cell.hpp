@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,17 @@ namespace tmacut {
 // (one image per channel of one sample each, or one RGB image of a
 // bright-field scan), at their own depth.
 struct OmeCellLayout {
-  std::vector<VipsImage*> planes;  // all of one size, bands and format; they outlive the layout
-  std::vector<std::string> names;  // of the planes' channels (may be empty)
-  uint8_t fill = 0;                // every byte past the slide's edge: 0 dark, 255 white
-  double microns_per_pixel = 0;    // of the cut level; 0 when the scan does not say
-  double downsample = 1;           // level-0 pixels per pixel of the cut level
+  // Opens plane k afresh. Each plane is opened for one cell's square and
+  // dropped once read, so that the tiles libvips keeps of it go too: memory
+  // stays at one cell of every plane, however many planes and cells.
+  std::function<VipsImagePointer(size_t plane)> open_plane;
+  size_t planes = 1;
+  VipsBandFormat format = VIPS_FORMAT_UCHAR;  // of every plane
+  int bands = 1;                              // of every plane
+  std::vector<std::string> names;             // of the planes' channels (may be empty)
+  uint8_t fill = 0;                           // every byte past the slide's edge: 0 dark, 255 white
+  double microns_per_pixel = 0;               // of the cut level; 0 when the scan does not say
+  double downsample = 1;                      // level-0 pixels per pixel of the cut level
 };
 
 // Where a cell lies: its square in the cut level's pixels.
@@ -31,12 +38,13 @@ struct OmeCellPlace {
 // the pixel size is known, and in level-0 pixels, as a map annotation).
 std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place);
 
-// The cell as an OME-TIFF file in `file`: one page per plane, samples as the
-// scan keeps them, the OME-XML in the first page's description; larger than
-// 1024 pixels, tiled with its pyramid in SubIFDs. Holds one cell of every
-// plane in memory, besides the file.
-void ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place,
-                   std::vector<uint8_t>& file);
+// Writes the cell as an OME-TIFF file to `descriptor` (a new, empty file):
+// one page per plane, samples as the scan keeps them, the OME-XML in the
+// first page's description; larger than 1024 pixels, tiled with its pyramid
+// in SubIFDs. Holds one cell of every plane in memory (a buffer kept by the
+// calling thread from one cell to the next). Reports a failure when the
+// scan cannot be read; returns why the file could not be written, or "".
+std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor);
 
 // A cell larger than this a side is written tiled, with a pyramid.
 inline constexpr uint32_t kOmeTiffPyramidSide = 1024;

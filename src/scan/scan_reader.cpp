@@ -117,32 +117,45 @@ class ScanReader final : public SlideReader {
   void cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
                           const std::string& stem) {
     const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
-    const ScanLevel& level = levels_[choice.index];
-    std::vector<VipsImagePointer> opened;
+    const ScanLevel level = levels_[choice.index];
+    const std::string link = link_->path();
     OmeCellLayout layout;
-    if (channels_.empty()) {
-      // A bright-field scan: its colours as one plane, transparency on white.
-      VipsImagePointer image = open_level(link_->path(), level);
-      if (vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR) image = as_rgb8(image.get());
-      opened.push_back(std::move(image));
+    std::vector<int> pages;
+    // A bright-field scan: its colours as one plane (8-bit transparency
+    // flattened on white), white past its edges; fluorescence: every
+    // channel, black past the edges.
+    const bool bright_field = channels_.empty();
+    if (bright_field) {
+      pages.push_back(0);
       layout.names.push_back("");
       layout.fill = 255;
     } else {
       for (const ScanChannel& channel : channels_) {
-        opened.push_back(open_level(link_->path(), level, channel.page));
+        pages.push_back(channel.page);
         layout.names.push_back(channel.name);
       }
       layout.fill = 0;
     }
-    for (const VipsImagePointer& plane : opened) {
-      if (vips_image_get_width(plane.get()) != vips_image_get_width(opened.front().get()) ||
-          vips_image_get_height(plane.get()) != vips_image_get_height(opened.front().get()) ||
-          vips_image_get_format(plane.get()) != vips_image_get_format(opened.front().get()) ||
-          vips_image_get_bands(plane.get()) != vips_image_get_bands(opened.front().get()))
+    layout.open_plane = [link, level, pages, bright_field](size_t k) {
+      VipsImagePointer image = open_level(link, level, pages[k]);
+      if (bright_field && vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR)
+        image = as_rgb8(image.get());
+      return image;
+    };
+    layout.planes = pages.size();
+    // Every plane alike, or the pages are not one image's channels.
+    const VipsImagePointer first = layout.open_plane(0);
+    layout.format = vips_image_get_format(first.get());
+    layout.bands = vips_image_get_bands(first.get());
+    for (size_t k = 1; k < layout.planes; ++k) {
+      const VipsImagePointer plane = layout.open_plane(k);
+      if (vips_image_get_width(plane.get()) != vips_image_get_width(first.get()) ||
+          vips_image_get_height(plane.get()) != vips_image_get_height(first.get()) ||
+          vips_image_get_format(plane.get()) != layout.format ||
+          vips_image_get_bands(plane.get()) != layout.bands)
         failure_stop(FailureKind::bad_input, "the scan's channels differ in size or depth at " +
                                                  level_text(choice.index, levels_) +
                                                  "; the file may be damaged");
-      layout.planes.push_back(plane.get());
     }
     layout.microns_per_pixel = microns_ * level.downsample;
     layout.downsample = level.downsample;
@@ -151,14 +164,14 @@ class ScanReader final : public SlideReader {
     source.factor = factor;
     source.extension = ".ome.tif";
     source.bytes_per_pixel =
-        static_cast<uint32_t>(VIPS_IMAGE_SIZEOF_PEL(layout.planes.front()) * layout.planes.size());
+        static_cast<uint32_t>(VIPS_IMAGE_SIZEOF_PEL(first.get()) * layout.planes);
     source.make_file = [&layout, factor](const CellSquare& square, const std::string& name,
-                                         std::vector<uint8_t>& file) {
-      ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, file);
+                                         int descriptor) {
+      return ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, descriptor);
     };
     export_cells(source, cells, folder, stem);
-    description_ += "; cells of all " + std::to_string(layout.planes.size()) +
-                    (layout.planes.size() == 1 ? " plane" : " channels") + " cut from " +
+    description_ += "; cells of all " + std::to_string(layout.planes) +
+                    (bright_field ? " colours" : " channels") + " cut from " +
                     level_text(choice.index, levels_) + " as OME-TIFF";
   }
 

@@ -20,6 +20,10 @@ void start_vips() {
     // Loaders libvips does not trust with hostile files (ImageMagick's among
     // them) stay unused: scans are TIFF or what OpenSlide reads.
     if (started) vips_block_untrusted_set(TRUE);
+    // No operation is kept for reuse: every level is read once, and a loader
+    // kept would keep the tiles it decoded (a multiplexed scan's channels are
+    // opened afresh for each cell so that their tiles go with them).
+    if (started) vips_cache_set_max(0);
   });
   if (!started) vips_failure("libvips cannot be started");
 }
