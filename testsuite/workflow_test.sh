@@ -4,9 +4,11 @@
 # are those of direct tmacut runs (the TIFF's those of its chosen level), that
 # the TIFF's GeoJSON is in level-0 pixels, that the bad slide's log holds its
 # report, and that a second invocation runs no job.
-#   workflow_test.sh SOURCE_DIR TMACUT TMACUT_MAP MAKE_SLIDE
+# With MAKE_MULTIPLEXED_SLIDE, a multiplexed scan is cut into OME-TIFF cells
+# beside a PNG cut into PNG cells, and a lost OME-TIFF cell is cut again.
+#   workflow_test.sh SOURCE_DIR TMACUT TMACUT_MAP MAKE_SLIDE [MAKE_MULTIPLEXED_SLIDE]
 set -euo pipefail
-source_dir=$1 tmacut=$2 tmacut_map=$3 make_slide=$4
+source_dir=$1 tmacut=$2 tmacut_map=$3 make_slide=$4 make_multiplexed=${5:-}
 for tool in snakemake vips python3; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed"; exit 77; }
 done
@@ -150,6 +152,31 @@ for cell in [l.split("\t") for l in open(sys.argv[2]).read().splitlines()[1:]]:
         sys.exit(f"{cell[0]} lies on {nearest[0]}")
 PY
 
+# A multiplexed scan's cells are OME-TIFF files of every channel; a PNG of
+# the same batch keeps PNG cells; a lost cell is cut again, then nothing is.
+if [ -n "$make_multiplexed" ]; then
+  mkdir -p multiplexed/slides
+  (
+    cd multiplexed
+    "$make_multiplexed" --width 1800 --height 1200 --rows 3 --cols 4 --channels 4 --missing 1 \
+      --seed 3 slides/block.ome.tif > /dev/null
+    "$make_slide" --width 1200 --height 900 --rows 3 --cols 4 --seed 4 slides/he.png > /dev/null
+    mx() {
+      snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
+        --config slides=slides cell_format=ome-tiff tmacut_map="$tmacut_map" "$@"
+    }
+    mx > run.log 2>&1 || exit 1
+    [ "$(find results/cells -name 'block_*.ome.tif' | wc -l)" -eq 12 ] || exit 2
+    [ "$(find results/cells -name 'he_*.png' | wc -l)" -eq 12 ] || exit 3
+    [ "$(cut -f13 results/map/block_cells.tsv | sed -n 2p)" = block_A-1.ome.tif ] || exit 4
+    rm results/cells/block_B-2.ome.tif
+    mx > again.log 2>&1 || exit 5
+    [ -f results/cells/block_B-2.ome.tif ] || exit 6
+    mx -n > idle.log 2>&1 || exit 7
+    grep -q "Nothing to be done" idle.log || exit 8
+  ) || fail "the multiplexed batch failed (step $?): $(tail -5 multiplexed/run.log)"
+fi
+
 # A misspelt or wrong setting is refused at the start, naming it.
 for setting in maxside=5000 level=two background=grey detection=fast; do
   if run "$setting" > typo.log 2>&1; then
@@ -159,5 +186,5 @@ for setting in maxside=5000 level=two background=grey detection=fast; do
   fi
 done
 
-[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, sections named by a reference, typos refused"
+[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, sections named by a reference, multiplexed cells, typos refused"
 exit $status

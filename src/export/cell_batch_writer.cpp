@@ -37,7 +37,7 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
       int error = file.create(path);
       if (error == 0) {
         reason = source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1),
-                                   file.descriptor());
+                                   file.descriptor(), worker.png);
         if (reason.empty()) error = file.close_file();
       }
       if (error != 0) reason = os_error_text(error);

@@ -32,9 +32,11 @@ struct CellSource {
   // When set, each cell is this file (another format than PNG, such as an
   // OME-TIFF of every channel), written to `descriptor` (a new, empty file
   // named `name`, without its folder), instead of `compose`'s pixels
-  // encoded as PNG; called on several threads at once, like `compose`.
+  // encoded as PNG; called on several threads at once, like `compose`, each
+  // with a buffer of its own to keep from one cell to the next (`scratch`).
   // Returns why the file could not be written, or "".
-  std::function<std::string(const CellSquare& square, const std::string& name, int descriptor)>
+  std::function<std::string(const CellSquare& square, const std::string& name, int descriptor,
+                            std::vector<uint8_t>& scratch)>
       make_file;
   std::string extension = ".png";  // of the cells' file names
   uint32_t bytes_per_pixel = 3;    // of a cell in memory, all channels together

@@ -60,6 +60,21 @@ void add_entry(pugi::xml_node& map, const char* key, const std::string& value) {
 
 }  // namespace
 
+uint32_t pyramid_tile_side(uint32_t side) {
+  uint32_t best = 512;
+  uint64_t least = UINT64_MAX;
+  for (uint32_t tile = 512; tile >= 256; tile -= 16) {
+    uint64_t stored = 0;
+    for (uint32_t level = side;; level /= 2) {
+      const uint64_t across = (uint64_t{level} + tile - 1) / tile * tile;
+      stored += across * across;
+      if (level <= tile) break;
+    }
+    if (stored < least) least = stored, best = tile;
+  }
+  return best;
+}
+
 std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place) {
   const int samples = layout.bands;
   const char* type = ome_type(layout.format);
@@ -147,14 +162,13 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   return text.str();
 }
 
-std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor) {
+std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+                          std::vector<uint8_t>& pixels) {
   const VipsBandFormat format = layout.format;
   const int bands = layout.bands;
   const uint32_t side = place.square.side;
   const size_t plane_bytes = vips_format_sizeof(format) * static_cast<size_t>(bands) * side * side;
-  // The planes one above the other: the pages of the file. The buffer stays
-  // with the thread, so that its pages are not faulted in again for every cell.
-  thread_local std::vector<uint8_t> pixels;
+  // The planes one above the other: the pages of the file.
   pixels.resize(plane_bytes * layout.planes);
   for (size_t k = 0; k < layout.planes; ++k) {
     const VipsImagePointer plane = layout.open_plane(k);
@@ -183,6 +197,7 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
   vips_image_set_string(image.get(), "image-description", xml.c_str());
 
   const bool pyramid = side > kOmeTiffPyramidSide;
+  const int tile = static_cast<int>(pyramid_tile_side(side));
   // Classic TIFF addresses 4 GB; a larger cell (and its pyramid) needs BigTIFF.
   const bool big = static_cast<double>(plane_bytes * layout.planes) * 1.4 > 3.9e9;
   // The target writes to its own copy of the descriptor, closed with it.
@@ -190,8 +205,8 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
   if (target == nullptr) vips_failure("the cell cannot be written");
   const std::unique_ptr<VipsTarget, DropVipsReference> target_owner(target);
   const int failed =
-      pyramid ? vips_tiffsave_target(image.get(), target, "tile", TRUE, "tile_width", 512,
-                                     "tile_height", 512, "pyramid", TRUE, "subifd", TRUE,
+      pyramid ? vips_tiffsave_target(image.get(), target, "tile", TRUE, "tile_width", tile,
+                                     "tile_height", tile, "pyramid", TRUE, "subifd", TRUE,
                                      "compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE, "bigtiff",
                                      big, "resunit", VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr)
               : vips_tiffsave_target(image.get(), target, "compression",

@@ -41,12 +41,20 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
 // Writes the cell as an OME-TIFF file to `descriptor` (a new, empty file):
 // one page per plane, samples as the scan keeps them, the OME-XML in the
 // first page's description; larger than 1024 pixels, tiled with its pyramid
-// in SubIFDs. Holds one cell of every plane in memory (a buffer kept by the
-// calling thread from one cell to the next). Reports a failure when the
-// scan cannot be read; returns why the file could not be written, or "".
-std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor);
+// in SubIFDs. Holds one cell of every plane in memory, in `pixels` (kept by
+// the caller from one cell to the next, so that its pages are not faulted
+// in again for every cell). Reports a failure when the scan cannot be read;
+// returns why the file could not be written, or "".
+std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+                          std::vector<uint8_t>& pixels);
 
 // A cell larger than this a side is written tiled, with a pyramid.
 inline constexpr uint32_t kOmeTiffPyramidSide = 1024;
+
+// The tile side (a multiple of 16 from 256 to 512) for a cell of `side` and
+// its pyramid (each level half the one before, down to one tile): the one
+// that wastes the fewest pixels on the edge tiles, which TIFF fills to the
+// full tile. A 1170-pixel cell in tiles of 512 takes 1536 x 1536.
+uint32_t pyramid_tile_side(uint32_t side);
 
 }  // namespace tmacut

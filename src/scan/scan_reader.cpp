@@ -166,8 +166,9 @@ class ScanReader final : public SlideReader {
     source.bytes_per_pixel =
         static_cast<uint32_t>(VIPS_IMAGE_SIZEOF_PEL(first.get()) * layout.planes);
     source.make_file = [&layout, factor](const CellSquare& square, const std::string& name,
-                                         int descriptor) {
-      return ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, descriptor);
+                                         int descriptor, std::vector<uint8_t>& scratch) {
+      return ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, descriptor,
+                           scratch);
     };
     export_cells(source, cells, folder, stem);
     description_ += "; cells of all " + std::to_string(layout.planes) +
