@@ -60,13 +60,35 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"grid_and_reference",
                       {"--grid", "a.qptma", "--reference", "b.qptma"},
                       A::refuse,
-                      "--grid and --reference cannot go together"}),
+                      "--grid and --reference cannot go together"},
+        ArgumentsCase{"ome_tiff_cells",
+                      {"--cut", "--cell-format", "ome-tiff", "--channel", "DAPI", "--", "x.svs"},
+                      A::run,
+                      ""},
+        ArgumentsCase{"unknown_cell_format",
+                      {"--cut", "--cell-format", "tiff", "x.svs"},
+                      A::refuse,
+                      "--cell-format takes png or ome-tiff, not \"tiff\""},
+        ArgumentsCase{"cell_format_without_cut",
+                      {"--cell-format", "ome-tiff", "x.svs"},
+                      A::refuse,
+                      "--cell-format needs --cut"},
+        ArgumentsCase{"ome_tiff_cells_of_a_png",
+                      {"--cut", "--cell-format", "ome-tiff", "x.svs", "s.png"},
+                      A::refuse,
+                      "--cell-format ome-tiff cuts whole-slide scans; \"s.png\" is a PNG slide"},
+        ArgumentsCase{"ome_tiff_cells_of_no_slide",
+                      {"--cut", "--cell-format", "ome-tiff"},
+                      A::refuse,
+                      "--cell-format ome-tiff cuts whole-slide scans: name them"},
+        ArgumentsCase{"empty_channel", {"--channel", ""}, A::refuse, "--channel takes"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& row) { return std::string(row.param.what); });
 
 TEST(MapArguments, EveryValueLandsInItsOption) {
   const MapArguments parsed = parse_map_arguments(
       {"-o", "maps", "--cells", "cut", "--cut", "--detection", "robust", "--background", "invert",
-       "--reference", "he.qptma", "--max-side", "4000", "--cut-level", "0", "s.png"},
+       "--reference", "he.qptma", "--max-side", "4000", "--cut-level", "0", "--channel", "3",
+       "--cell-format", "ome-tiff", "s.svs"},
       svs_is_scan);
   ASSERT_EQ(parsed.action, A::run);
   EXPECT_EQ(parsed.options.output, "maps");
@@ -77,8 +99,10 @@ TEST(MapArguments, EveryValueLandsInItsOption) {
   EXPECT_EQ(parsed.options.reference, "he.qptma");
   EXPECT_EQ(parsed.scan.max_side, 4000u);
   EXPECT_EQ(parsed.scan.cut_level, 0u);
+  EXPECT_EQ(parsed.scan.channel, "3");
+  EXPECT_EQ(parsed.scan.cell_format, CellFormat::ome_tiff);
   EXPECT_TRUE(parsed.scan_option);
-  EXPECT_EQ(parsed.options.slides, std::vector<std::string>{"s.png"});
+  EXPECT_EQ(parsed.options.slides, std::vector<std::string>{"s.svs"});
 }
 
 }  // namespace
