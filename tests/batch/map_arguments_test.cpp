@@ -86,9 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MapArguments, EveryValueLandsInItsOption) {
   const MapArguments parsed = parse_map_arguments(
-      {"-o", "maps", "--cells", "cut", "--cut", "--detection", "robust", "--background", "invert",
-       "--reference", "he.qptma", "--max-side", "4000", "--cut-level", "0", "--channel", "3",
-       "--cell-format", "ome-tiff", "s.svs"},
+      {"-o",          "maps",       "--cells",       "cut",         "--cut",
+       "--detection", "robust",     "--background",  "invert",      "--reference",
+       "he.qptma",    "--max-side", "4000",          "--cut-level", "0",
+       "--channel",   "3",          "--cell-format", "ome-tiff",    "s.svs"},
       svs_is_scan);
   ASSERT_EQ(parsed.action, A::run);
   EXPECT_EQ(parsed.options.output, "maps");
