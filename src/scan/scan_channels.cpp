@@ -113,6 +113,18 @@ std::string channel_text(const std::vector<ScanChannel>& channels, size_t index)
   return text;
 }
 
+std::string channel_list(const std::vector<ScanChannel>& channels) {
+  constexpr size_t kListed = 30;
+  std::string text;
+  for (size_t k = 0; k < channels.size() && k < kListed; ++k) {
+    text += (k == 0 ? "" : ", ") + std::to_string(k);
+    if (!channels[k].name.empty()) text += " \"" + channels[k].name + "\"";
+  }
+  if (channels.size() > kListed)
+    text += " and " + std::to_string(channels.size() - kListed) + " more";
+  return text;
+}
+
 bool names_a_dna_stain(std::string_view name) {
   const std::string lower = ascii_lowercase(std::string(name));
   for (const char* stain : {"dna", "dapi", "hoechst"})

@@ -36,6 +36,10 @@ std::string xml_character_text(std::string_view text);
 // name a channel.
 std::string channel_text(const std::vector<ScanChannel>& channels, size_t index);
 
+// The channels by number and name, for the map and the record: "0 \"DNA_1\",
+// 1 \"CD45\", 2, ..." (the first 30, then how many more).
+std::string channel_list(const std::vector<ScanChannel>& channels);
+
 // Whether a channel's name is a DNA stain's: DNA, DAPI or Hoechst, in any
 // case, anywhere in the name ("DNA_1", "DAPI (cycle 2)", "hoechst33342").
 bool names_a_dna_stain(std::string_view name);

@@ -43,7 +43,8 @@ class ScanReader final : public SlideReader {
     description_ = "read " + level_text(choice.index, levels_);
     if (!channels_.empty()) {
       description_ += ", " + channel_text(channels_, channel_) + " of " +
-                      std::to_string(channels_.size()) + " channels";
+                      std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
+                      ")";
     }
     if (choice.shrink) {
       VipsImage* shrunk = nullptr;

@@ -130,6 +130,12 @@ TEST(ChooseChannel, ByNumberByNameOrTheFirstDnaStain) {
   }
 }
 
+TEST(ChannelList, NamesEveryChannelByNumberUpToThirty) {
+  EXPECT_EQ(channel_list(channels_named({"DNA_1", "", "CD45"})), "0 \"DNA_1\", 1, 2 \"CD45\"");
+  const std::string many = channel_list(channels_named(std::vector<std::string>(32, "x")));
+  EXPECT_TRUE(many.ends_with("29 \"x\" and 2 more")) << many;
+}
+
 TEST(XmlCharacterText, KeepsWhatXmlAllowsAndReplacesTheRest) {
   EXPECT_EQ(xml_character_text("CD3 <é>\t\n"), "CD3 <é>\t\n");
   EXPECT_EQ(xml_character_text(std::string("a\0b", 3)),
