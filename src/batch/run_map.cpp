@@ -224,6 +224,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
     entry.rows = map.rows();
     entry.columns = map.columns();
     entry.cells = map.cells;
+    entry.cell_extension = map.cell_extension;
     entry.figures = map_caption(map);
     TableScale scale{options.scale * level_scale, 0};
     if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
@@ -328,7 +329,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     if (fs::is_regular_file(folder / names.sheet, ignored)) entry.sheet_file = names.sheet;
     for (const CellRecord& cell : entry.cells) {
       entry.cell_present.push_back(fs::is_regular_file(
-          fs::path(options.cells) / cell_file_name(stem, cell.name()), ignored));
+          fs::path(options.cells) / cell_file_name(stem, cell.name(), entry.cell_extension),
+          ignored));
     }
     if (!entry.failure.empty()) {
       report_failure(path, entry, status);

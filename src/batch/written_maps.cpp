@@ -68,6 +68,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                     " is not a cell table written by tmacut-map: " + table.error;
   }
   entry.cells = table.cells;
+  entry.cell_extension = table.cell_extension;
   std::error_code ignored;
   if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
   return record.caption;

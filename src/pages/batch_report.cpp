@@ -152,7 +152,8 @@ std::string array_view(const ReportedSlide& slide) {
     const std::string kind = cell.estimated ? " estimated" : "";
     if (k < slide.cell_present.size() && slide.cell_present[k]) {
       html += "<a class=\"place" + kind + "\" style=\"" + place + "\" href=\"" +
-              relative_url(slide.cells_folder + cell_file_name(slide.stem, cell.name())) +
+              relative_url(slide.cells_folder +
+                           cell_file_name(slide.stem, cell.name(), slide.cell_extension)) +
               "\" title=\"" + xml_escaped(title) + "\"><span class=\"label\">" + label +
               "</span></a>\n";
     } else {

@@ -17,9 +17,10 @@ struct ReportedSlide {
   std::string sheet_file;            // the contact sheet, relative to the page; empty when absent
   std::vector<std::string> figures;  // the caption's lines
   std::vector<CellRecord> cells;
-  uint32_t rows = 0, columns = 0;  // of the grid; from the cells where not known
-  std::string cells_folder;        // where the cell images are, relative to the page
-  std::vector<bool> cell_present;  // per cell: is its image there
+  uint32_t rows = 0, columns = 0;       // of the grid; from the cells where not known
+  std::string cells_folder;             // where the cell images are, relative to the page
+  std::vector<bool> cell_present;       // per cell: is its image there
+  std::string cell_extension = ".png";  // of the cells' files (".ome.tif" for OME-TIFF cells)
 };
 
 // index.html for the batch: a summary table first (one row per slide: grid,

@@ -117,6 +117,8 @@ TsvCells read_cells_tsv(std::string_view text) {
       return table;
     }
     table.cells.push_back(std::move(cell));
+    if (k == 1 && !without_file && lines[k].ends_with(".ome.tif"))
+      table.cell_extension = ".ome.tif";
   }
   return table;
 }

@@ -43,6 +43,7 @@ std::string spreadsheet_safe(std::string_view text);
 struct TsvCells {
   std::vector<CellRecord> cells;
   std::string error;
+  std::string cell_extension = ".png";  // ".ome.tif" when its file column names OME-TIFF cells
 };
 TsvCells read_cells_tsv(std::string_view text);
 

@@ -37,6 +37,7 @@ TEST(CellTables, TheFileColumnNamesEachCellsFileAsATableFieldMayHoldIt) {
   EXPECT_TRUE(lines[1].ends_with("\t'=slide 1_A-1.ome.tif")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("\t'=slide 1_core.7.ome.tif")) << lines[2];
   EXPECT_EQ(read_cells_tsv(table).error, "");
+  EXPECT_EQ(read_cells_tsv(table).cell_extension, ".ome.tif");
   EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "s"))[1].ends_with("\ts_A-1.png"));
   // A stem that is not UTF-8 leaves the table UTF-8.
   EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "ab\xC2"))[1].ends_with(

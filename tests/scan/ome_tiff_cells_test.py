@@ -126,6 +126,14 @@ def main():
         check(sorted(os.listdir("cells")) == sorted(row["file"] for row in rows),
               "the cells folder is not the table's files")
         check_cells("cells", rows, scan, 0, NAMES)
+        # The page links every cell's OME-TIFF, also when rebuilt from the tables.
+        for rebuilt in (False, True):
+            if rebuilt:
+                run(tmacut_map, "-o", "map", "--cells", "cells", "--index-only", "--", "mx.ome.tif")
+            with open("map/index.html", encoding="utf-8") as f:
+                page = f.read()
+            check("mx_A-1.ome.tif" in page and "no cell image" not in page,
+                  f"the page{' rebuilt' if rebuilt else ''} does not link the OME-TIFF cells")
 
         # Places past every edge and corner, an odd side, and one cut with
         # its pyramid; then the same from level 1.
