@@ -135,10 +135,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
 SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader) {
   SlideMapOptions slide_options;
   slide_options.detection = options.detection;
-  slide_options.background = options.background.value_or(options.detection == DetectionMode::robust
-                                                             ? BackgroundMode::automatic
-                                                             : BackgroundMode::as_is);
-  slide_options.background_given = options.background.has_value();
+  slide_options.background = options.background;
   slide_options.reader = reader;
   slide_options.scale = options.scale;
   return slide_options;

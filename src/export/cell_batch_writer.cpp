@@ -32,19 +32,25 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
   const std::string& path = jobs_[job].path;
   std::string reason;
   try {
-    if (source_.make_file) {
-      // The source writes the file itself, as it goes.
-      int error = file.create(path);
-      if (error == 0) {
-        reason = source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1),
-                                   file.descriptor(), worker.png);
-        if (reason.empty()) error = file.close_file();
-      }
-      if (error != 0) reason = os_error_text(error);
-    } else {
+    if (!source_.make_file) {
       source_.compose(jobs_[job].square, worker.image);
       reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side,
                                      worker.image.side, worker.png);
+    }
+    if (reason.empty()) {
+      int error = file.create(path);
+      if (error == 0) {
+        if (source_.make_file) {
+          // The source writes the file itself, as it goes.
+          reason = source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1),
+                                     file.descriptor(), worker.png);
+        } else {
+          error = file.write(worker.png.data(), worker.png.size());
+        }
+      }
+      // Closed once written, so a run never holds hundreds of descriptors.
+      if (error == 0 && reason.empty()) error = file.close_file();
+      if (error != 0) reason = os_error_text(error);
     }
   } catch (const std::bad_alloc&) {
     // Reported like any failed cell: an exception must not leave a worker thread.
@@ -53,13 +59,6 @@ std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worke
     // A source that reads its pixels from elsewhere (a scan) may fail too:
     // that failure is kept as it is, not reported as a write.
     return stop;
-  }
-  if (reason.empty() && !source_.make_file) {
-    int error = file.create(path);
-    if (error == 0) error = file.write(worker.png.data(), worker.png.size());
-    // Closed once written, so a run never holds hundreds of descriptors.
-    if (error == 0) error = file.close_file();
-    if (error != 0) reason = os_error_text(error);
   }
   if (reason.empty()) return std::nullopt;
   return FailureStop{FailureKind::input_output,

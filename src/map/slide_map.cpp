@@ -125,6 +125,15 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
     map.warning += (map.warning.empty() ? "" : "; ") + warning;
 }
 
+// The background step: the one asked for, else the slide's kind's and the
+// detection's default. A fluorescence reader knows once it has decoded.
+BackgroundMode background_mode(const SlideMapOptions& options) {
+  if (options.background) return *options.background;
+  if (options.reader != nullptr && options.reader->fluorescence()) return BackgroundMode::invert;
+  return options.detection == DetectionMode::robust ? BackgroundMode::automatic
+                                                    : BackgroundMode::as_is;
+}
+
 }  // namespace
 
 SlideMap map_slide(const std::string& path, const std::string& stem,
@@ -147,10 +156,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     // The decoded slide is needed again only to cut from.
     const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
     if (!options.cut_folder || cut_elsewhere) slide.decoded = {};
-    const bool fluorescence = options.reader != nullptr && options.reader->fluorescence();
-    map.background = estimate_background(slide.working, fluorescence && !options.background_given
-                                                            ? BackgroundMode::invert
-                                                            : options.background);
+    map.background = estimate_background(slide.working, background_mode(options));
     if (options.reader != nullptr) map.cell_extension = options.reader->cell_extension();
     const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;

@@ -61,10 +61,10 @@ enum class DetectionMode { exact, robust };
 
 // What map_slide does besides mapping.
 struct SlideMapOptions {
-  BackgroundMode background = BackgroundMode::as_is;
-  // Whether `background` was asked for; otherwise a fluorescence scan's
-  // background is inverted, its polarity being known.
-  bool background_given = true;
+  // The background step asked for; unset: inverted for a fluorescence scan
+  // (its polarity is known), else auto for the robust detection and as-is
+  // for the exact one.
+  std::optional<BackgroundMode> background;
   DetectionMode detection = DetectionMode::exact;
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.

@@ -23,14 +23,11 @@ std::string coordinate_text(double value) {
 
 namespace {
 
-constexpr const char* kTsvHeader =
-    "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_"
-    "pixel\t"
-    "file";
-constexpr size_t kTsvFields = 13;
-// The header of tables written before the file column.
-constexpr const char* kTsvHeaderWithoutFile =
+// The header of tables written before the file column, then today's.
+constexpr std::string_view kTsvHeaderWithoutFile =
     "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_per_pixel";
+const std::string kTsvHeader = std::string(kTsvHeaderWithoutFile) + "\tfile";
+constexpr size_t kTsvFields = 13;
 
 bool all_of_class(std::string_view text, bool (*in_class)(char)) {
   if (text.empty()) return false;
@@ -104,7 +101,7 @@ TsvCells read_cells_tsv(std::string_view text) {
   const std::vector<std::string> lines = text_lines(text);
   const bool without_file = !lines.empty() && lines.front() == kTsvHeaderWithoutFile;
   if (lines.empty() || (lines.front() != kTsvHeader && !without_file)) {
-    table.error = "its first line is not the header \"" + std::string(kTsvHeader) + "\"";
+    table.error = "its first line is not the header \"" + kTsvHeader + "\"";
     return table;
   }
   for (size_t k = 1; k < lines.size(); ++k) {
@@ -150,7 +147,7 @@ std::string spreadsheet_safe(std::string_view text) {
 
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
                       const std::string& stem, const std::string& extension) {
-  std::string out = std::string(kTsvHeader) + "\n";
+  std::string out = kTsvHeader + "\n";
   char number[32];
   std::string um;
   if (scale.um_per_pixel > 0) {

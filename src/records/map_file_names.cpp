@@ -1,7 +1,5 @@
 #include "records/map_file_names.hpp"
 
-#include <algorithm>
-
 #include "common/path_text.hpp"
 #include "common/text_lines.hpp"
 
@@ -14,13 +12,10 @@ MapFileNames map_file_names(const std::string& stem) {
 
 std::optional<std::string> slide_stem(const std::string& path) {
   std::optional<std::string> stem = file_stem(path);
-  if (!stem) return stem;
-  const std::string extension =
-      ascii_lowercase(path.substr(path.size() - std::min<size_t>(path.size(), 5)));
-  const bool tiff = extension.ends_with(".tif") || extension == ".tiff";
-  const std::string tail =
-      ascii_lowercase(stem->substr(stem->size() - std::min<size_t>(stem->size(), 4)));
-  if (tiff && tail == ".ome" && stem->size() > 4) stem->resize(stem->size() - 4);
+  const std::string name = ascii_lowercase(path);
+  // file_stem leaves "block7.ome" of "block7.ome.tif"; ".ome.tif" alone is its own stem.
+  if (stem && stem->size() > 4 && (name.ends_with(".ome.tif") || name.ends_with(".ome.tiff")))
+    stem->resize(stem->size() - 4);
   return stem;
 }
 

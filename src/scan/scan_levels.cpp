@@ -114,13 +114,6 @@ void check_level_sizes(const std::vector<ScanLevel>& levels) {
   }
 }
 
-double microns_per_pixel(const std::string& link) {
-  const VipsImagePointer first = load(link, nullptr, 0);
-  const std::optional<std::string> text = text_property(first.get(), "openslide.mpp-x");
-  const double microns = text ? std::strtod(text->c_str(), nullptr) : 0;
-  return microns > 0 && microns < 1e6 ? microns : 0;
-}
-
 LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uint32_t> level,
                          uint32_t max_side) {
   if (level) {
@@ -160,6 +153,9 @@ FirstPage first_page(const std::string& link) {
       vips_image_get_string(first.get(), "image-description", &text) == 0 && text != nullptr)
     page.description = text;
   vips_error_clear();
+  const std::optional<std::string> mpp = text_property(first.get(), "openslide.mpp-x");
+  const double microns = mpp ? std::strtod(mpp->c_str(), nullptr) : 0;
+  if (microns > 0 && microns < 1e6) page.microns_per_pixel = microns;
   return page;
 }
 

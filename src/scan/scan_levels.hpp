@@ -30,9 +30,6 @@ std::vector<ScanLevel> scan_levels(const std::string& link);
 // place.
 void check_level_sizes(const std::vector<ScanLevel>& levels);
 
-// Level 0's microns per pixel as OpenSlide gives it; 0 when unknown.
-double microns_per_pixel(const std::string& link);
-
 // The level detection reads, and the factor it is shrunk by first (below 1),
 // if any.
 struct LevelChoice {
@@ -50,11 +47,13 @@ LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uin
 // `page` (a multiplexed scan's channel, whose pyramid is in its own SubIFDs).
 VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int page = 0);
 
-// The scan's first page's description (an OME-TIFF's OME-XML) and its
-// number of pages.
+// What the scan's first page says: its description (an OME-TIFF's OME-XML),
+// the number of pages, and level 0's microns per pixel as OpenSlide gives it
+// (0 when unknown).
 struct FirstPage {
   std::string description;
   int pages = 1;
+  double microns_per_pixel = 0;
 };
 FirstPage first_page(const std::string& link);
 

@@ -98,8 +98,8 @@ class ScanReader final : public SlideReader {
     start_vips();
     link_ = std::make_unique<PlainNameLink>(path_);
     levels_ = scan_levels(link_->path());
-    microns_ = microns_per_pixel(link_->path());
     const FirstPage first = first_page(link_->path());
+    microns_ = first.microns_per_pixel;
     const OmeDescription ome = read_ome_description(first.description, first.pages);
     // An OME-TIFF's pyramid is in SubIFDs, or it has one level: its pages
     // are then its channels, not levels.
