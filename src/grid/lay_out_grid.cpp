@@ -1,5 +1,8 @@
 #include "grid/lay_out_grid.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include "common/failure.hpp"
 #include "grid/estimate_missing_cells.hpp"
 
@@ -14,6 +17,10 @@ GridLayout lay_out_grid(const CoreDetection& found) {
   layout.detected = build_cell_table(layout.lines.rows, layout.lines.columns);
   layout.cells = estimate_missing_cells(layout.detected, found.frame);
   return layout;
+}
+
+double GridBlock::turn_degrees() const {
+  return std::atan2(column_step_y, column_step_x) * 180.0 / std::numbers::pi;
 }
 
 size_t filled_cell_count(const CellTable& table) {

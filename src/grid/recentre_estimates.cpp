@@ -73,10 +73,20 @@ GridLayout recentre_estimates(const GridLayout& layout, const StainImage& stain,
       if (!cell || layout.detected[r][c]) continue;
       const double around = static_cast<double>(search.reach) + search.clearance + 1;
       nearby.clear();
-      for (const Point centre : detected) {
+      const auto gather = [&](Point centre) {
         if (std::abs(static_cast<double>(centre.x) - cell->x) <= around &&
             std::abs(static_cast<double>(centre.y) - cell->y) <= around)
           nearby.push_back(centre);
+      };
+      for (const Point centre : detected) gather(centre);
+      // The other estimated places keep their clearance too (those before
+      // it where they were moved to), so that two never move onto one piece
+      // of tissue.
+      for (size_t r2 = 0; r2 < moved.cells.size(); ++r2) {
+        for (size_t c2 = 0; c2 < moved.cells[r2].size(); ++c2) {
+          if ((r2 != r || c2 != c) && moved.cells[r2][c2] && !layout.detected[r2][c2])
+            gather(*moved.cells[r2][c2]);
+        }
       }
       double best = static_cast<double>(search.least_stain);
       std::optional<Point> found;

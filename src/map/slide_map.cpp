@@ -10,6 +10,7 @@
 #include "export/export_cells.hpp"
 #include "grid/clear_crowded_estimates.hpp"
 #include "grid/fit_reference_grid.hpp"
+#include "grid/lattice_grid.hpp"
 #include "grid/recentre_estimates.hpp"
 #include "map/cells_from_places.hpp"
 #include "pictures/contact_sheet.hpp"
@@ -49,7 +50,16 @@ void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& 
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                     bool robust) {
   find_cores(map, working, detect_on, robust);
-  map.grid = lay_out_grid(*map.found);
+  if (robust) {
+    // Real arrays are turned, bent and split into blocks: their rows and
+    // columns are walked along the cores' own lattice.
+    std::vector<LatticePoint> cores;
+    for (const Point& centre : map.found->cores.centres)
+      cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
+    map.grid = lattice_grid(cores, map.found->by_stain->spacing, map.found->frame);
+  } else {
+    map.grid = lay_out_grid(*map.found);
+  }
   // The slide's stain, made once for the re-centring and the tissue shares.
   std::optional<StainImage> stain;
   if (robust) {

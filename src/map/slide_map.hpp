@@ -46,12 +46,8 @@ struct SlideMap {
   std::string cell_extension = ".png";  // of the cells' files
 
   bool processed() const { return failure.empty(); }
-  uint32_t rows() const {
-    return grid ? static_cast<uint32_t>(grid->lines.rows.size()) : given_rows;
-  }
-  uint32_t columns() const {
-    return grid ? static_cast<uint32_t>(grid->lines.columns.size()) : given_columns;
-  }
+  uint32_t rows() const { return grid ? grid->rows() : given_rows; }
+  uint32_t columns() const { return grid ? grid->columns() : given_columns; }
 };
 
 // How the cores are found: the exact detection tmacut runs (a luma

@@ -50,6 +50,35 @@ std::string one_decimal(double value) {
   return text;
 }
 
+// The blocks of a lattice grid: "3 blocks side by side: 13 x 8, 13 x 8, 13 x 6;
+// rows turned 0.9 to 2.2 degrees".
+std::string blocks_text(const GridLayout& grid) {
+  const std::vector<GridBlock>& blocks = grid.blocks;
+  bool side_by_side = true, stacked = true;
+  for (const GridBlock& block : blocks) {
+    side_by_side = side_by_side && block.first_row == 0;
+    stacked = stacked && block.first_column == 0;
+  }
+  std::string text = std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks");
+  if (blocks.size() > 1 && side_by_side) text += " side by side";
+  if (blocks.size() > 1 && stacked) text += " stacked";
+  text += ":";
+  double least = 0, most = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    text += (b == 0 ? " " : ", ") + std::to_string(blocks[b].rows) + " x " +
+            std::to_string(blocks[b].columns);
+    const double turn = blocks[b].turn_degrees();
+    least = b == 0 ? turn : std::min(least, turn);
+    most = b == 0 ? turn : std::max(most, turn);
+  }
+  text += "; rows turned " + one_decimal(least) +
+          (one_decimal(least) == one_decimal(most) ? "" : " to " + one_decimal(most)) + " degrees";
+  if (!grid.unplaced.empty())
+    text += "; " + std::to_string(grid.unplaced.size()) +
+            (grid.unplaced.size() == 1 ? " core found fits no place" : " cores found fit no place");
+  return text;
+}
+
 }  // namespace
 
 std::string slide_map_svg(const SlideMap& map) {
@@ -165,12 +194,12 @@ std::vector<std::string> map_caption(const SlideMap& map) {
     const size_t faint = static_cast<size_t>(std::count_if(
         map.cells.begin(), map.cells.end(),
         [](const CellRecord& cell) { return cell.estimated && cell.tissue >= kFaintCoreTissue; }));
-    lines.push_back(map.stem + ": grid " + std::to_string(map.grid->lines.rows.size()) + " x " +
-                    std::to_string(map.grid->lines.columns.size()) + ", " +
-                    std::to_string(detected) + " detected, " +
-                    std::to_string(map.cells.size() - detected) + " estimated (" +
+    lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
+                    std::to_string(map.columns()) + ", " + std::to_string(detected) +
+                    " detected, " + std::to_string(map.cells.size() - detected) + " estimated (" +
                     std::to_string(faint) + " faint, " +
                     std::to_string(map.cells.size() - detected - faint) + " empty)");
+    if (!map.grid->blocks.empty()) lines.push_back(blocks_text(*map.grid));
     if (found.by_stain) {
       lines.push_back("robust detection: divisor " + std::to_string(found.frame.divisor) +
                       ", stain above " + one_decimal(found.by_stain->threshold / 10.0) +

@@ -1,0 +1,689 @@
+#include "grid/lattice_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <queue>
+#include <utility>
+
+#include "common/failure.hpp"
+
+namespace tmacut {
+
+namespace {
+
+struct Vec {
+  double x = 0, y = 0;
+};
+Vec operator-(Vec a, Vec b) {
+  return {a.x - b.x, a.y - b.y};
+}
+Vec operator+(Vec a, Vec b) {
+  return {a.x + b.x, a.y + b.y};
+}
+Vec operator*(double k, Vec a) {
+  return {k * a.x, k * a.y};
+}
+double length(Vec a) {
+  return std::hypot(a.x, a.y);
+}
+
+// A lattice's two steps: from one column to the next along a row, and from
+// one row to the next down a column.
+struct Steps {
+  Vec column, row;
+};
+
+// A displacement in steps of a lattice.
+struct Offset {
+  double columns = 0, rows = 0;
+  double largest() const { return std::max(std::abs(columns), std::abs(rows)); }
+  double length() const { return std::hypot(columns, rows); }
+};
+
+Offset in_steps(const Steps& steps, Vec d) {
+  const double det = steps.column.x * steps.row.y - steps.column.y * steps.row.x;
+  if (!(std::abs(det) > 1e-9)) return {std::numeric_limits<double>::infinity(), 0};
+  return {(d.x * steps.row.y - d.y * steps.row.x) / det,
+          (steps.column.x * d.y - steps.column.y * d.x) / det};
+}
+
+Vec at_offset(const Steps& steps, double columns, double rows) {
+  return columns * steps.column + rows * steps.row;
+}
+
+double median_of(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// For every core, the other cores within `radius`, nearest first.
+std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& points, double radius) {
+  std::vector<size_t> by_x(points.size());
+  for (size_t i = 0; i < points.size(); ++i) by_x[i] = i;
+  std::sort(by_x.begin(), by_x.end(), [&](size_t a, size_t b) {
+    return points[a].x != points[b].x ? points[a].x < points[b].x : a < b;
+  });
+  std::vector<std::vector<std::pair<double, size_t>>> near(points.size());
+  for (size_t a = 0; a < by_x.size(); ++a) {
+    const size_t i = by_x[a];
+    for (size_t b = a + 1; b < by_x.size(); ++b) {
+      const size_t j = by_x[b];
+      if (points[j].x - points[i].x > radius) break;
+      const double d = length(points[j] - points[i]);
+      if (d <= radius) {
+        near[i].push_back({d, j});
+        near[j].push_back({d, i});
+      }
+    }
+  }
+  std::vector<std::vector<size_t>> lists(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    std::sort(near[i].begin(), near[i].end());
+    for (const auto& [distance, j] : near[i]) lists[i].push_back(j);
+  }
+  return lists;
+}
+
+// The typical distance from a core to its nearest neighbour.
+double nearest_spacing(const std::vector<Vec>& points) {
+  std::vector<double> nearest;
+  for (size_t i = 0; i < points.size(); ++i) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t j = 0; j < points.size(); ++j) {
+      if (j != i) best = std::min(best, length(points[j] - points[i]));
+    }
+    if (std::isfinite(best) && best > 0) nearest.push_back(best);
+  }
+  return nearest.empty() ? 0 : median_of(nearest);
+}
+
+// The steps of the lattice the cores `members` lie on, from each core's
+// nearest neighbour along a row and down a column; `fallback` where too few
+// neighbours show a direction.
+Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& members,
+                    const std::vector<size_t>& group, size_t group_id,
+                    const std::vector<std::vector<size_t>>& neighbours, double spacing,
+                    const Steps& fallback, const LatticeParameters& parameters) {
+  const double cone = std::tan(parameters.step_cone_degrees * std::numbers::pi / 180.0);
+  std::vector<double> cx, cy, rx, ry;
+  for (const size_t i : members) {
+    std::optional<Vec> right, down;
+    for (const size_t j : neighbours[i]) {
+      if (group[j] != group_id) continue;
+      const Vec d = points[j] - points[i];
+      if (length(d) > 1.5 * spacing) break;
+      if (!right && d.x > 0 && std::abs(d.y) < cone * d.x) right = d;
+      if (!down && d.y > 0 && std::abs(d.x) < cone * d.y) down = d;
+    }
+    if (right) cx.push_back(right->x), cy.push_back(right->y);
+    if (down) rx.push_back(down->x), ry.push_back(down->y);
+  }
+  std::optional<Vec> column, row;
+  if (cx.size() >= 2) column = Vec{median_of(cx), median_of(cy)};
+  if (rx.size() >= 2) row = Vec{median_of(rx), median_of(ry)};
+  if (!column && !row) return fallback;
+  if (!column) column = Vec{row->y, -row->x};
+  if (!row) row = Vec{-column->y, column->x};
+  // Once more, each core's neighbour nearest a step away.
+  Steps steps{*column, *row};
+  std::vector<double> cx2, cy2, rx2, ry2;
+  for (const size_t i : members) {
+    std::optional<Vec> right, down;
+    double right_error = 0.3 * length(steps.column), down_error = 0.3 * length(steps.row);
+    for (const size_t j : neighbours[i]) {
+      if (group[j] != group_id) continue;
+      const Vec d = points[j] - points[i];
+      const double along_row = length(d - steps.column), along_column = length(d - steps.row);
+      if (along_row < right_error) right = d, right_error = along_row;
+      if (along_column < down_error) down = d, down_error = along_column;
+    }
+    if (right) cx2.push_back(right->x), cy2.push_back(right->y);
+    if (down) rx2.push_back(down->x), ry2.push_back(down->y);
+  }
+  if (cx2.size() >= 2) steps.column = Vec{median_of(cx2), median_of(cy2)};
+  if (rx2.size() >= 2) steps.row = Vec{median_of(rx2), median_of(ry2)};
+  return steps;
+}
+
+// Union-find over the cores.
+struct Groups {
+  std::vector<size_t> parent;
+  explicit Groups(size_t n) : parent(n) {
+    for (size_t i = 0; i < n; ++i) parent[i] = i;
+  }
+  size_t root(size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void join(size_t a, size_t b) {
+    a = root(a), b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+// Each core's group, numbered from 0 in order of their first core.
+std::vector<size_t> group_numbers(Groups& groups, size_t& count) {
+  std::vector<size_t> number(groups.parent.size(), SIZE_MAX),
+      of_root(groups.parent.size(), SIZE_MAX);
+  count = 0;
+  for (size_t i = 0; i < groups.parent.size(); ++i) {
+    const size_t r = groups.root(i);
+    if (of_root[r] == SIZE_MAX) of_root[r] = count++;
+    number[i] = of_root[r];
+  }
+  return number;
+}
+
+// How many rows and columns each group's cores span on its own lattice.
+std::vector<Offset> group_spans(const std::vector<Vec>& points, const std::vector<size_t>& group,
+                                size_t count, const std::vector<Steps>& steps) {
+  std::vector<std::optional<size_t>> first(count);
+  std::vector<Offset> low(count), high(count);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const size_t g = group[i];
+    if (!first[g]) first[g] = i;
+    const Offset o = in_steps(steps[g], points[i] - points[*first[g]]);
+    low[g] = {std::min(low[g].columns, o.columns), std::min(low[g].rows, o.rows)};
+    high[g] = {std::max(high[g].columns, o.columns), std::max(high[g].rows, o.rows)};
+  }
+  std::vector<Offset> spans(count);
+  for (size_t g = 0; g < count; ++g)
+    spans[g] = {std::round(high[g].columns - low[g].columns) + 1,
+                std::round(high[g].rows - low[g].rows) + 1};
+  return spans;
+}
+
+// One block being walked: its cores' places and each placed core's own steps.
+struct Walk {
+  std::vector<size_t> members;
+  Steps steps;
+  std::map<std::pair<long, long>, size_t> core_at;  // (row, column) -> core
+};
+
+struct Placed {
+  long row = 0, column = 0;
+  Steps steps;
+  double misfit = 0;  // how far from whole steps it lay, in steps
+};
+
+// Drops the cores of an edge row or column that holds far fewer cores than
+// the block's lines do, when an empty row or column parts it from the block
+// or its cores lie off the lattice by more than `loose_fit`: debris a step or
+// two beyond the array, not a line of cores. A few cores beyond the edge that
+// sit on the lattice stay.
+void trim_edges(Walk& walk, std::vector<std::optional<Placed>>& placed, double loose_fit) {
+  for (bool trimmed = true; trimmed && !walk.core_at.empty();) {
+    trimmed = false;
+    for (const bool rows : {true, false}) {
+      std::map<long, std::vector<size_t>> lines;
+      for (const auto& [place, core] : walk.core_at)
+        lines[rows ? place.first : place.second].push_back(core);
+      if (lines.size() < 2) continue;
+      std::vector<double> counts;
+      for (const auto& [line, cores] : lines) counts.push_back(static_cast<double>(cores.size()));
+      const double few = std::max(1.0, 0.25 * median_of(counts));
+      for (const bool from_start : {true, false}) {
+        const auto edge = from_start ? lines.begin() : std::prev(lines.end());
+        if (trimmed || static_cast<double>(edge->second.size()) > few) continue;
+        const bool detached = lines.count(edge->first + (from_start ? 1 : -1)) == 0;
+        bool loose = false;
+        for (const size_t core : edge->second) loose = loose || placed[core]->misfit > loose_fit;
+        if (!detached && !loose) continue;
+        for (const size_t core : edge->second) {
+          walk.core_at.erase({placed[core]->row, placed[core]->column});
+          placed[core].reset();
+        }
+        trimmed = true;
+      }
+    }
+  }
+}
+
+// Walks the block's rows and columns from a core with full neighbours, each
+// core placed where its placed neighbours' lattices put it.
+void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
+                const std::vector<size_t>& group, size_t group_id, Walk& walk,
+                std::vector<std::optional<Placed>>& placed, const LatticeParameters& parameters) {
+  const auto is_member = [&](size_t j) { return group[j] == group_id; };
+  // The seed: the most neighbours one step away, then nearest the middle.
+  Vec middle;
+  for (const size_t i : walk.members) middle = middle + points[i];
+  middle = (1.0 / static_cast<double>(walk.members.size())) * middle;
+  size_t seed = walk.members.front();
+  int best_count = -1;
+  double best_distance = 0;
+  for (const size_t i : walk.members) {
+    int count = 0;
+    for (const size_t j : neighbours[i]) {
+      if (!is_member(j)) continue;
+      const Offset o = in_steps(walk.steps, points[j] - points[i]);
+      const double dc = std::abs(o.columns), dr = std::abs(o.rows);
+      if ((std::abs(dc - 1) < 0.25 && dr < 0.25) || (std::abs(dr - 1) < 0.25 && dc < 0.25)) ++count;
+    }
+    const double distance = length(points[i] - middle);
+    if (count > best_count || (count == best_count && distance < best_distance))
+      seed = i, best_count = count, best_distance = distance;
+  }
+  const auto place = [&](size_t i, long row, long column, const Steps& inherited, double misfit) {
+    Placed p{row, column, inherited, misfit};
+    // The core's own steps, from its placed neighbours one step away.
+    Vec column_sum, row_sum;
+    int columns = 0, rows = 0;
+    for (const long d : {-1L, 1L}) {
+      if (auto it = walk.core_at.find({row, column + d}); it != walk.core_at.end())
+        column_sum = column_sum + static_cast<double>(d) * (points[it->second] - points[i]),
+        ++columns;
+      if (auto it = walk.core_at.find({row + d, column}); it != walk.core_at.end())
+        row_sum = row_sum + static_cast<double>(d) * (points[it->second] - points[i]), ++rows;
+    }
+    if (columns > 0) p.steps.column = (1.0 / columns) * column_sum;
+    if (rows > 0) p.steps.row = (1.0 / rows) * row_sum;
+    placed[i] = p;
+    walk.core_at[{row, column}] = i;
+  };
+  // Where the placed neighbours' lattices put core j, the nearest weighing
+  // most; none when no placed core is within reach.
+  struct Estimate {
+    double row = 0, column = 0, misfit = 0;
+    const Steps* steps = nullptr;  // of the nearest placed core
+  };
+  const auto estimate = [&](size_t j) -> std::optional<Estimate> {
+    double sum_row = 0, sum_column = 0, sum_weight = 0, heaviest = 0;
+    const Steps* inherited = &walk.steps;
+    for (const size_t i : neighbours[j]) {
+      if (!placed[i] || !is_member(i)) continue;
+      const Offset o = in_steps(placed[i]->steps, points[j] - points[i]);
+      const double d = o.length();
+      if (!(d <= parameters.reach) || d == 0) continue;
+      const double weight = 1.0 / (d * d * d * d);
+      sum_row += weight * (static_cast<double>(placed[i]->row) + o.rows);
+      sum_column += weight * (static_cast<double>(placed[i]->column) + o.columns);
+      sum_weight += weight;
+      if (weight > heaviest) heaviest = weight, inherited = &placed[i]->steps;
+    }
+    if (sum_weight == 0) return std::nullopt;
+    Estimate e{sum_row / sum_weight, sum_column / sum_weight, 0, inherited};
+    e.misfit =
+        std::max(std::abs(e.row - std::round(e.row)), std::abs(e.column - std::round(e.column)));
+    return e;
+  };
+  // The walk grows best first: the core that lies nearest to whole steps of
+  // its placed neighbours is placed next, so debris beside a core and a core
+  // pushed aside are placed last, when their neighbours are known.
+  using Candidate = std::pair<double, size_t>;
+  std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
+  const auto push_neighbours = [&](size_t i) {
+    for (const size_t j : neighbours[i]) {
+      if (!is_member(j) || placed[j]) continue;
+      if (!(in_steps(placed[i]->steps, points[j] - points[i]).length() <= parameters.reach))
+        continue;
+      if (const std::optional<Estimate> e = estimate(j); e && e->misfit <= parameters.place_fit)
+        queue.push({e->misfit, j});
+    }
+  };
+  place(seed, 0, 0, walk.steps, 0);
+  push_neighbours(seed);
+  while (!queue.empty()) {
+    const auto [key, j] = queue.top();
+    queue.pop();
+    if (placed[j]) continue;
+    const std::optional<Estimate> e = estimate(j);
+    if (!e || e->misfit > parameters.place_fit) continue;
+    // Placed neighbours came since it was queued, and it fits worse now:
+    // it waits its turn again.
+    if (e->misfit > key) {
+      queue.push({e->misfit, j});
+      continue;
+    }
+    const long r = static_cast<long>(std::round(e->row)),
+               c = static_cast<long>(std::round(e->column));
+    // Two cores on one place (a core broken in two, debris beside a core):
+    // the one nearer the place keeps it.
+    if (auto it = walk.core_at.find({r, c}); it != walk.core_at.end()) {
+      if (!(e->misfit < placed[it->second]->misfit)) continue;
+      placed[it->second].reset();
+      walk.core_at.erase(it);
+    }
+    place(j, r, c, *e->steps, e->misfit);
+    push_neighbours(j);
+  }
+  trim_edges(walk, placed, parameters.edge_fit);
+}
+
+// Where an empty place of a walked block lies: where the lattices of its
+// four nearest placed cores (by place) put it, the nearest weighing most.
+Vec empty_place(const std::vector<Vec>& points, const Walk& walk,
+                const std::vector<std::optional<Placed>>& placed, long row, long column) {
+  std::vector<std::pair<long, size_t>> nearest;
+  for (const auto& [place, core] : walk.core_at) {
+    const long dr = place.first - row, dc = place.second - column;
+    nearest.push_back({dr * dr + dc * dc, core});
+  }
+  const size_t k = std::min<size_t>(4, nearest.size());
+  std::partial_sort(nearest.begin(), nearest.begin() + static_cast<ptrdiff_t>(k), nearest.end());
+  Vec sum;
+  double weights = 0;
+  for (size_t m = 0; m < k; ++m) {
+    const size_t core = nearest[m].second;
+    const Placed& p = *placed[core];
+    const double weight = 1.0 / static_cast<double>(nearest[m].first);
+    sum = sum + weight * (points[core] + at_offset(p.steps, static_cast<double>(column - p.column),
+                                                   static_cast<double>(row - p.row)));
+    weights += weight;
+  }
+  return (1.0 / weights) * sum;
+}
+
+// A block's extent along and across the slide's mean turn.
+struct Extent {
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The cores parted into blocks, and each block's steps.
+struct Blocks {
+  size_t count = 0;
+  std::vector<size_t> of_core;
+  std::vector<Steps> steps;
+  std::vector<std::vector<size_t>> members;
+};
+
+void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
+                    double spacing, const Steps& slide_steps, const LatticeParameters& parameters,
+                    Blocks& blocks) {
+  blocks.members.assign(blocks.count, {});
+  for (size_t i = 0; i < points.size(); ++i) blocks.members[blocks.of_core[i]].push_back(i);
+  blocks.steps.assign(blocks.count, {});
+  for (size_t g = 0; g < blocks.count; ++g)
+    blocks.steps[g] = measure_steps(points, blocks.members[g], blocks.of_core, g, near, spacing,
+                                    slide_steps, parameters);
+}
+
+// Cores within a step and a half of each other form a block; two blocks
+// that lie on one lattice across a lost row or column are one.
+Blocks find_blocks(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
+                   double spacing, const Steps& slide_steps, const LatticeParameters& parameters) {
+  const size_t n = points.size();
+  Groups linked(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (const size_t j : near[i]) {
+      if (j > i && in_steps(slide_steps, points[j] - points[i]).length() < parameters.block_link)
+        linked.join(i, j);
+    }
+  }
+  Blocks blocks;
+  blocks.of_core = group_numbers(linked, blocks.count);
+  measure_blocks(points, near, spacing, slide_steps, parameters, blocks);
+
+  // Links two steps long between blocks, and how far each lies from whole
+  // steps of the first block's lattice; keyed by the pair of blocks and
+  // whether the lost line is a column.
+  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links;
+  for (size_t i = 0; i < n; ++i) {
+    for (const size_t j : near[i]) {
+      const size_t a = blocks.of_core[i], b = blocks.of_core[j];
+      if (a == b) continue;
+      const Offset o = in_steps(blocks.steps[a], points[j] - points[i]);
+      const double columns = std::round(o.columns), rows = std::round(o.rows);
+      const double error = std::max(std::abs(o.columns - columns), std::abs(o.rows - rows));
+      if (std::max(std::abs(columns), std::abs(rows)) == 2 && error < 0.25)
+        gap_links[{{std::min(a, b), std::max(a, b)}, std::abs(columns) == 2}].push_back(error);
+    }
+  }
+  // Each link is seen from both of its ends. A lost column parts two blocks
+  // of about the same rows (a 2 x 2 cluster beside an array of twelve rows is
+  // a block of its own), a lost row two of about the same columns.
+  const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
+  Groups joined(blocks.count);
+  for (const auto& [key, errors] : gap_links) {
+    const auto& [pair, lost_column] = key;
+    const double a = lost_column ? spans[pair.first].rows : spans[pair.first].columns;
+    const double b = lost_column ? spans[pair.second].rows : spans[pair.second].columns;
+    if (errors.size() >= 4 && median_of(errors) < parameters.gap_fit &&
+        std::min(a, b) >= 0.5 * std::max(a, b))
+      joined.join(pair.first, pair.second);
+  }
+  Groups regrouped(n);
+  std::vector<size_t> first_core(blocks.count, SIZE_MAX);
+  for (size_t i = 0; i < n; ++i) {
+    size_t& first = first_core[joined.root(blocks.of_core[i])];
+    if (first == SIZE_MAX) first = i;
+    regrouped.join(i, first);
+  }
+  blocks.of_core = group_numbers(regrouped, blocks.count);
+  measure_blocks(points, near, spacing, slide_steps, parameters, blocks);
+  return blocks;
+}
+
+// A walked block kept for the grid, with the first row and column its walk
+// reached and its extent along and across the slide's mean turn.
+struct Kept {
+  const Walk* walk = nullptr;
+  long first_row = 0, first_column = 0;
+  Extent extent;
+};
+
+// Sets each block's first row and column in the slide's naming: a block
+// continues the columns of every block wholly left of it and the rows of
+// every block wholly above it; blocks whose places would still meet move
+// right until they do not.
+void name_blocks(const std::vector<Kept>& kept, std::vector<GridBlock>& blocks) {
+  const auto ordered_by = [&](auto edge) {
+    std::vector<size_t> order(kept.size());
+    for (size_t b = 0; b < order.size(); ++b) order[b] = b;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return edge(kept[a].extent) != edge(kept[b].extent)
+                 ? edge(kept[a].extent) < edge(kept[b].extent)
+                 : a < b;
+    });
+    return order;
+  };
+  const std::vector<size_t> left_to_right = ordered_by([](const Extent& e) { return e.left; });
+  for (const size_t b : left_to_right) {
+    for (size_t a = 0; a < kept.size(); ++a) {
+      if (kept[a].extent.right < kept[b].extent.left)
+        blocks[b].first_column =
+            std::max(blocks[b].first_column, blocks[a].first_column + blocks[a].columns);
+    }
+  }
+  for (const size_t b : ordered_by([](const Extent& e) { return e.top; })) {
+    for (size_t a = 0; a < kept.size(); ++a) {
+      if (kept[a].extent.bottom < kept[b].extent.top)
+        blocks[b].first_row = std::max(blocks[b].first_row, blocks[a].first_row + blocks[a].rows);
+    }
+  }
+  for (size_t k = 0; k < left_to_right.size(); ++k) {
+    GridBlock& block = blocks[left_to_right[k]];
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (size_t m = 0; m < k; ++m) {
+        const GridBlock& other = blocks[left_to_right[m]];
+        const bool rows_meet = block.first_row < other.first_row + other.rows &&
+                               other.first_row < block.first_row + block.rows;
+        const bool columns_meet = block.first_column < other.first_column + other.columns &&
+                                  other.first_column < block.first_column + block.columns;
+        if (rows_meet && columns_meet) {
+          block.first_column = other.first_column + other.columns;
+          moved = true;
+        }
+      }
+    }
+  }
+}
+
+// The blocks worth a grid: not debris (fewer cores than a block has), and
+// not a single row or column beside a block of rows and columns (the glass's
+// edge, a scratch).
+std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<Walk>& walks,
+                              const LatticeParameters& parameters) {
+  struct Span {
+    long first_row, last_row, first_column, last_column;
+  };
+  std::vector<Span> spans;
+  size_t largest = 0;
+  bool two_dimensional = false;
+  for (const Walk& walk : walks) {
+    Span span{std::numeric_limits<long>::max(), std::numeric_limits<long>::min(),
+              std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
+    for (const auto& [place, core] : walk.core_at) {
+      span.first_row = std::min(span.first_row, place.first);
+      span.last_row = std::max(span.last_row, place.first);
+      span.first_column = std::min(span.first_column, place.second);
+      span.last_column = std::max(span.last_column, place.second);
+    }
+    spans.push_back(span);
+    largest = std::max(largest, walk.core_at.size());
+    if (walk.core_at.size() >= parameters.least_block_cores && span.last_row > span.first_row &&
+        span.last_column > span.first_column)
+      two_dimensional = true;
+  }
+  const size_t least = std::max<size_t>(1, std::min(parameters.least_block_cores, largest));
+  std::vector<Kept> kept;
+  std::vector<double> turns;
+  for (size_t w = 0; w < walks.size(); ++w) {
+    const Span& span = spans[w];
+    const bool line = span.first_row == span.last_row || span.first_column == span.last_column;
+    if (walks[w].core_at.size() < least || (two_dimensional && line)) continue;
+    kept.push_back({&walks[w], span.first_row, span.first_column, {}});
+    turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
+  }
+  if (kept.empty()) return kept;
+  const double turn = median_of(turns);
+  const double cos_t = std::cos(turn), sin_t = std::sin(turn);
+  for (Kept& k : kept) {
+    bool first = true;
+    for (const auto& [place, core] : k.walk->core_at) {
+      const Vec p = points[core];
+      const double along = p.x * cos_t + p.y * sin_t, across = -p.x * sin_t + p.y * cos_t;
+      if (first) k.extent = {along, along, across, across}, first = false;
+      k.extent.left = std::min(k.extent.left, along);
+      k.extent.right = std::max(k.extent.right, along);
+      k.extent.top = std::min(k.extent.top, across);
+      k.extent.bottom = std::max(k.extent.bottom, across);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, const Frame& frame,
+                        const LatticeParameters& parameters) {
+  if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
+  std::vector<Vec> points;
+  for (const LatticePoint& core : cores) points.push_back({core.x, core.y});
+  if (!(spacing > 0)) spacing = nearest_spacing(points);
+  if (!(spacing > 0)) spacing = 1;
+  const size_t n = points.size();
+
+  // Steps over the whole slide, which the blocks' own start from.
+  const std::vector<std::vector<size_t>> near =
+      neighbours_within(points, parameters.reach * 1.5 * spacing);
+  std::vector<size_t> everyone(n);
+  for (size_t i = 0; i < n; ++i) everyone[i] = i;
+  const Steps slide_steps = measure_steps(points, everyone, std::vector<size_t>(n, 0), 0, near,
+                                          spacing, Steps{{spacing, 0}, {0, spacing}}, parameters);
+  const Blocks blocks = find_blocks(points, near, spacing, slide_steps, parameters);
+
+  // Each block walked on its own lattice.
+  std::vector<std::optional<Placed>> placed(n);
+  std::vector<Walk> walks(blocks.count);
+  for (size_t g = 0; g < blocks.count; ++g) {
+    walks[g].members = blocks.members[g];
+    walks[g].steps = blocks.steps[g];
+    walk_block(points, near, blocks.of_core, g, walks[g], placed, parameters);
+  }
+  const std::vector<Kept> kept = kept_blocks(points, walks, parameters);
+
+  GridLayout layout;
+  for (const Kept& k : kept) {
+    GridBlock block;
+    for (const auto& [place, core] : k.walk->core_at) {
+      block.rows = std::max(block.rows, static_cast<uint32_t>(place.first - k.first_row + 1));
+      block.columns =
+          std::max(block.columns, static_cast<uint32_t>(place.second - k.first_column + 1));
+    }
+    const Steps& steps = k.walk->steps;
+    block.column_step_x = steps.column.x, block.column_step_y = steps.column.y;
+    block.row_step_x = steps.row.x, block.row_step_y = steps.row.y;
+    block.cores = k.walk->core_at.size();
+    layout.blocks.push_back(block);
+  }
+  name_blocks(kept, layout.blocks);
+
+  uint32_t rows = 0, columns = 0;
+  for (const GridBlock& block : layout.blocks) {
+    rows = std::max(rows, block.first_row + block.rows);
+    columns = std::max(columns, block.first_column + block.columns);
+  }
+  const auto to_point = [&](Vec p) {
+    const auto clamp = [](double v, uint32_t size) {
+      return static_cast<uint32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(size - 1)));
+    };
+    return Point{clamp(p.x, frame.width), clamp(p.y, frame.height)};
+  };
+  layout.detected.assign(rows, std::vector<Cell>(columns));
+  layout.cells.assign(rows, std::vector<Cell>(columns));
+  std::vector<bool> taken(n, false), placed_in_kept(n, false);
+  for (const Kept& k : kept) {
+    for (const auto& [place, core] : k.walk->core_at) placed_in_kept[core] = true;
+  }
+  for (size_t b = 0; b < kept.size(); ++b) {
+    GridBlock& block = layout.blocks[b];
+    const Walk& walk = *kept[b].walk;
+    const auto cell_of = [&](CellTable& table, long row, long column) -> Cell& {
+      return table[block.first_row + static_cast<uint32_t>(row - kept[b].first_row)]
+                  [block.first_column + static_cast<uint32_t>(column - kept[b].first_column)];
+    };
+    for (const auto& [place, core] : walk.core_at) {
+      cell_of(layout.detected, place.first, place.second) =
+          cell_of(layout.cells, place.first, place.second) = to_point(points[core]);
+      taken[core] = true;
+    }
+    // An empty place lies where its nearest placed cores' lattices put it;
+    // a core no walk placed that lies there, clear of the block's cores, is
+    // the core of that place (a core pushed half a step aside, a corner's
+    // core a gap away from the rest).
+    const double step = std::min(length(walk.steps.column), length(walk.steps.row));
+    for (long row = kept[b].first_row; row < kept[b].first_row + block.rows; ++row) {
+      for (long column = kept[b].first_column; column < kept[b].first_column + block.columns;
+           ++column) {
+        if (walk.core_at.count({row, column}) != 0) continue;
+        const Vec estimate = empty_place(points, walk, placed, row, column);
+        std::optional<size_t> claimed;
+        double nearest = parameters.claim_reach * step;
+        for (size_t i = 0; i < n; ++i) {
+          const double d = length(points[i] - estimate);
+          if (taken[i] || placed_in_kept[i] || !(d < nearest)) continue;
+          bool clear = true;
+          for (const auto& [place, core] : walk.core_at)
+            clear = clear && length(points[core] - points[i]) > parameters.claim_clearance * step;
+          if (clear) claimed = i, nearest = d;
+        }
+        if (claimed) {
+          taken[*claimed] = true;
+          cell_of(layout.detected, row, column) = cell_of(layout.cells, row, column) =
+              to_point(points[*claimed]);
+          ++block.cores;
+        } else {
+          cell_of(layout.cells, row, column) = to_point(estimate);
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!taken[i]) layout.unplaced.push_back(to_point(points[i]));
+  }
+  // Blocks listed left to right, then top to bottom.
+  std::sort(layout.blocks.begin(), layout.blocks.end(), [](const GridBlock& a, const GridBlock& b) {
+    return a.first_column != b.first_column ? a.first_column < b.first_column
+                                            : a.first_row < b.first_row;
+  });
+  return layout;
+}
+
+}  // namespace tmacut

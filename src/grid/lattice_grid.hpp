@@ -1,0 +1,55 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/geometry.hpp"
+#include "grid/lay_out_grid.hpp"
+
+namespace tmacut {
+
+// A position in working pixels, kept in doubles.
+struct LatticePoint {
+  double x = 0, y = 0;
+};
+
+// The figures the lattice walk goes by, in lattice steps unless said.
+struct LatticeParameters {
+  // Nearest neighbours this far from a row's or a column's direction, in
+  // degrees, measure the steps.
+  double step_cone_degrees = 40;
+  // Cores this close, in steps, belong to one block.
+  double block_link = 1.45;
+  // Two blocks are one when their facing cores lie this close to whole steps
+  // of one lattice across a lost row or column (two steps apart).
+  double gap_fit = 0.12;
+  // A core is placed when its place in its neighbours' lattice lies this
+  // close to whole steps.
+  double place_fit = 0.35;
+  // A core alone, or nearly, in a row or column at a block's edge is placed
+  // only this close to whole steps.
+  double edge_fit = 0.2;
+  // A core the walk could not place takes an empty place this near, when it
+  // lies this clear of every placed core.
+  double claim_reach = 0.5;
+  double claim_clearance = 0.6;
+  // How far, in steps, a core's placed neighbours are looked at.
+  double reach = 2.6;
+  // Blocks of fewer cores than this are debris, not an array.
+  size_t least_block_cores = 3;
+};
+
+// Lays the cores out as the array's own lattice: the two lattice directions
+// and the step are measured from the cores' nearest neighbours; the cores are
+// grouped into blocks by the gaps between them; in each block rows and
+// columns are walked from core to neighbouring core along the block's
+// directions, so a row may turn, shear and bend; every place of a block's
+// rows x columns that holds no core gets a place where its neighbours' lattice
+// puts it. Blocks side by side continue the column numbers, blocks stacked
+// continue the rows. Cores that fit no place are listed in `unplaced`.
+// `spacing` is the typical distance between neighbouring cores (0: measured
+// here); `frame` bounds the places.
+GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, const Frame& frame,
+                        const LatticeParameters& parameters = {});
+
+}  // namespace tmacut
