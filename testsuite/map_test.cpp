@@ -162,6 +162,30 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
             read_file(dir / "maps" / "c_good_cells.tsv").size());  // the header alone
 }
 
+// A slide thinner than its reduction leaves a working image with no rows:
+// each detection reports it as the slide's own failure, and the run goes on.
+TEST(Map, SlidesThinnerThanTheirReductionAreReportedByEitherDetection) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_rgb_png_file(dir / "input" / "a_row.png", flat_image(2000, 1, 255, 255, 255));
+  write_rgb_png_file(dir / "input" / "b_column.png", flat_image(1, 2000, 255, 255, 255));
+  write_rgb_png_file(dir / "input" / "c_strip.png", flat_image(5000, 2, 255, 255, 255));
+  for (const char* detection : {"robust", "exact"}) {
+    const MapRun map = run_map_tool(dir.path(), {"--detection", detection});
+    EXPECT_EQ(map.status, 1) << detection << map.err;
+    for (const char* stem : {"a_row", "b_column", "c_strip"}) {
+      EXPECT_NE(map.err.find("\"input/" + std::string(stem) +
+                             ".png\": Sorry, we could not process this image!"),
+                std::string::npos)
+          << detection << map.err;
+      EXPECT_NE(read_file(dir / "map" / (std::string(stem) + "_map.svg")).find("not cut:"),
+                std::string::npos);
+    }
+    EXPECT_NE(read_file(dir / "map" / "a_row_map.svg").find("thinner than the 2 pixels"),
+              std::string::npos);
+  }
+}
+
 TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {
   TempDir dir;
   make_work_folders(dir.path());

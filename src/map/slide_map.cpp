@@ -233,6 +233,9 @@ std::string detection_reason(const SlideMap& map) {
   if (larger > 0 && larger < 1000)
     return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
   if (larger >= 9999u * 1000u) return "the image is larger than tmacut takes (" + size + ")";
+  if (std::min(map.width, map.height) < map.divisor)
+    return "the image is thinner than the " + std::to_string(map.divisor) +
+           " pixels its reduction takes together (" + size + ")";
   if (map.sketch.by_stain) {
     if (map.sketch.regions.empty()) return "no stained tissue was found: the slide looks blank";
     return "no core-shaped tissue was found among the " +
