@@ -3,6 +3,7 @@
 //              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z]
 //              [--tint R,G,B] [--fluorescence] [--pale F] [--fragmented F]
 //              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge]
+//              [--shear F] [--bend F] [--empty-column C]...
 //              [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K] [--folded K]]
 //              [--truth FILE] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
@@ -25,12 +26,15 @@ constexpr const char* kUsage =
     "                  [--rotation DEG] [--jitter F] [--margin F] [--level Z] [--tint R,G,B]\n"
     "                  [--fluorescence] [--pale F] [--fragmented F] [--touching]\n"
     "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge]\n"
+    "                  [--shear F] [--bend F] [--empty-column C]...\n"
     "                  [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K]\n"
     "                  [--folded K]] [--truth FILE] OUT.png\n"
     "--pale and --fragmented take the share of cores stained with haematoxylin alone (pale)\n"
     "or with DAB in fragments; --touching makes neighbouring cores touch; --blocks lays the\n"
     "columns out in N blocks, each shifted down by --block-shift pitches (default 0.5);\n"
     "--pen draws N pen strokes; --slide-edge darkens the glass's edge on the left.\n"
+    "--shear shifts each row F pitches right of the row above; --bend bows rows and columns\n"
+    "F pitches in the middle; --empty-column leaves column C (from 1) of the block empty.\n"
     "--section N makes serial section N of the block that --seed lays out (the same empty\n"
     "places): turned by DEG about the middle, shifted by X,Y pitches, mirrored top to bottom,\n"
     "K cores lost and K folded (moved and shrunk). --truth writes where each place lies:\n"
@@ -93,6 +97,13 @@ int main(int argc, char** argv) {
       plan.pen_strokes = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
     else if (arg == "--slide-edge")
       plan.slide_edge = true;
+    else if (arg == "--shear")
+      plan.shear = std::strtod(value(), nullptr);
+    else if (arg == "--bend")
+      plan.bend = std::strtod(value(), nullptr);
+    else if (arg == "--empty-column")
+      plan.empty_columns.push_back(
+          static_cast<uint32_t>(std::strtoul(value(), nullptr, 10) - 1));
     else if (arg == "--section")
       plan.section = std::strtoull(value(), nullptr, 10);
     else if (arg == "--turn")

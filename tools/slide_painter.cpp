@@ -122,11 +122,18 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
       const double block = block_of(c);
-      const double gx =
+      double gx =
           (c + block - (spans - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
-      const double gy =
+      double gy =
           (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch +
           (blocks > 1 ? (block - (blocks - 1) / 2.0) * plan.block_shift * pitch : 0.0);
+      if (plan.shear != 0 || plan.bend != 0) {
+        // Across the array from -1 to 1, for the bow of rows and columns.
+        const double across = plan.cols > 1 ? 2.0 * c / (plan.cols - 1) - 1 : 0;
+        const double down = plan.rows > 1 ? 2.0 * r / (plan.rows - 1) - 1 : 0;
+        gx += (plan.shear * (r - (plan.rows - 1) / 2.0) + plan.bend * (1 - down * down)) * pitch;
+        gy += plan.bend * (1 - across * across) * pitch;
+      }
       Core core;
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
@@ -146,7 +153,10 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         }
       }
       PlaceTruth truth{r, c, core.cx, core.cy, PlaceTruth::State::painted};
-      if (missing.count({r, c})) truth.state = PlaceTruth::State::empty;
+      const bool emptied = missing.count({r, c}) != 0 ||
+                           std::find(plan.empty_columns.begin(), plan.empty_columns.end(), c) !=
+                               plan.empty_columns.end();
+      if (emptied) truth.state = PlaceTruth::State::empty;
       if (lost.count({r, c})) truth.state = PlaceTruth::State::lost;
       slide.places.push_back(truth);
       for (int k = 0; k < 3; ++k) {
@@ -167,7 +177,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         else if (pick < plan.pale + plan.fragmented)
           core.stain = Core::Stain::fragmented;
       }
-      if (!missing.count({r, c}) && !lost.count({r, c})) {
+      if (!emptied && !lost.count({r, c})) {
         cores.push_back(core);
         slide.cores.push_back({core.cx, core.cy, core.radius});
       }

@@ -28,6 +28,13 @@ struct SlidePlan {
   // blocks side by side, a gap between them and each block shifted down by
   // a share of the pitch; pen strokes across the slide; the dark edge of the
   // glass along the left side.
+  // The lattice sheared (each row shifted right by this share of a pitch
+  // more than the row above) and bent (rows bowing down by this many
+  // pitches in the middle, columns bowing right alike, as wax deforms), and
+  // these columns of the block left empty.
+  double shear = 0.0;
+  double bend = 0.0;
+  std::vector<uint32_t> empty_columns;
   double pale = 0.0;
   double fragmented = 0.0;
   bool touching = false;

@@ -110,22 +110,31 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
                     const std::vector<std::vector<size_t>>& neighbours, double spacing,
                     const Steps& fallback, const LatticeParameters& parameters) {
   const double cone = std::tan(parameters.step_cone_degrees * std::numbers::pi / 180.0);
-  std::vector<double> cx, cy, rx, ry;
-  for (const size_t i : members) {
-    std::optional<Vec> right, down;
-    for (const size_t j : neighbours[i]) {
-      if (group[j] != group_id) continue;
-      const Vec d = points[j] - points[i];
-      if (length(d) > 1.5 * spacing) break;
-      if (!right && d.x > 0 && std::abs(d.y) < cone * d.x) right = d;
-      if (!down && d.y > 0 && std::abs(d.x) < cone * d.y) down = d;
+  // Each core's nearest neighbour along a row and down a column within
+  // `reach` steps, as a vector of one step (a neighbour two steps away across
+  // a lost row or column counts half).
+  const auto nearest_steps = [&](double reach, bool along_row) -> std::optional<Vec> {
+    std::vector<double> xs, ys;
+    for (const size_t i : members) {
+      for (const size_t j : neighbours[i]) {
+        if (group[j] != group_id) continue;
+        const Vec d = points[j] - points[i];
+        const double l = length(d);
+        if (l > reach * spacing) break;
+        const bool in_cone = along_row ? d.x > 0 && std::abs(d.y) < cone * d.x
+                                       : d.y > 0 && std::abs(d.x) < cone * d.y;
+        if (!in_cone) continue;
+        const double steps = std::max(1.0, std::round(l / spacing));
+        xs.push_back(d.x / steps), ys.push_back(d.y / steps);
+        break;
+      }
     }
-    if (right) cx.push_back(right->x), cy.push_back(right->y);
-    if (down) rx.push_back(down->x), ry.push_back(down->y);
-  }
-  std::optional<Vec> column, row;
-  if (cx.size() >= 2) column = Vec{median_of(cx), median_of(cy)};
-  if (rx.size() >= 2) row = Vec{median_of(rx), median_of(ry)};
+    if (xs.size() < 2) return std::nullopt;
+    return Vec{median_of(xs), median_of(ys)};
+  };
+  std::optional<Vec> column = nearest_steps(1.5, true), row = nearest_steps(1.5, false);
+  if (!column) column = nearest_steps(parameters.reach, true);
+  if (!row) row = nearest_steps(parameters.reach, false);
   if (!column && !row) return fallback;
   if (!column) column = Vec{row->y, -row->x};
   if (!row) row = Vec{-column->y, column->x};

@@ -1,0 +1,101 @@
+// Generated slides with what real arrays show (a turn and shear, a bend,
+// blocks offset from each other, the glass's edge, a lost column): through
+// the robust detection, every painted core gets the name of its place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "export/cell_file_name.hpp"
+#include "map/slide_map.hpp"
+#include "slide_painter.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut::testing {
+namespace {
+
+struct ArrayCase {
+  const char* name;
+  tools::SlidePlan plan;
+  const char* blocks;  // as the caption lists them: "1 block: 10 x 11"
+};
+
+void PrintTo(const ArrayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArrayGrids : public ::testing::TestWithParam<ArrayCase> {};
+
+TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
+  const ArrayCase& c = GetParam();
+  const tools::PaintedSlide slide = tools::paint_slide(c.plan);
+  TempDir dir;
+  const std::filesystem::path path = dir / "slide.png";
+  write_rgb_png_file(path, slide.image);
+  SlideMapOptions options;
+  options.detection = DetectionMode::robust;
+  const SlideMap map = map_slide(path.string(), "slide", options);
+  ASSERT_TRUE(map.processed()) << map.failure;
+  ASSERT_TRUE(map.grid);
+  std::string blocks = std::to_string(map.grid->blocks.size()) +
+                       (map.grid->blocks.size() == 1 ? " block:" : " blocks:");
+  for (size_t b = 0; b < map.grid->blocks.size(); ++b)
+    blocks += (b == 0 ? " " : ", ") + std::to_string(map.grid->blocks[b].rows) + " x " +
+              std::to_string(map.grid->blocks[b].columns);
+  EXPECT_EQ(blocks, c.blocks);
+  size_t painted = 0;
+  for (const tools::PlaceTruth& place : slide.places) {
+    // The cell nearest each place: a painted core's is detected there.
+    const CellRecord* nearest = nullptr;
+    double best = 0;
+    for (const CellRecord& cell : map.cells) {
+      const double d = std::hypot(cell.centre_x - place.x, cell.centre_y - place.y);
+      if (nearest == nullptr || d < best) nearest = &cell, best = d;
+    }
+    ASSERT_NE(nearest, nullptr);
+    const std::string want = cell_name(place.row, place.column);
+    EXPECT_EQ(nearest->name(), want) << "the place at " << place.x << ", " << place.y;
+    if (place.state == tools::PlaceTruth::State::painted) {
+      ++painted;
+      EXPECT_FALSE(nearest->estimated) << want;
+    }
+  }
+  // No cell besides the places: not on the glass's edge, not between blocks.
+  EXPECT_EQ(map.cells.size(), slide.places.size());
+  EXPECT_EQ(painted, slide.cores.size());
+}
+
+tools::SlidePlan array(uint64_t seed, uint32_t rows, uint32_t cols,
+                       void (*feature)(tools::SlidePlan&)) {
+  tools::SlidePlan p;
+  p.width = 2000, p.height = 1500, p.rows = rows, p.cols = cols, p.missing = 5, p.seed = seed;
+  feature(p);
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, ArrayGrids,
+    ::testing::Values(
+        ArrayCase{
+            "turned_12_degrees_and_sheared",
+            array(3, 10, 11, [](tools::SlidePlan& p) { p.rotation_degrees = 12, p.shear = 0.08; }),
+            "1 block: 10 x 11"},
+        ArrayCase{"bent", array(4, 10, 12, [](tools::SlidePlan& p) { p.bend = 0.45; }),
+                  "1 block: 10 x 12"},
+        ArrayCase{
+            "three_blocks_offset_half_a_row",
+            array(5, 9, 18,
+                  [](tools::SlidePlan& p) { p.width = 2400, p.blocks = 3, p.block_shift = 0.5; }),
+            "3 blocks: 9 x 6, 9 x 6, 9 x 6"},
+        ArrayCase{"the_glass_edge",
+                  array(6, 8, 12, [](tools::SlidePlan& p) { p.slide_edge = true; }),
+                  "1 block: 8 x 12"},
+        ArrayCase{"a_lost_column",
+                  array(7, 5, 7, [](tools::SlidePlan& p) { p.empty_columns = {3}; }),
+                  "1 block: 5 x 7"}),
+    [](const ::testing::TestParamInfo<ArrayCase>& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace tmacut::testing
