@@ -23,6 +23,11 @@ SlideRecord slide_record(const SlideMap& map) {
   record.rows = map.rows();
   record.columns = map.columns();
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
+  if (map.grid) {
+    for (const GridBlock& block : map.grid->blocks)
+      record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,
+                               block.turn_degrees(), block.cores});
+  }
   return record;
 }
 

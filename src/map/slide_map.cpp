@@ -39,6 +39,22 @@ double lattice_step_of(const CoreDetection& found) {
   return lattice_step(points) * found.frame.divisor;
 }
 
+// The cores a lattice grid found no place for, named by where they lie on
+// the slide (at most ten of them).
+std::string unplaced_warning(const GridLayout& grid, uint32_t divisor) {
+  const size_t count = grid.unplaced.size();
+  std::string text = std::to_string(count) +
+                     (count == 1 ? " core found fits no place of the grid and was not cut: at "
+                                 : " cores found fit no place of the grid and were not cut: at ");
+  for (size_t i = 0; i < count && i < 10; ++i) {
+    const Point at = grid.unplaced[i];
+    text += (i == 0 ? "(" : ", (") + std::to_string(static_cast<uint64_t>(at.x) * divisor) + ", " +
+            std::to_string(static_cast<uint64_t>(at.y) * divisor) + ")";
+  }
+  if (count > 10) text += " and " + std::to_string(count - 10) + " more";
+  return text;
+}
+
 // The cores on the slide, by the detection asked for.
 void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                 bool robust) {
@@ -57,6 +73,7 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     for (const Point& centre : map.found->cores.centres)
       cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
     map.grid = lattice_grid(cores, map.found->by_stain->spacing, map.found->frame);
+    if (!map.grid->unplaced.empty()) map.warning = unplaced_warning(*map.grid, map.divisor);
   } else {
     map.grid = lay_out_grid(*map.found);
   }

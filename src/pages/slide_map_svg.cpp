@@ -73,9 +73,6 @@ std::string blocks_text(const GridLayout& grid) {
   }
   text += "; rows turned " + one_decimal(least) +
           (one_decimal(least) == one_decimal(most) ? "" : " to " + one_decimal(most)) + " degrees";
-  if (!grid.unplaced.empty())
-    text += "; " + std::to_string(grid.unplaced.size()) +
-            (grid.unplaced.size() == 1 ? " core found fits no place" : " cores found fit no place");
   return text;
 }
 

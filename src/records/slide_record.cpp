@@ -1,5 +1,6 @@
 #include "records/slide_record.hpp"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace tmacut {
@@ -15,6 +16,14 @@ std::string slide_record_json(const SlideRecord& record) {
   json["rows"] = record.rows;
   json["columns"] = record.columns;
   json["cells"] = {{"detected", record.detected}, {"estimated", record.estimated}};
+  json["blocks"] = Json::array();
+  for (const BlockRecord& block : record.blocks)
+    json["blocks"].push_back({{"first_row", block.first_row},
+                              {"first_column", block.first_column},
+                              {"rows", block.rows},
+                              {"columns", block.columns},
+                              {"turn_degrees", std::round(block.turn_degrees * 100) / 100},
+                              {"cores", block.cores}});
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -37,6 +46,19 @@ SlideRecord read_slide_record(const std::string& text, std::string& error) {
     record.columns = json.at("columns").get<uint32_t>();
     record.detected = json.at("cells").at("detected").get<size_t>();
     record.estimated = json.at("cells").at("estimated").get<size_t>();
+    // Records written before grids had blocks have none.
+    if (json.contains("blocks")) {
+      for (const Json& block : json.at("blocks")) {
+        BlockRecord b;
+        b.first_row = block.at("first_row").get<uint32_t>();
+        b.first_column = block.at("first_column").get<uint32_t>();
+        b.rows = block.at("rows").get<uint32_t>();
+        b.columns = block.at("columns").get<uint32_t>();
+        b.turn_degrees = block.at("turn_degrees").get<double>();
+        b.cores = block.at("cores").get<size_t>();
+        record.blocks.push_back(b);
+      }
+    }
   } catch (const Json::exception&) {
     error = "a field missing or of another type";
   }

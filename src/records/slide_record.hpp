@@ -14,6 +14,15 @@ namespace tmacut {
 // summary, and whether a slide's cells were lost).
 //   {"failure": "", "kind": null, "reason": "", "caption": ["..."],
 //    "rows": 8, "columns": 12, "cells": {"detected": 90, "estimated": 6}}
+// One block of a grid walked as the array's lattice: where its names start,
+// its size, the turn of its rows and the cores found on its places.
+struct BlockRecord {
+  uint32_t first_row = 0, first_column = 0, rows = 0, columns = 0;
+  double turn_degrees = 0;
+  size_t cores = 0;
+  friend bool operator==(const BlockRecord&, const BlockRecord&) = default;
+};
+
 struct SlideRecord {
   std::string failure;               // the report; empty when the slide was cut
   std::optional<FailureKind> kind;   // the failure's kind, when it failed
@@ -21,6 +30,7 @@ struct SlideRecord {
   std::vector<std::string> caption;  // the map's caption, line by line
   uint32_t rows = 0, columns = 0;
   size_t detected = 0, estimated = 0;
+  std::vector<BlockRecord> blocks;  // none where the grid is not a lattice's
 };
 
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).

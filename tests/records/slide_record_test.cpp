@@ -17,6 +17,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.columns = 12;
   cut.detected = 90;
   cut.estimated = 6;
+  cut.blocks = {{0, 0, 8, 5, 1.25, 38}, {0, 5, 8, 7, -0.5, 52}};
   for (const SlideRecord& record : {failed, cut}) {
     std::string error;
     const SlideRecord back = read_slide_record(slide_record_json(record), error);
@@ -29,6 +30,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.columns, record.columns);
     EXPECT_EQ(back.detected, record.detected);
     EXPECT_EQ(back.estimated, record.estimated);
+    EXPECT_EQ(back.blocks, record.blocks);
   }
 }
 
@@ -55,6 +57,9 @@ TEST(SlideRecord, WhatItDoesNotWriteIsRefusedWithTheReason) {
        "an unknown failure kind"},
       {R"({"failure": "", "kind": null, "reason": "", "caption": "one line", "rows": 0,
           "columns": 0, "cells": {"detected": 0, "estimated": 0}})",
+       "a field missing or of another type"},
+      {R"({"failure": "", "kind": null, "reason": "", "caption": [], "rows": 1,
+          "columns": 1, "cells": {"detected": 1, "estimated": 0}, "blocks": [{"rows": 1}]})",
        "a field missing or of another type"},
   };
   for (const auto& c : cases) {
