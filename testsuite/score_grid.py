@@ -26,8 +26,12 @@ With --min-named, --min-on-core, --min-found (fractions of the totals) and
 --max-clash, --max-twin, --max-off (counts in total), it exits 1 when a
 total misses its bound or a slide is not cut, so that a test can guard them.
 
+With --slides A,B only those slides are scored; with --reference-slide R,
+slide R is mapped first (with the same options) and every slide is named by
+its grid (--reference), as serial sections of one block are.
+
 usage: score_grid.py TMACUT_MAP LABELLED_DIR WORK_DIR [bounds] [--skip-missing]
-                     [-- OPTIONS]
+                     [--slides A,B] [--reference-slide R] [-- OPTIONS]
 """
 import argparse
 import collections
@@ -149,6 +153,8 @@ def main():
     parser.add_argument("--max-clash", type=int, default=None)
     parser.add_argument("--max-twin", type=int, default=None)
     parser.add_argument("--max-off", type=int, default=None)
+    parser.add_argument("--slides", default=None)
+    parser.add_argument("--reference-slide", default=None)
     parser.add_argument("--skip-missing", action="store_true",
                         help="exit 77 (skipped) when LABELLED_DIR does not exist")
     args = parser.parse_args(argv)
@@ -158,7 +164,15 @@ def main():
 
     names = sorted(n[:-len(".grid.json")] for n in os.listdir(args.labelled)
                    if n.endswith(".grid.json"))
+    if args.slides:
+        names = [n for n in names if n in args.slides.split(",")]
     os.makedirs(args.work, exist_ok=True)
+    if args.reference_slide:
+        reference = os.path.join(args.work, "reference")
+        subprocess.run([args.tmacut_map, "-o", reference, *extra, "--",
+                        os.path.join(args.labelled, args.reference_slide + ".png")],
+                       capture_output=True, check=True)
+        extra = [*extra, "--reference", os.path.join(reference, args.reference_slide + ".qptma")]
     keys = ["labels", "placed", "cells", "detected", "named", "clash", "split", "merged", "off",
             "twin", "on_core", "found"]
     total = dict.fromkeys(keys, 0)

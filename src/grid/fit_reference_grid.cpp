@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
@@ -23,6 +24,8 @@ constexpr size_t kKeptHypotheses = 12;
 constexpr int kRefinements = 3;
 constexpr size_t kStepSample = 500;  // points a lattice step is measured from
 constexpr double kGrowReach = 0.4;   // of a lattice step: a hypothesis's own cores this close
+constexpr size_t kLocalPairs = 8;    // matched places a place's own similarity is fitted to
+constexpr int kLocalRounds = 3;
 
 // slide = a * (mirrored ? conj(reference) : reference) + b, in complex numbers.
 struct Similarity {
@@ -136,6 +139,126 @@ Similarity least_squares(const std::vector<std::pair<Complex, Complex>>& pairs, 
   return fit;
 }
 
+// The `count` pairs whose reference place lies nearest to q (fewer when
+// there are fewer): a sort of every pair by distance, bounded by `count`.
+std::vector<size_t> nearest_pairs(const std::vector<std::pair<Complex, Complex>>& pairs, Complex q,
+                                  size_t count, std::vector<std::pair<double, size_t>>& scratch) {
+  scratch.clear();
+  for (size_t i = 0; i < pairs.size(); ++i) scratch.push_back({std::norm(pairs[i].first - q), i});
+  const size_t keep = std::min(count, scratch.size());
+  std::partial_sort(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(keep),
+                    scratch.end());
+  std::vector<size_t> nearest;
+  for (size_t i = 0; i < keep; ++i) nearest.push_back(scratch[i].second);
+  return nearest;
+}
+
+// Each place laid on the slide by the similarity of the matched places
+// nearest it in the reference: a block turned, shifted or bent against the
+// rest of the section follows its own cores. Where fewer than four places
+// are matched, the fit over the whole grid lays them.
+std::vector<Complex> laid_locally(const Similarity& global,
+                                  const std::vector<ReferencePlace>& places,
+                                  const std::vector<SlideCore>& cores,
+                                  const std::vector<std::optional<size_t>>& core_of_place) {
+  std::vector<std::pair<Complex, Complex>> pairs;
+  for (size_t k = 0; k < places.size(); ++k)
+    if (core_of_place[k] && places[k].present)
+      pairs.push_back(
+          {{places[k].x, places[k].y}, {cores[*core_of_place[k]].x, cores[*core_of_place[k]].y}});
+  std::vector<Complex> laid(places.size());
+  std::vector<std::pair<double, size_t>> scratch;
+  std::vector<std::pair<Complex, Complex>> local;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const Complex q{places[k].x, places[k].y};
+    laid[k] = global.forward(q);
+    if (pairs.size() < 4) continue;
+    local.clear();
+    for (const size_t i : nearest_pairs(pairs, q, kLocalPairs, scratch)) local.push_back(pairs[i]);
+    laid[k] = least_squares(local, global.mirrored).forward(q);
+  }
+  return laid;
+}
+
+// Each place's nearest core within reach of where it is laid, one core to a
+// place; the cores on no place in `unplaced`.
+std::vector<std::optional<size_t>> assign_laid(const std::vector<Complex>& laid,
+                                               const std::vector<SlideCore>& cores, double step,
+                                               double reach, std::vector<size_t>* unplaced) {
+  std::vector<SlideCore> laid_points;
+  for (const Complex& p : laid) laid_points.push_back({p.real(), p.imag()});
+  const PointIndex index(laid_points, step);
+  std::vector<std::optional<size_t>> core_of_place(laid.size());
+  std::vector<double> distance_of_place(laid.size(), 0);
+  for (size_t k = 0; k < cores.size(); ++k) {
+    const Complex core{cores[k].x, cores[k].y};
+    const std::optional<size_t> place = index.nearest(core, reach);
+    if (!place) {
+      if (unplaced != nullptr) unplaced->push_back(k);
+      continue;
+    }
+    const double distance = std::abs(laid[*place] - core);
+    if (!core_of_place[*place] || distance < distance_of_place[*place]) {
+      core_of_place[*place] = k;
+      distance_of_place[*place] = distance;
+    }
+  }
+  return core_of_place;
+}
+
+// The places of the slide's lattice blocks named by the reference: per
+// block, the shift from the block's rows and columns to the reference's that
+// most of its matched cores agree on (rows counted backwards on a mirrored
+// section), when at least three agree and they are most of the block's
+// matched cores; then every core of the block lies on the reference's place
+// of that name, where the reference has one. Blocks without such a shift
+// keep the matches they have.
+std::vector<std::optional<size_t>> named_by_blocks(
+    const std::vector<ReferencePlace>& places,
+    const std::vector<std::optional<LatticeName>>& lattice, bool mirrored,
+    const std::vector<std::optional<size_t>>& matched) {
+  std::map<std::pair<long, long>, size_t> place_named;
+  for (size_t k = 0; k < places.size(); ++k) place_named[{places[k].row, places[k].column}] = k;
+  // Per block: the votes for each shift, and how many cores were matched.
+  std::map<size_t, std::map<std::pair<long, long>, size_t>> votes;
+  std::map<size_t, size_t> matched_in_block;
+  const auto shift_of = [&](const ReferencePlace& place, const LatticeName& name) {
+    return std::pair<long, long>{mirrored ? static_cast<long>(place.row) + name.row
+                                          : static_cast<long>(place.row) - name.row,
+                                 static_cast<long>(place.column) - name.column};
+  };
+  for (size_t k = 0; k < places.size(); ++k) {
+    if (!matched[k] || !lattice[*matched[k]]) continue;
+    const LatticeName& name = *lattice[*matched[k]];
+    ++votes[name.block][shift_of(places[k], name)];
+    ++matched_in_block[name.block];
+  }
+  std::map<size_t, std::pair<long, long>> shift;
+  for (const auto& [block, counts] : votes) {
+    std::pair<long, long> best{};
+    size_t most = 0;
+    for (const auto& [candidate, count] : counts)
+      if (count > most) best = candidate, most = count;
+    if (most >= 3 && 2 * most > matched_in_block[block]) shift[block] = best;
+  }
+  std::vector<std::optional<size_t>> core_of_place = matched;
+  // Cores of a named block leave the places the fit gave them, then take
+  // the places their block's shift names.
+  for (std::optional<size_t>& core : core_of_place)
+    if (core && lattice[*core] && shift.count(lattice[*core]->block)) core.reset();
+  for (size_t i = 0; i < lattice.size(); ++i) {
+    if (!lattice[i]) continue;
+    const auto found = shift.find(lattice[i]->block);
+    if (found == shift.end()) continue;
+    const auto [rows, columns] = found->second;
+    const long row = mirrored ? rows - lattice[i]->row : lattice[i]->row + rows;
+    const auto place = place_named.find({row, lattice[i]->column + columns});
+    if (place == place_named.end() || core_of_place[place->second]) continue;
+    core_of_place[place->second] = i;
+  }
+  return core_of_place;
+}
+
 }  // namespace
 
 SlideCore ReferenceFit::place_on_slide(double x, double y) const {
@@ -163,9 +286,9 @@ double lattice_step(const std::vector<SlideCore>& points) {
   return median(nearest);
 }
 
-std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>& places,
-                                               const std::vector<SlideCore>& cores,
-                                               double spacing) {
+std::optional<ReferenceFit> fit_reference_grid(
+    const std::vector<ReferencePlace>& places, const std::vector<SlideCore>& cores, double spacing,
+    const std::vector<std::optional<LatticeName>>* lattice) {
   if (places.size() < 3 || cores.size() < 3) return std::nullopt;
   std::vector<SlideCore> place_points, core_places;
   for (const ReferencePlace& place : places) {
@@ -290,17 +413,40 @@ std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>
   if (!best) return std::nullopt;
 
   ReferenceFit result;
-  result.core_of_place = assign(*best, cores, index, places, reach, &result.unplaced_cores);
-  double squares = 0;
-  for (size_t k = 0; k < places.size(); ++k) {
-    if (!result.core_of_place[k]) continue;
-    ++result.matched;
-    squares +=
-        std::norm(best->forward({places[k].x, places[k].y}) -
-                  Complex{cores[*result.core_of_place[k]].x, cores[*result.core_of_place[k]].y});
+  // Then each place by the cores matched around it, a few times over: the
+  // matches of one round lay the places of the next.
+  std::vector<std::optional<size_t>> core_of_place =
+      assign(*best, cores, index, places, reach, nullptr);
+  std::vector<Complex> laid;
+  for (int round = 0; round < kLocalRounds; ++round) {
+    laid = laid_locally(*best, places, cores, core_of_place);
+    core_of_place = assign_laid(laid, cores, slide_step, reach, nullptr);
   }
-  if (result.matched < 3) return std::nullopt;
-  result.residual = std::sqrt(squares / static_cast<double>(result.matched));
+  const std::vector<std::optional<size_t>> near_places =
+      assign_laid(laid, cores, slide_step, reach, nullptr);
+  // The residual: how far the matched cores lie from where the places are
+  // laid, over the cores found near their places.
+  double squares = 0;
+  size_t near = 0;
+  for (size_t k = 0; k < places.size(); ++k) {
+    result.place_at.push_back({laid[k].real(), laid[k].imag()});
+    if (!near_places[k]) continue;
+    ++near;
+    squares += std::norm(laid[k] - Complex{cores[*near_places[k]].x, cores[*near_places[k]].y});
+  }
+  if (near < 3) return std::nullopt;
+  result.residual = std::sqrt(squares / static_cast<double>(near));
+  result.core_of_place = lattice != nullptr
+                             ? named_by_blocks(places, *lattice, best->mirrored, near_places)
+                             : near_places;
+  std::vector<bool> on_place(cores.size(), false);
+  for (const std::optional<size_t>& core : result.core_of_place) {
+    if (!core) continue;
+    on_place[*core] = true;
+    ++result.matched;
+  }
+  for (size_t k = 0; k < cores.size(); ++k)
+    if (!on_place[k]) result.unplaced_cores.push_back(k);
   result.mirrored = best->mirrored;
   result.scale = std::abs(best->a);
   result.turn_degrees = std::arg(best->a) * 180.0 / std::numbers::pi;

@@ -31,9 +31,20 @@ struct ReferenceFit {
   size_t matched = 0;   // places that hold a core found on the slide
   std::vector<std::optional<size_t>> core_of_place;  // per place: the core found there
   std::vector<size_t> unplaced_cores;                // cores that lie on no place
+  // Per place: where it lies on the slide, laid by the cores matched around
+  // it (a block of the section turned or bent against the rest follows its
+  // own cores); the similarity above is the fit over the whole grid.
+  std::vector<SlideCore> place_at;
 
   // Where a point of the reference lies on the slide.
   SlideCore place_on_slide(double x, double y) const;
+};
+
+// A core's place in the slide's own lattice (lattice_grid): its block and
+// its row and column in the slide's naming.
+struct LatticeName {
+  size_t block = 0;
+  long row = 0, column = 0;
 };
 
 // Finds the fit that lays the most reference places holding a core on found
@@ -41,10 +52,14 @@ struct ReferenceFit {
 // robust to cores missing or extra on either side and to cores moved a
 // little. Turns of up to 30 degrees, scales within a quarter of the lattice
 // steps' ratio, mirrored or not. `spacing` is the slide's lattice step (0:
-// measured from the cores). None when fewer than three cores match.
-std::optional<ReferenceFit> fit_reference_grid(const std::vector<ReferencePlace>& places,
-                                               const std::vector<SlideCore>& cores,
-                                               double spacing = 0);
+// measured from the cores). None when fewer than three cores match. With
+// `lattice` (per core, its place in the slide's own lattice, when it has
+// one), each block of the slide takes the reference's names by the one
+// shift of rows and columns most of its matched cores agree on, so that a
+// block turned or bent against the rest is named whole.
+std::optional<ReferenceFit> fit_reference_grid(
+    const std::vector<ReferencePlace>& places, const std::vector<SlideCore>& cores,
+    double spacing = 0, const std::vector<std::optional<LatticeName>>* lattice = nullptr);
 
 // The median distance from each point to its nearest neighbour: a lattice's
 // step, whatever cores it lacks.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "common/failure.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "export/cell_file_name.hpp"
+#include "grid/lattice_grid.hpp"
 
 namespace tmacut {
 
@@ -68,6 +70,29 @@ std::vector<CellRecord> given_grid_cells(const GridFile& grid, double scale,
   return cells_from_places(places, working, stain, threshold);
 }
 
+namespace {
+
+// Each centre's block, row and column in the layout, where it has one.
+std::vector<std::optional<LatticeName>> lattice_names(const GridLayout& layout,
+                                                      const std::vector<Point>& centres) {
+  std::map<std::pair<uint32_t, uint32_t>, LatticeName> at;
+  for (size_t b = 0; b < layout.blocks.size(); ++b) {
+    const GridBlock& block = layout.blocks[b];
+    for (uint32_t r = block.first_row; r < block.first_row + block.rows; ++r)
+      for (uint32_t c = block.first_column; c < block.first_column + block.columns; ++c)
+        if (const Cell& cell = layout.detected[r][c]; cell)
+          at[{cell->x, cell->y}] = LatticeName{b, static_cast<long>(r), static_cast<long>(c)};
+  }
+  std::vector<std::optional<LatticeName>> names;
+  for (const Point& centre : centres) {
+    const auto found = at.find({centre.x, centre.y});
+    names.push_back(found == at.end() ? std::nullopt : std::optional(found->second));
+  }
+  return names;
+}
+
+}  // namespace
+
 std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
                                                    const CoreDetection& found, double scale,
                                                    uint32_t side, const WorkingImage& working,
@@ -84,7 +109,18 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
     given.push_back(&place);
   }
   const double spacing = found.by_stain ? found.by_stain->spacing * divisor * scale : 0.0;
-  const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores, spacing);
+  // The slide's own lattice, where the cores were found by their stain: its
+  // blocks take the reference's names whole.
+  std::optional<std::vector<std::optional<LatticeName>>> lattice;
+  if (found.by_stain && !found.cores.centres.empty()) {
+    std::vector<LatticePoint> points;
+    for (const Point& centre : found.cores.centres)
+      points.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
+    lattice = lattice_names(lattice_grid(points, found.by_stain->spacing, found.frame),
+                            found.cores.centres);
+  }
+  const std::optional<ReferenceFit> fit =
+      fit_reference_grid(places, cores, spacing, lattice ? &*lattice : nullptr);
   if (!fit) return std::nullopt;
   std::vector<PlaceOnSlide> on_slide;
   ReferenceCells result;
@@ -92,7 +128,7 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
   const double height = static_cast<double>(working.height) * working.divisor;
   const double half = side / 2.0;
   for (size_t k = 0; k < places.size(); ++k) {
-    SlideCore at = fit->place_on_slide(places[k].x, places[k].y);
+    SlideCore at = fit->place_at[k];
     if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
     const double x = at.x / scale, y = at.y / scale;
     // A place of the reference that falls wholly off this section (it is
