@@ -27,8 +27,9 @@ Vec operator+(Vec a, Vec b) {
 Vec operator*(double k, Vec a) {
   return {k * a.x, k * a.y};
 }
+// Plain square roots: positions in pixels neither overflow nor underflow.
 double length(Vec a) {
-  return std::hypot(a.x, a.y);
+  return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
 // A lattice's two steps: from one column to the next along a row, and from
@@ -40,8 +41,7 @@ struct Steps {
 // A displacement in steps of a lattice.
 struct Offset {
   double columns = 0, rows = 0;
-  double largest() const { return std::max(std::abs(columns), std::abs(rows)); }
-  double length() const { return std::hypot(columns, rows); }
+  double length() const { return std::sqrt(columns * columns + rows * rows); }
 };
 
 Offset in_steps(const Steps& steps, Vec d) {
