@@ -1,6 +1,7 @@
 // tmacut-map on cut slides: its table names the files tmacut wrote, its
 // squares are exactly the pixels of those files, and its files parse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -184,6 +185,36 @@ TEST(Map, SlidesThinnerThanTheirReductionAreReportedByEitherDetection) {
     EXPECT_NE(read_file(dir / "map" / "a_row_map.svg").find("thinner than the 2 pixels"),
               std::string::npos);
   }
+}
+
+// A named pipe where tmacut-map reads a text (a grid, a reference, an array
+// map, the skipped list, an earlier record) is never waited on: the option
+// is refused, or the record counts as unreadable.
+TEST(Map, ANamedPipeIsNeverWaitedOn) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "s.png", small_slide(3));
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.qptma").c_str(), 0644), 0);
+  const std::string pipe = (dir / "pipe").string(), grid = (dir / "pipe.qptma").string();
+  const struct {
+    std::vector<std::string> arguments;
+    const char* said;
+  } cases[] = {
+      {{"--grid", grid}, "it cannot be read"},
+      {{"--reference", grid}, "it cannot be read"},
+      {{"--reference", pipe}, "is a named pipe, not a regular file"},
+      {{"--array-map", pipe}, "it cannot be read"},
+  };
+  for (const auto& c : cases) {
+    const MapRun map = run_map_tool(dir.path(), c.arguments);
+    EXPECT_EQ(map.status, 2) << c.arguments[1] << map.err;
+    EXPECT_NE(map.err.find(c.said), std::string::npos) << c.arguments[1] << map.err;
+  }
+  ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
+  fs::remove(dir / "map" / "s_record.json");
+  ASSERT_EQ(mkfifo((dir / "map" / "s_record.json").c_str(), 0644), 0);
+  EXPECT_NE(run_map_tool(dir.path(), {"--index-only", "--skipped", pipe}).status, 101);
 }
 
 TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {

@@ -1,11 +1,15 @@
 #include "batch/written_maps.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
 #include "common/path_text.hpp"
+#include "common/regular_file.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/cell_tables.hpp"
 #include "records/map_file_names.hpp"
@@ -32,13 +36,19 @@ SlideRecord slide_record(const SlideMap& map) {
 }
 
 std::string read_text(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
-                                                                std::fclose);
-  if (!file) return "";
+  // Opened without waiting (a named pipe would wait for a writer forever),
+  // and read only when it is a regular file.
+  const OpenedFile opened = open_without_waiting(path);
+  const FileDescriptor& fd = opened.fd;
+  if (!fd.is_open()) return "";
   std::string text;
   char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-    text.append(buffer, got);
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return "";
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
     if (text.size() > kMaxReadBytes) return "";
   }
   return text;

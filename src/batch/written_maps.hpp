@@ -19,8 +19,8 @@ inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
 // What --index-only and the workflow need of the map besides the table.
 SlideRecord slide_record(const SlideMap& map);
 
-// The file's text; empty when it cannot be read or is larger than
-// kMaxReadBytes.
+// The file's text; empty when it cannot be read, is not a regular file (a
+// named pipe is never waited on) or is larger than kMaxReadBytes.
 std::string read_text(const std::filesystem::path& path);
 
 // The maps a run for this slide left in `folder`: the caption's lines, and

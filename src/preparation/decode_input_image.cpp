@@ -15,6 +15,7 @@
 #include "common/file_descriptor.hpp"
 #include "common/huge_pages.hpp"
 #include "common/path_text.hpp"
+#include "common/regular_file.hpp"
 #include "common/scope_guard.hpp"
 #include "preparation/decode_input_image_internal.hpp"
 #include "preparation/fast_png_decode.hpp"
@@ -165,33 +166,19 @@ SpngContext new_decoder(const std::string& name) {
   return context;
 }
 
-const char* special_file_kind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return nullptr;
-}
-
 // Opens the file for reading without ever blocking on the open itself (a
 // named pipe would wait for a writer) and refuses anything that is not a file
 // or a folder; a folder goes on to fail as a PNG, as it always has.
 File open_input(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.is_open())
-    failure_stop(FailureKind::input_output,
-                 "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(errno));
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
-    const int error = errno;
-    failure_stop(FailureKind::input_output,
-                 "cannot open " + quoted_notation(path) + " for reading: " + os_error_text(error));
-  }
-  if (const char* kind = special_file_kind(info.st_mode)) {
-    failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + kind +
+  OpenedFile opened = open_without_waiting(path);
+  if (opened.special != nullptr) {
+    failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + opened.special +
                                              ", not a regular file; only PNG files are read");
   }
-  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (opened.error != 0)
+    failure_stop(FailureKind::input_output, "cannot open " + quoted_notation(path) +
+                                                " for reading: " + os_error_text(opened.error));
+  FileDescriptor& fd = opened.fd;
   File file(fdopen(fd.get(), "rb"), std::fclose);
   if (!file) {
     const int error = errno;

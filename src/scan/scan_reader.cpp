@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/failure.hpp"
+#include "common/path_text.hpp"
+#include "common/regular_file.hpp"
 #include "common/scope_guard.hpp"
 #include "common/text_lines.hpp"
 #include "export/export_cells.hpp"
@@ -95,6 +97,10 @@ class ScanReader final : public SlideReader {
  private:
   void open() {
     if (link_) return;
+    // libvips would wait on a named pipe forever.
+    if (const OpenedFile opened = open_without_waiting(path_); opened.special != nullptr)
+      failure_stop(FailureKind::bad_input,
+                   quoted_notation(path_) + " is " + opened.special + ", not a regular file");
     start_vips();
     link_ = std::make_unique<PlainNameLink>(path_);
     levels_ = scan_levels(link_->path());
