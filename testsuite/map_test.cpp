@@ -187,6 +187,27 @@ TEST(Map, SlidesThinnerThanTheirReductionAreReportedByEitherDetection) {
   }
 }
 
+// Specks are no cores: a slide strewn with a hundred thousand dark pixels
+// makes no grid of thousands of cells under the robust detection (the exact
+// one is tmacut's, whatever it makes of them).
+TEST(Map, SpecksMakeNoGrid) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  DecodedImage image = flat_image(4000, 3000, 255, 255, 255);
+  uint32_t state = 1;
+  for (int k = 0; k < 100000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const size_t at = 3 * (static_cast<size_t>(state >> 8) % (4000u * 3000u));
+    image.pixels[at] = image.pixels[at + 1] = image.pixels[at + 2] = 32;
+  }
+  write_rgb_png_file(dir / "input" / "specks.png", image);
+  const MapRun map = run_map_tool(dir.path(), {"--detection", "robust"});
+  EXPECT_EQ(map.status, 1) << map.err;
+  EXPECT_NE(map.err.find("Sorry, we could not process this image! (no core-shaped tissue"),
+            std::string::npos)
+      << map.err;
+}
+
 // A named pipe where tmacut-map reads a text (a grid, a reference, an array
 // map, the skipped list, an earlier record) is never waited on: the option
 // is refused, or the record counts as unreadable.

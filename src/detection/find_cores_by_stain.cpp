@@ -30,6 +30,9 @@ constexpr float kLargestHoleShare = 0.25f;
 // Gaps of up to two pixels between the fragments of one core are bridged;
 // wider ones would join neighbouring cores of a dense block.
 constexpr uint32_t kClosingRadius = 1;
+// Cores narrower than this (working pixels) would make an array of more than
+// a hundred columns across the working image: specks, not cores.
+constexpr float kLeastCoreRadius = 4.0f;
 
 float squared(float v) {
   return v * v;
@@ -388,7 +391,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
     found.patches = std::move(boxes);
   }
   found.core_radius = typical_radius(patches);
-  if (found.core_radius <= 0.0f) return found;
+  if (found.core_radius < kLeastCoreRadius) return found;
   // Cores are told apart with only the holes of a core filled: the gap
   // where four touching cores meet is larger, and filled it would join them
   // into one thick patch.

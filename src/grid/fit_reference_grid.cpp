@@ -22,9 +22,10 @@ constexpr size_t kNeighbours = 6;    // of each core, paired with an anchor's ne
 constexpr size_t kSampleCores = 60;  // cores a hypothesis is first scored on
 constexpr size_t kKeptHypotheses = 12;
 constexpr int kRefinements = 3;
-constexpr size_t kStepSample = 500;  // points a lattice step is measured from
-constexpr double kGrowReach = 0.4;   // of a lattice step: a hypothesis's own cores this close
-constexpr size_t kLocalPairs = 8;    // matched places a place's own similarity is fitted to
+constexpr size_t kStepSample = 500;        // points a lattice step is measured from
+constexpr double kGrowReach = 0.4;         // of a lattice step: a hypothesis's own cores this close
+constexpr double kMostSpanSteps = 100000;  // no array spans more steps than this
+constexpr size_t kLocalPairs = 8;          // matched places a place's own similarity is fitted to
 constexpr int kLocalRounds = 3;
 
 // slide = a * (mirrored ? conj(reference) : reference) + b, in complex numbers.
@@ -65,8 +66,15 @@ class PointIndex {
   }
 
  private:
-  int64_t index(double value) const { return static_cast<int64_t>(std::floor(value / cell_)); }
-  static int64_t pack(int64_t x, int64_t y) { return x * 0x100000001ll + y; }
+  // Cells are counted within +-2^30 (a grid checked to span fewer steps), so
+  // that neither the cast nor the packing can overflow.
+  int64_t index(double value) const {
+    return static_cast<int64_t>(std::clamp(std::floor(value / cell_), -kLastCell, kLastCell));
+  }
+  static int64_t pack(int64_t x, int64_t y) {
+    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y));
+  }
+  static constexpr double kLastCell = 1073741824.0;
   int64_t key(double x, double y) const { return pack(index(x), index(y)); }
 
   const std::vector<SlideCore>& points_;
@@ -300,6 +308,20 @@ std::optional<ReferenceFit> fit_reference_grid(
   const double reference_step = lattice_step(core_places);
   const double slide_step = spacing > 0 ? spacing : lattice_step(cores);
   if (reference_step <= 0 || slide_step <= 0) return std::nullopt;
+  // A step that is no lattice's: the places or cores span more steps than
+  // any array has (a reference of places a thousandth apart with one row far
+  // away).
+  const auto span_in_steps = [](const std::vector<SlideCore>& points, double step) {
+    double least_x = HUGE_VAL, most_x = -HUGE_VAL, least_y = HUGE_VAL, most_y = -HUGE_VAL;
+    for (const SlideCore& p : points) {
+      least_x = std::min(least_x, p.x), most_x = std::max(most_x, p.x);
+      least_y = std::min(least_y, p.y), most_y = std::max(most_y, p.y);
+    }
+    return std::max(most_x - least_x, most_y - least_y) / step;
+  };
+  if (!(span_in_steps(place_points, reference_step) < kMostSpanSteps) ||
+      !(span_in_steps(cores, slide_step) < kMostSpanSteps))
+    return std::nullopt;
   const double expected_scale = slide_step / reference_step;
   const double reach = kMatchReach * slide_step;
   const PointIndex index(place_points, reference_step);

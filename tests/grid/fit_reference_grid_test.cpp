@@ -86,5 +86,20 @@ TEST(FitReferenceGrid, TooFewCoresGiveNoFit) {
   EXPECT_FALSE(fit_reference_grid({}, {{50, 50}, {150, 50}, {250, 50}}));
 }
 
+// Places a thousandth apart with one row far away: a lattice step no grid
+// of cores has, refused before any cell of an index is computed from it.
+TEST(FitReferenceGrid, ADegenerateStepGivesNoFit) {
+  std::vector<ReferencePlace> places;
+  for (uint32_t c = 0; c < 20; ++c) places.push_back({0.001 * c, 0, 0, c, true});
+  for (uint32_t c = 0; c < 20; ++c) places.push_back({0.001 * c, 1e15, 1, c, true});
+  std::vector<SlideCore> cores;
+  for (uint32_t c = 0; c < 20; ++c) cores.push_back({40.0 * c, 100});
+  EXPECT_FALSE(fit_reference_grid(places, cores));
+  // And the other way: cores a thousandth apart and far.
+  std::vector<SlideCore> tight;
+  for (uint32_t c = 0; c < 20; ++c) tight.push_back({0.001 * c, c % 2 ? 1e18 : 0});
+  EXPECT_FALSE(fit_reference_grid(block(), tight));
+}
+
 }  // namespace
 }  // namespace tmacut
