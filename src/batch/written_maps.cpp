@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 SlideRecord slide_record(const SlideMap& map) {
   SlideRecord record;
+  record.slide = map.stem;
   record.failure = map.failure;
   if (!map.failure.empty()) record.kind = map.failure_kind;
   record.reason = plain_reason(map);
@@ -64,7 +65,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
     return {};
   }
   std::string error;
-  const SlideRecord record = read_slide_record(text, error);
+  const SlideRecord record = read_slide_record(text, error, entry.stem);
   if (!error.empty()) {
     entry.failure = quoted_notation(record_path.string()) +
                     " is not a slide record written by tmacut-map: " + error;

@@ -3,11 +3,15 @@
 namespace tmacut {
 
 std::vector<std::string> text_lines(std::string_view text) {
+  // A byte-order mark that an editor put first is no part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   for (size_t from = 0;;) {
     const size_t at = text.find('\n', from);
-    lines.emplace_back(
-        text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    std::string_view line =
+        text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
+    if (line.ends_with('\r')) line.remove_suffix(1);  // a CRLF line end
+    lines.emplace_back(line);
     if (at == std::string_view::npos) break;
     from = at + 1;
   }

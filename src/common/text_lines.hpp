@@ -5,8 +5,9 @@
 
 namespace tmacut {
 
-// The lines of a text, without their line breaks; a final line break ends
-// the last line rather than starting an empty one.
+// The lines of a text, without their line breaks (LF or CRLF); a final line
+// break ends the last line rather than starting an empty one, and a UTF-8
+// byte-order mark at the start is dropped.
 std::vector<std::string> text_lines(std::string_view text);
 
 // The fields of a line between each `separator` (no quoting): n separators

@@ -60,7 +60,8 @@ std::string read_cell_line(std::string_view line, size_t field_count, CellRecord
     return "it has " + std::to_string(fields.size()) + " fields, not " +
            std::to_string(field_count);
   const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];
-  if (!all_of_class(row, is_capital) || row.size() > 7) return "the row is not letters A to Z";
+  if (!all_of_class(row, is_capital) || row.size() > 7 || !row_index(std::string(row)))
+    return "the row is not letters A to Z";
   if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
     return "the column is not a number from 1";
   // A name other than the row and column's is one a grid file gave.
@@ -80,7 +81,7 @@ std::string read_cell_line(std::string_view line, size_t field_count, CellRecord
   if (!um.empty() && (!is_coordinate(um) || um.front() == '-' || um.size() > 24))
     return "the pixel size is not a number";
   cell = CellRecord{};
-  cell.row = row_index(std::string(row)).value_or(0);
+  cell.row = *row_index(std::string(row));
   cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(1) - 1);
   cell.estimated = status == "estimated";
   cell.centre_x = static_cast<int64_t>(decimal_number(fields[4]).value_or(0));

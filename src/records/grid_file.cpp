@@ -15,7 +15,10 @@ namespace tmacut {
 
 namespace {
 
-constexpr uint32_t kMostPlaces = 1u << 20;
+// No real array comes near these: they keep a file from making a grid of
+// millions of places (and a page and files to match).
+constexpr uint64_t kMostRows = 1000, kMostColumns = 1000, kMostPlaces = 100000;
+const std::string kLimits = "at most 1000 rows, 1000 columns and 100000 places";
 
 // Fields are split on tabs; spaces and a line's carriage return around them go.
 constexpr std::string_view kBlanks = " \r";
@@ -37,13 +40,14 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
     for (const auto& [key, value] :
          {std::pair{"TMA grid width:", &width}, std::pair{"TMA grid height:", &height}}) {
       if (!lines[k].starts_with(key)) continue;
-      *value = whole_number(trimmed(lines[k].substr(std::string_view(key).size()), kBlanks),
-                            kMostPlaces);
+      *value =
+          whole_number(trimmed(lines[k].substr(std::string_view(key).size()), kBlanks), UINT32_MAX);
       if (!*value || **value == 0) return failed(k + 1, "the grid's size is not a number from 1");
     }
   }
   if (!width || !height) return failed(lines.size(), "no \"TMA grid width:\" and height");
-  if (*width * *height > kMostPlaces) return failed(k, "more places than a slide holds");
+  if (*width > kMostColumns || *height > kMostRows || *width * *height > kMostPlaces)
+    return failed(k, "more places than an array holds (" + kLimits + ")");
   grid.columns = static_cast<uint32_t>(*width);
   grid.rows = static_cast<uint32_t>(*height);
   if (k >= lines.size()) return failed(k, "no header line after the grid's size");
@@ -113,6 +117,17 @@ GridFile read_table(std::string_view text) {
     return grid;
   }
   if (table.cells.empty()) return failed(1, "the table holds no cell");
+  if (table.cells.size() > kMostPlaces)
+    return failed(kMostPlaces + 2, "more places than an array holds (" + kLimits + ")");
+  std::set<std::pair<uint32_t, uint32_t>> taken;
+  for (size_t k = 0; k < table.cells.size(); ++k) {
+    const CellRecord& cell = table.cells[k];
+    if (cell.row >= kMostRows || cell.column >= kMostColumns)
+      return failed(k + 2, "the place " + cell_name(cell.row, cell.column) +
+                               " lies past what an array holds (" + kLimits + ")");
+    if (!taken.insert({cell.row, cell.column}).second)
+      return failed(k + 2, "a second cell at " + cell_name(cell.row, cell.column));
+  }
   return grid_of_cells(table.cells, 1.0);
 }
 

@@ -1,5 +1,6 @@
 #include "records/slide_record.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -7,8 +8,51 @@ namespace tmacut {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+// A record is a few kilobytes, two levels deep: anything far beyond is
+// refused before it is parsed.
+constexpr size_t kMostRecordBytes = 4u << 20;
+constexpr int kMostDepth = 4;
+// The grid sizes a record may give (the page lays out rows x columns).
+constexpr uint64_t kMostLines = 100000, kMostPlaces = 10000000;
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped.
+int nesting_depth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// A whole number of at most `most`, or an exception as for a wrong type.
+uint64_t count_at(const Json& json, const char* key, uint64_t most) {
+  const Json& value = json.at(key);
+  if (!value.is_number_unsigned() || value.get<uint64_t>() > most)
+    throw Json::type_error::create(302, std::string(key) + " out of range", &value);
+  return value.get<uint64_t>();
+}
+
+}  // namespace
+
 std::string slide_record_json(const SlideRecord& record) {
   Json json;
+  json["slide"] = record.slide;
   json["failure"] = record.failure;
   json["kind"] = record.kind ? Json(failure_kind_name(*record.kind)) : Json(nullptr);
   json["reason"] = record.reason;
@@ -27,8 +71,13 @@ std::string slide_record_json(const SlideRecord& record) {
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-SlideRecord read_slide_record(const std::string& text, std::string& error) {
+SlideRecord read_slide_record(const std::string& text, std::string& error,
+                              const std::string& slide) {
   SlideRecord record;
+  if (text.size() > kMostRecordBytes || nesting_depth(text) > kMostDepth) {
+    error = "larger or deeper than a record";
+    return record;
+  }
   const Json json = Json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     error = "not JSON";
@@ -42,20 +91,32 @@ SlideRecord read_slide_record(const std::string& text, std::string& error) {
     }
     record.reason = json.at("reason").get<std::string>();
     record.caption = json.at("caption").get<std::vector<std::string>>();
-    record.rows = json.at("rows").get<uint32_t>();
-    record.columns = json.at("columns").get<uint32_t>();
-    record.detected = json.at("cells").at("detected").get<size_t>();
-    record.estimated = json.at("cells").at("estimated").get<size_t>();
+    record.rows = static_cast<uint32_t>(count_at(json, "rows", kMostLines));
+    record.columns = static_cast<uint32_t>(count_at(json, "columns", kMostLines));
+    if (uint64_t{record.rows} * record.columns > kMostPlaces) {
+      error = "a grid larger than a record gives";
+      return record;
+    }
+    record.detected = count_at(json.at("cells"), "detected", kMostPlaces);
+    record.estimated = count_at(json.at("cells"), "estimated", kMostPlaces);
+    // Records written before they named their slide are read for any.
+    if (json.contains("slide")) {
+      record.slide = json.at("slide").get<std::string>();
+      if (!slide.empty() && record.slide != slide) {
+        error = "it is the record of another slide (" + record.slide + ")";
+        return record;
+      }
+    }
     // Records written before grids had blocks have none.
     if (json.contains("blocks")) {
       for (const Json& block : json.at("blocks")) {
         BlockRecord b;
-        b.first_row = block.at("first_row").get<uint32_t>();
-        b.first_column = block.at("first_column").get<uint32_t>();
-        b.rows = block.at("rows").get<uint32_t>();
-        b.columns = block.at("columns").get<uint32_t>();
+        b.first_row = static_cast<uint32_t>(count_at(block, "first_row", kMostLines));
+        b.first_column = static_cast<uint32_t>(count_at(block, "first_column", kMostLines));
+        b.rows = static_cast<uint32_t>(count_at(block, "rows", kMostLines));
+        b.columns = static_cast<uint32_t>(count_at(block, "columns", kMostLines));
         b.turn_degrees = block.at("turn_degrees").get<double>();
-        b.cores = block.at("cores").get<size_t>();
+        b.cores = count_at(block, "cores", kMostPlaces);
         record.blocks.push_back(b);
       }
     }

@@ -24,6 +24,7 @@ struct BlockRecord {
 };
 
 struct SlideRecord {
+  std::string slide;                 // the slide's stem: a record is read for its own slide only
   std::string failure;               // the report; empty when the slide was cut
   std::optional<FailureKind> kind;   // the failure's kind, when it failed
   std::string reason;                // the failure in plain words
@@ -36,7 +37,10 @@ struct SlideRecord {
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).
 std::string slide_record_json(const SlideRecord& record);
 
-// The record in `text`; `error` says why it is not one tmacut-map writes.
-SlideRecord read_slide_record(const std::string& text, std::string& error);
+// The record in `text`; `error` says why it is not one tmacut-map writes
+// (larger than a record is, nested deeper, a field missing or out of range,
+// another slide's when `slide` is given and the record names its slide).
+SlideRecord read_slide_record(const std::string& text, std::string& error,
+                              const std::string& slide = "");
 
 }  // namespace tmacut

@@ -43,6 +43,46 @@ TEST(GridFile, PresentIsOptionalAndCaseIdIsTheNewName) {
   EXPECT_EQ(grid.places[0].case_id, "c-1");
 }
 
+// Line ends as editors save them: CRLF and a byte-order mark read as LF.
+TEST(GridFile, CrlfAndAByteOrderMarkReadAsTheSameGrid) {
+  const std::string lf =
+      "TMA grid width: 2\nTMA grid height: 1\nCore name\tX\tY\tWidth\tPresent\tCase ID\tHeight\n"
+      "A-1\t1\t2\t3\tfalse\tp1\t4\nA-2\t5\t6\t7\ttrue\tp2\t8\n";
+  std::string crlf;
+  for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {crlf, "\xEF\xBB\xBF" + crlf, "\xEF\xBB\xBF" + lf}) {
+    const GridFile grid = read_grid_file(text);
+    ASSERT_EQ(grid.error, "");
+    ASSERT_EQ(grid.places.size(), 2u);
+    EXPECT_FALSE(grid.places[0].present);
+    EXPECT_TRUE(grid.places[1].present);
+    EXPECT_EQ(grid.places[1].case_id, "p2");
+    EXPECT_DOUBLE_EQ(grid.places[1].height, 8);
+  }
+}
+
+// A cell table given as a grid: each place once, inside what an array holds.
+TEST(GridFile, ATableOfOddPlacesIsRefusedWithItsLine) {
+  const std::string header =
+      "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
+      "per_pixel\tfile\n";
+  const std::string a1 = "A-1\tA\t1\tdetected\t10\t10\t0\t0\t20\t0.5\t\t\ts_A-1.png\n";
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {header + a1 + a1, "line 3: a second cell at A-1"},
+      {header + "A-10000000\tA\t10000000\tdetected\t10\t10\t0\t0\t20\t0.5\t\t\tx.png\n",
+       "line 2: the place A-10000000 lies past what an array holds"},
+      {header + "ZZZZZZZ-1\tZZZZZZZ\t1\tdetected\t10\t10\t0\t0\t20\t0.5\t\t\tx.png\n",
+       "line 2: the row is not letters A to Z"},
+      {header + "ALM-1\tALM\t1\tdetected\t10\t10\t0\t0\t20\t0.5\t\t\tx.png\n",
+       "line 2: the place ALM-1 lies past what an array holds"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_grid_file(c.text).error.rfind(c.error, 0), 0u) << read_grid_file(c.text).error;
+}
+
 TEST(GridFile, WhatIsNoGridIsRefusedWithItsLine) {
   const std::string head =
       "TMA grid width: 2\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\n";
@@ -58,7 +98,11 @@ TEST(GridFile, WhatIsNoGridIsRefusedWithItsLine) {
        "line 6: more places than the grid's 2"},
       {"TMA grid width: 0\nTMA grid height: 1\n", "line 1: the grid's size is not a number from 1"},
       {"TMA grid width: 2000\nTMA grid height: 2000\nCore name\tX\tY\tWidth\tHeight\n",
-       "line 2: more places than a slide holds"},
+       "line 2: more places than an array holds (at most 1000 rows, 1000 columns and 100000 "
+       "places)"},
+      {"TMA grid width: 400\nTMA grid height: 400\nCore name\tX\tY\tWidth\tHeight\n",
+       "line 2: more places than an array holds"},
+      {"TMA grid width: 1\nTMA grid height: 4294967296\n", "line 2: the grid's size is not"},
       {"TMA grid width: 1\nTMA grid height: 1\nCore name\tWidth\n",
        "line 3: the header names no X"},
   };

@@ -12,6 +12,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   failed.reason = "the file could not be read";
   failed.caption = {"s: not cut", "a \"quoted\" line\twith a tab"};
   SlideRecord cut;
+  cut.slide = "s";
   cut.caption = {"s: 8 x 12"};
   cut.rows = 8;
   cut.columns = 12;
@@ -31,6 +32,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.detected, record.detected);
     EXPECT_EQ(back.estimated, record.estimated);
     EXPECT_EQ(back.blocks, record.blocks);
+    EXPECT_EQ(back.slide, record.slide);
   }
 }
 
@@ -66,6 +68,35 @@ TEST(SlideRecord, WhatItDoesNotWriteIsRefusedWithTheReason) {
     std::string error;
     read_slide_record(c.text, error);
     EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+// Sizes are bounded before anything is made of them, a text far larger or
+// deeper than a record is not parsed, and a record is its own slide's.
+TEST(SlideRecord, SizesDepthAndTheSlideAreChecked) {
+  const auto record_with = [](const std::string& rows, const std::string& slide) {
+    return R"({"slide": ")" + slide + R"(", "failure": "", "kind": null, "reason": "",
+               "caption": [], "rows": )" +
+           rows + R"(, "columns": 3,
+               "cells": {"detected": 1, "estimated": 0}})";
+  };
+  const struct {
+    std::string text, slide;
+    const char* error;
+  } cases[] = {
+      {record_with("2", "s"), "s", ""},
+      {record_with("2", "s"), "", ""},
+      {record_with("-1", "s"), "s", "a field missing or of another type"},
+      {record_with("100001", "s"), "s", "a field missing or of another type"},
+      {record_with("1.5", "s"), "s", "a field missing or of another type"},
+      {record_with("2", "t"), "s", "it is the record of another slide (t)"},
+      {std::string(100000, '['), "s", "larger or deeper than a record"},
+      {std::string(5u << 20, ' '), "s", "larger or deeper than a record"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    read_slide_record(c.text, error, c.slide);
+    EXPECT_EQ(error, c.error) << c.text.substr(0, 200);
   }
 }
 
