@@ -109,7 +109,7 @@ OmeDescription read_ome_description(std::string_view xml, int pages) {
 std::string channel_text(const std::vector<ScanChannel>& channels, size_t index) {
   std::string text = "channel " + std::to_string(index);
   if (index < channels.size() && !channels[index].name.empty())
-    text += " (\"" + channels[index].name + "\")";
+    text.append(" (").append(quoted_notation(channels[index].name)).append(")");
   return text;
 }
 
@@ -118,7 +118,7 @@ std::string channel_list(const std::vector<ScanChannel>& channels) {
   std::string text;
   for (size_t k = 0; k < channels.size() && k < kListed; ++k) {
     text += (k == 0 ? "" : ", ") + std::to_string(k);
-    if (!channels[k].name.empty()) text += " \"" + channels[k].name + "\"";
+    if (!channels[k].name.empty()) text.append(" ").append(quoted_notation(channels[k].name));
   }
   if (channels.size() > kListed)
     text += " and " + std::to_string(channels.size() - kListed) + " more";
@@ -150,8 +150,8 @@ size_t choose_channel(const std::vector<ScanChannel>& channels,
   for (size_t k = 0; k < channels.size() && k < 60; ++k)
     listed += (k == 0 ? "" : ", ") + channel_text(channels, k);
   if (channels.empty()) listed = "channel 0 only (it is not a multi-channel scan)";
-  failure_stop(FailureKind::bad_input,
-               "the scan has no channel \"" + *wanted + "\"; its channels are " + listed);
+  failure_stop(FailureKind::bad_input, "the scan has no channel " + quoted_notation(*wanted) +
+                                           "; its channels are " + listed);
 }
 
 }  // namespace tmacut

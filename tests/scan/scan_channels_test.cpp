@@ -132,6 +132,10 @@ TEST(ChooseChannel, ByNumberByNameOrTheFirstDnaStain) {
 
 TEST(ChannelList, NamesEveryChannelByNumberUpToThirty) {
   EXPECT_EQ(channel_list(channels_named({"DNA_1", "", "CD45"})), "0 \"DNA_1\", 1, 2 \"CD45\"");
+  // A name is quoted as every name is: no line of its own can be forged.
+  const std::string forged = "x\n\"forged.png\"\r\xC2\x85";
+  EXPECT_EQ(channel_list(channels_named({forged})), "0 \"x\\n\\\"forged.png\\\"\\r\\u{85}\"");
+  EXPECT_EQ(channel_text(channels_named({forged}), 0).find('\n'), std::string::npos);
   const std::string many = channel_list(channels_named(std::vector<std::string>(32, "x")));
   EXPECT_TRUE(many.ends_with("29 \"x\" and 2 more")) << many;
 }
