@@ -208,6 +208,30 @@ TEST(Map, SpecksMakeNoGrid) {
       << map.err;
 }
 
+// A second cut of a slide replaces its first: the cells its earlier table
+// lists go, and nothing else in the folder (another slide's cells, files
+// the table never listed).
+TEST(Map, ACutRemovesTheSlidesEarlierCellsAndNothingElse) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan = small_slide(5, 2);
+  plan.width = 2000, plan.height = 1500, plan.rows = 4, plan.cols = 5;
+  write_slide(dir.path(), "s.png", plan);
+  write_file(dir / "output" / "s_X-1.png", "not listed");
+  write_file(dir / "output" / "s_extra_A-1.png", "another slide's");
+  ASSERT_EQ(run_map_tool(dir.path(), {"--cut", "--detection", "robust"}).status, 0);
+  const std::vector<TsvCell> first = read_tsv(dir / "map" / "s_cells.tsv");
+  // The same slide cut again with another grid: four rows of its cells lost.
+  plan.rows = 2;
+  write_slide(dir.path(), "s.png", plan);
+  ASSERT_EQ(run_map_tool(dir.path(), {"--cut", "--detection", "robust"}).status, 0);
+  std::vector<std::string> expected = {"s_X-1.png", "s_extra_A-1.png"};
+  for (const TsvCell& cell : read_tsv(dir / "map" / "s_cells.tsv")) expected.push_back(cell.file);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(file_names(dir / "output"), expected);
+  EXPECT_GT(first.size(), expected.size() - 2);
+}
+
 // A named pipe where tmacut-map reads a text (a grid, a reference, an array
 // map, the skipped list, an earlier record) is never waited on: the option
 // is refused, or the record counts as unreadable.

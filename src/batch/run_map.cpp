@@ -193,7 +193,17 @@ void map_and_write(const MapOptions& options, const std::string& path,
   try {
     const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
     SlideMapOptions slide_options = slide_map_options(options, reader.get());
-    if (options.cut) slide_options.cut_folder = options.cells;
+    if (options.cut) {
+      slide_options.cut_folder = options.cells;
+      // The slide's earlier cells go first, exactly those its earlier table
+      // lists: cells renamed or no longer cut leave none behind, and no
+      // pattern can reach another slide's cells.
+      for (const std::string& file : earlier_cell_files(folder, entry.stem)) {
+        std::error_code ignored;
+        if (file.find('/') == std::string::npos)
+          fs::remove(fs::path(options.cells) / file, ignored);
+      }
+    }
     if (outside.grid) {
       slide_options.given_grid = &*outside.grid;
       slide_options.grid_name = quoted_notation(options.grid);

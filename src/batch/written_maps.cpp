@@ -55,6 +55,16 @@ std::string read_text(const std::filesystem::path& path) {
   return text;
 }
 
+std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
+                                            const std::string& stem) {
+  const TsvCells table = read_cells_tsv(read_text(folder / map_file_names(stem).tsv));
+  std::vector<std::string> files;
+  if (!table.error.empty()) return files;
+  for (const CellRecord& cell : table.cells)
+    files.push_back(stem + "_" + cell.name() + table.cell_extension);
+  return files;
+}
+
 std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                                           ReportedSlide& entry) {
   const fs::path record_path = folder / map_file_names(entry.stem).record;

@@ -29,4 +29,9 @@ std::string read_text(const std::filesystem::path& path);
 std::vector<std::string> read_written_map(const std::filesystem::path& folder,
                                           ReportedSlide& entry);
 
+// The cells' file names that the slide's earlier cell table in `folder`
+// lists ("<stem>_<cell>.png"); none without a table tmacut-map wrote.
+std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
+                                            const std::string& stem);
+
 }  // namespace tmacut

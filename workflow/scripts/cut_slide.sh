@@ -14,16 +14,20 @@ work="results/work/$stem"
 rm -rf -- "$work"
 mkdir -p -- "$work/output" "$work/map" results/cells results/map
 
-# The cells of this slide's earlier runs: "<stem>_<row letters>-<column>.png"
-# (or .ome.tif).
-# A cell name holds no "_", so no other slide's cells match.
+# The cells of this slide's earlier run: exactly the files its earlier table
+# lists (the file column; "<stem>_<name>.png" in tables written before it),
+# never a pattern, which a cell named by a grid file ("X_A-1") or another
+# slide's stem ("HE" beside "HE_X") would defeat.
 remove_earlier_cells() {
-  local pattern file rest earlier=()
-  pattern=$(printf '%s' "$stem" | sed 's/[][*?\\]/\\&/g')
-  while IFS= read -r -d '' file; do
-    rest=${file#"results/cells/$stem"_}
-    [[ $rest =~ ^[A-Z]+-[1-9][0-9]*\.(png|ome\.tif)$ ]] && earlier+=("$file")
-  done < <(find results/cells -maxdepth 1 \( -name "${pattern}_*.png" -o -name "${pattern}_*.ome.tif" \) -print0)
+  local table="results/map/${stem}_cells.tsv" header line file earlier=()
+  [ -f "$table" ] || return 0
+  IFS= read -r header < "$table" || return 0
+  [[ $header == name$'\t'row$'\t'column$'\t'* ]] || return 0
+  while IFS= read -r line; do
+    # Fields split by hand: read would merge the empty ones between tabs.
+    if [[ $header == *$'\t'file ]]; then file=${line##*$'\t'}; else file="${stem}_${line%%$'\t'*}.png"; fi
+    [[ $file != */* && $file == "${stem}_"?* ]] && earlier+=("results/cells/$file")
+  done < <(tail -n +2 -- "$table")
   # One rm for them all: hundreds of cells are hundreds of processes otherwise.
   [ ${#earlier[@]} -eq 0 ] || rm -f -- "${earlier[@]}"
 }
