@@ -142,6 +142,13 @@ TEST(Map, ASlideThatCannotBeCutIsMappedWithItsReasonAndTheRunGoesOn) {
       << map.err;
   EXPECT_NE(map.err.find("tmacut-map: cannot decode \"input/b_broken.png\""), std::string::npos)
       << map.err;
+  EXPECT_TRUE(map.err.ends_with(
+      "tmacut-map: 1 cut, 0 to check, 2 not cut; the page: \"maps/index.html\"\n"))
+      << map.err;
+  EXPECT_NE(read_file(dir / "maps" / "c_good_record.json").find("\"verdict\": \"cut\""),
+            std::string::npos);
+  EXPECT_NE(read_file(dir / "maps" / "a_blank_record.json").find("\"verdict\": \"not cut\""),
+            std::string::npos);
   const std::string svg = read_file(dir / "maps" / "a_blank_map.svg");
   EXPECT_NE(svg.find("a_blank: not cut: no "), std::string::npos);   // in plain words
   EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos);  // the slide is still shown

@@ -18,6 +18,7 @@
 #include "driver/input_listing.hpp"
 #include "export/cell_file_name.hpp"
 #include "map/slide_map.hpp"
+#include "map/slide_verdict.hpp"
 #include "pages/batch_report.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/array_map.hpp"
@@ -233,6 +234,8 @@ void map_and_write(const MapOptions& options, const std::string& path,
     entry.cells = map.cells;
     entry.cell_extension = map.cell_extension;
     entry.figures = map_caption(map);
+    for (const CheckReason reason : check_reasons(map))
+      entry.checks.emplace_back(check_reason_code(reason));
     TableScale scale{options.scale * level_scale, 0};
     if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
     write_slide_files(folder, names, map, scale, entry.stem);
@@ -353,6 +356,12 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   }
   status.clear();
   write_output_file(folder / "index.html", batch_report_html(report));
+  // One line a person reads first: how many slides need a look, and where.
+  size_t cut = 0, check = 0, not_cut = 0;
+  for (const ReportedSlide& entry : report)
+    ++(!entry.failure.empty() ? not_cut : !entry.checks.empty() ? check : cut);
+  std::fprintf(stderr, "tmacut-map: %zu cut, %zu to check, %zu not cut; the page: %s\n", cut, check,
+               not_cut, quoted_notation((folder / "index.html").string()).c_str());
   return exit_status;
 }
 

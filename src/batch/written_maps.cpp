@@ -10,6 +10,7 @@
 
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
+#include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/cell_tables.hpp"
 #include "records/map_file_names.hpp"
@@ -27,6 +28,9 @@ SlideRecord slide_record(const SlideMap& map) {
   record.caption = map_caption(map);
   record.rows = map.rows();
   record.columns = map.columns();
+  for (const CheckReason reason : check_reasons(map))
+    record.reasons.emplace_back(check_reason_code(reason));
+  record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
   if (map.grid) {
     for (const GridBlock& block : map.grid->blocks)
@@ -87,6 +91,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
   entry.reason = record.reason.empty() ? entry.failure : record.reason;
   entry.rows = record.rows;
   entry.columns = record.columns;
+  entry.checks = record.reasons;
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
   const TsvCells table = read_cells_tsv(read_text(table_path));
   if (!table.error.empty()) {

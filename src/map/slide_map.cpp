@@ -139,8 +139,9 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
   size_t present = 0;
   for (const GridPlace& place : options.reference->places) present += place.present;
   const double step = lattice_step_of(*map.found) * scale;
-  if (2 * map.fit->matched < std::min(present, map.cores_found) ||
-      (step > 0 && map.fit->residual > kPoorResidual * step))
+  map.fit_poor = 2 * map.fit->matched < std::min(present, map.cores_found) ||
+                 (step > 0 && map.fit->residual > kPoorResidual * step);
+  if (map.fit_poor)
     warnings.push_back("the fit to the reference is poor: check the names on the map");
   if (laid->off_slide > 0)
     warnings.push_back(std::to_string(laid->off_slide) +

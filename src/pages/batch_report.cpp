@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "export/cell_file_name.hpp"
+#include "pages/slide_map_svg.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/web_text.hpp"
 #include "records/cell_tables.hpp"
@@ -20,7 +21,7 @@ constexpr const char* kStyle =
     ".summary td.n{text-align:right}"
     ".status-failed{color:#b00020;font-weight:bold}.status-incomplete{color:#b35900;font-weight:"
     "bold}"
-    ".status-cut{color:#007a3d}"
+    ".status-cut{color:#007a3d}.status-check{color:#b35900;font-weight:bold}"
     ".reason{color:#b00020;font-size:1.1em}.warning{color:#b35900}"
     ".note{background:#f4f4f4;padding:.8em;max-width:50em}"
     ".array{display:grid;gap:0;margin:1em 0;position:relative;width:max-content}"
@@ -53,10 +54,11 @@ SlideCounts counts_of(const ReportedSlide& slide) {
   return counts;
 }
 
-enum class Standing { failed, incomplete, cut };
+enum class Standing { failed, check, incomplete, cut };
 
 Standing standing_of(const ReportedSlide& slide) {
   if (!slide.failure.empty()) return Standing::failed;
+  if (!slide.checks.empty()) return Standing::check;
   if (counts_of(slide).present < slide.cells.size()) return Standing::incomplete;
   return Standing::cut;
 }
@@ -79,6 +81,12 @@ std::string status_cell(const ReportedSlide& slide) {
       return "<td class=\"status-incomplete\">cells missing: " +
              std::to_string(slide.cells.size() - counts.present) + " of " +
              std::to_string(slide.cells.size()) + "</td>";
+    case Standing::check: {
+      std::string words;
+      for (const std::string& code : slide.checks)
+        words += (words.empty() ? "" : "; ") + check_reason_words(code);
+      return "<td class=\"status-check\">check: " + xml_escaped(words) + "</td>";
+    }
     case Standing::cut:
       break;
   }

@@ -230,7 +230,38 @@ std::vector<std::string> map_caption(const SlideMap& map) {
   if (!map.source.empty()) lines.push_back(map.source);
   if (map.width > 0) lines.push_back(map.background.description());
   if (!map.warning.empty()) lines.push_back("warning: " + map.warning);
+  if (map.processed()) {
+    const std::vector<CheckReason> reasons = check_reasons(map);
+    std::string verdict = reasons.empty() ? "verdict: cut" : "verdict: check the map: ";
+    for (size_t k = 0; k < reasons.size(); ++k)
+      verdict += (k == 0 ? "" : "; ") + check_reason_words(check_reason_code(reasons[k]));
+    lines.push_back(verdict);
+  }
   return lines;
+}
+
+std::string check_reason_words(std::string_view code) {
+  const std::optional<CheckReason> reason = check_reason_of_code(code);
+  if (!reason) return std::string(code);
+  switch (*reason) {
+    case CheckReason::many_estimated:
+      return "more than half of the places are estimated";
+    case CheckReason::overlapping_cells:
+      return "two cells overlap by more than half (one piece of tissue under two names)";
+    case CheckReason::thin_rows:
+      return "a row or column holds one or two cores amid full ones (a smudge or the glass's "
+             "edge?)";
+    case CheckReason::cores_off_grid:
+      return "many cores found lie on no place of the grid (see the warning)";
+    case CheckReason::reference_poor:
+      return "the reference's grid fits the cores poorly";
+    case CheckReason::grid_not_this_slide:
+      return "many places of the grid that hold a core hold no tissue here: is the grid this "
+             "slide's?";
+    case CheckReason::tiny_grid:
+      return "the grid is far smaller than the tissue found";
+  }
+  return std::string(code);
 }
 
 }  // namespace tmacut

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "map/slide_map.hpp"
+#include "map/slide_verdict.hpp"
 
 namespace tmacut {
 
@@ -16,5 +17,9 @@ std::string slide_map_svg(const SlideMap& map);
 // threshold, region count, core size limit and spacing ratio; or the reason
 // the slide was not cut and what was found.
 std::vector<std::string> map_caption(const SlideMap& map);
+
+// A reason to look at a slide's map, in the words the caption and the page
+// show; a code this version does not know is shown as it is.
+std::string check_reason_words(std::string_view code);
 
 }  // namespace tmacut

@@ -60,6 +60,8 @@ std::string slide_record_json(const SlideRecord& record) {
   json["rows"] = record.rows;
   json["columns"] = record.columns;
   json["cells"] = {{"detected", record.detected}, {"estimated", record.estimated}};
+  json["verdict"] = record.verdict;
+  json["reasons"] = record.reasons;
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
     json["blocks"].push_back({{"first_row", block.first_row},
@@ -104,6 +106,15 @@ SlideRecord read_slide_record(const std::string& text, std::string& error,
       record.slide = json.at("slide").get<std::string>();
       if (!slide.empty() && record.slide != slide) {
         error = "it is the record of another slide (" + record.slide + ")";
+        return record;
+      }
+    }
+    if (json.contains("verdict")) {
+      record.verdict = json.at("verdict").get<std::string>();
+      record.reasons = json.at("reasons").get<std::vector<std::string>>();
+      if (!record.verdict.empty() && record.verdict != "cut" && record.verdict != "check" &&
+          record.verdict != "not cut") {
+        error = "an unknown verdict";
         return record;
       }
     }

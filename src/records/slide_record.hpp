@@ -32,6 +32,10 @@ struct SlideRecord {
   uint32_t rows = 0, columns = 0;
   size_t detected = 0, estimated = 0;
   std::vector<BlockRecord> blocks;  // none where the grid is not a lattice's
+  // "cut", "check" (with the reasons' codes) or "not cut"; empty in records
+  // written before slides had verdicts.
+  std::string verdict;
+  std::vector<std::string> reasons;
 };
 
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).

@@ -35,5 +35,8 @@ rule index:
         "../envs/tmacut.yaml"
     shell:
         # Exit status 1 only says that some slide could not be cut; the page lists it.
-        "{params.tmacut_map:q} --index-only -o results/map --cells results/cells "
-        "--skipped {input.skipped:q} -- {params.slides:q} > {log:q} 2>&1 || test $? -eq 1"
+        # The last line of the log is the batch's summary ("18 cut, 2 to check, 0 not
+        # cut; the page: ..."), shown with the workflow's own output.
+        "{{ {params.tmacut_map:q} --index-only -o results/map --cells results/cells "
+        "--skipped {input.skipped:q} -- {params.slides:q} > {log:q} 2>&1 || test $? -eq 1; }} "
+        "&& tail -n 1 {log:q}"

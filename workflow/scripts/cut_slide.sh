@@ -14,29 +14,31 @@ work="results/work/$stem"
 rm -rf -- "$work"
 mkdir -p -- "$work/output" "$work/map" results/cells results/map
 
-# The cells of this slide's earlier run: exactly the files its earlier table
-# lists (the file column; "<stem>_<name>.png" in tables written before it),
-# never a pattern, which a cell named by a grid file ("X_A-1") or another
-# slide's stem ("HE" beside "HE_X") would defeat.
+# The cells of this slide's earlier run: exactly the files it listed in
+# results/logs/<stem>_cells.list (Snakemake removes the slide's earlier table
+# before the job runs), never a pattern, which a cell named by a grid file
+# ("X_A-1") or another slide's stem ("HE" beside "HE_X") would defeat.
+list="results/logs/${stem}_cells.list"
 remove_earlier_cells() {
-  local table="results/map/${stem}_cells.tsv" header line file earlier=()
-  [ -f "$table" ] || return 0
-  IFS= read -r header < "$table" || return 0
-  [[ $header == name$'\t'row$'\t'column$'\t'* ]] || return 0
-  while IFS= read -r line; do
-    # Fields split by hand: read would merge the empty ones between tabs.
-    if [[ $header == *$'\t'file ]]; then file=${line##*$'\t'}; else file="${stem}_${line%%$'\t'*}.png"; fi
+  local file earlier=()
+  [ -f "$list" ] || return 0
+  while IFS= read -r file; do
     [[ $file != */* && $file == "${stem}_"?* ]] && earlier+=("results/cells/$file")
-  done < <(tail -n +2 -- "$table")
+  done < "$list"
   # One rm for them all: hundreds of cells are hundreds of processes otherwise.
   [ ${#earlier[@]} -eq 0 ] || rm -f -- "${earlier[@]}"
+  rm -f -- "$list"
 }
 remove_earlier_cells
 
 # The user's own file, so that every report names it: its name less its
 # extension is the stem, as the workflow found it.
-"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" "$@" -- "$slide"
-echo "tmacut-map exit status: $?"
+# Its last line, the run's summary, names the work folder's page: left out.
+"$tmacut_map" -o "$work/map" --cut --cells "$work/output" --background "$background" "$@" -- "$slide" \
+  2> "$work/stderr"
+status=$?
+grep -v '^tmacut-map: [0-9]* cut, [0-9]* to check, [0-9]* not cut; the page: ' "$work/stderr" >&2
+echo "tmacut-map exit status: $status"
 # Cells written before a failure are kept, as tmacut keeps them.
 find "$work/output" -maxdepth 1 \( -name '*.png' -o -name '*.ome.tif' \) -exec mv -f -t results/cells/ -- {} +
 for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_record.json"; do
@@ -45,6 +47,10 @@ done
 for file in "${stem}.qptma" "${stem}_sheet.png"; do
   if [ -f "$work/map/$file" ]; then mv -f -- "$work/map/$file" "results/map/$file"; else rm -f -- "results/map/$file"; fi
 done
+# The cells this run wrote, for the next run to remove: the table's file
+# column (its last), from the second line on.
+mkdir -p results/logs
+tail -n +2 -- "results/map/${stem}_cells.tsv" | sed 's/.*\t//' > "$list" || exit 1
 rm -rf -- "$work"
 # The slide's failure is recorded above and on the batch page; the job
 # itself succeeds unless the maps could not be made at all.

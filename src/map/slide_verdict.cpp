@@ -1,0 +1,166 @@
+#include "map/slide_verdict.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace tmacut {
+
+namespace {
+
+constexpr std::array<std::pair<CheckReason, std::string_view>, 7> kCodes = {{
+    {CheckReason::many_estimated, "many_estimated"},
+    {CheckReason::overlapping_cells, "overlapping_cells"},
+    {CheckReason::thin_rows, "thin_rows"},
+    {CheckReason::cores_off_grid, "cores_off_grid"},
+    {CheckReason::reference_poor, "reference_poor"},
+    {CheckReason::grid_not_this_slide, "grid_not_this_slide"},
+    {CheckReason::tiny_grid, "tiny_grid"},
+}};
+
+// More than this share of the places estimated asks for a look. A quarter
+// flags arrays that are sparse by their plan (ABC_104: 83 of 195 places
+// empty, every core named right); a grid gone astray estimates more places
+// than it finds cores.
+constexpr double kManyEstimated = 0.5;
+// Two squares sharing more than this share of one's area hold one piece of
+// tissue under two names.
+constexpr double kOverlapShare = 0.5;
+// A line of at most this many cores, where the typical line holds at least
+// kFullLine, is thin.
+constexpr size_t kThinLine = 2, kFullLine = 6;
+// A core that fits no place is a piece of a placed core when it lies within
+// this share of a cell's side of that cell's centre (the pieces of the
+// labelled slides' torn cores lie up to 0.76 sides away, their debris 1.3
+// sides and more); more than kOffGridShare of the cores found clear of every
+// cell ask for a look (the labelled slides' debris and smudges: at most 2 %).
+constexpr double kPieceReach = 0.85;
+constexpr double kOffGridShare = 0.05;
+// A given grid's place that holds a core but whose circle holds less than
+// kBarePlace tissue is bare; more than kBareShare of them bare: another
+// slide's grid.
+constexpr double kBarePlace = 0.25, kBareShare = 1.0 / 3;
+// A grid of fewer places than this amid this many times more tissue patches
+// is far smaller than the tissue.
+constexpr size_t kTinyGrid = 4, kTinyGridPatches = 10;
+
+// Whether any two cells' squares overlap by more than kOverlapShare of the
+// smaller one: squares swept left to right.
+bool cells_overlap(const std::vector<CellRecord>& cells) {
+  std::vector<const CellRecord*> by_left;
+  for (const CellRecord& cell : cells) by_left.push_back(&cell);
+  std::sort(by_left.begin(), by_left.end(), [](const CellRecord* a, const CellRecord* b) {
+    return a->left != b->left ? a->left < b->left : a->top < b->top;
+  });
+  for (size_t i = 0; i < by_left.size(); ++i) {
+    const CellRecord& a = *by_left[i];
+    for (size_t j = i + 1; j < by_left.size() && by_left[j]->left < a.left + a.side; ++j) {
+      const CellRecord& b = *by_left[j];
+      const int64_t width = std::min(a.left + a.side, b.left + b.side) - b.left;
+      const int64_t height = std::min(a.top + a.side, b.top + b.side) - std::max(a.top, b.top);
+      if (width <= 0 || height <= 0) continue;
+      const double smaller = static_cast<double>(std::min(a.side, b.side));
+      if (static_cast<double>(width) * static_cast<double>(height) >
+          kOverlapShare * smaller * smaller)
+        return true;
+    }
+  }
+  return false;
+}
+
+// Whether a row or column of a found grid holds one or two detected cores
+// where its lines typically hold six or more.
+bool has_thin_line(const SlideMap& map) {
+  std::map<uint32_t, size_t> in_row, in_column;
+  for (const CellRecord& cell : map.cells) {
+    if (cell.estimated) continue;
+    ++in_row[cell.row], ++in_column[cell.column];
+  }
+  for (const std::map<uint32_t, size_t>* lines : {&in_row, &in_column}) {
+    std::vector<size_t> counts;
+    for (const auto& [line, count] : *lines) counts.push_back(count);
+    if (counts.size() < 3) continue;
+    std::nth_element(counts.begin(), counts.begin() + static_cast<ptrdiff_t>(counts.size() / 2),
+                     counts.end());
+    if (counts[counts.size() / 2] < kFullLine) continue;
+    for (const auto& [line, count] : *lines)
+      if (count <= kThinLine) return true;
+  }
+  return false;
+}
+
+// Whether more than kOffGridShare of the cores found lie on no place and
+// clear of every cell: not pieces of a placed core beside it (a torn core
+// is found twice), but tissue the grid does not name.
+bool cores_off_grid(const SlideMap& map) {
+  if (!map.found) return false;
+  std::vector<Point> unplaced;
+  if (map.grid) unplaced = map.grid->unplaced;
+  if (map.fit)
+    for (const size_t core : map.fit->unplaced_cores)
+      unplaced.push_back(map.found->cores.centres[core]);
+  const int64_t divisor = map.found->frame.divisor;
+  size_t clear = 0;
+  for (const Point& core : unplaced) {
+    const int64_t x = core.x * divisor, y = core.y * divisor;
+    clear += std::none_of(map.cells.begin(), map.cells.end(), [&](const CellRecord& c) {
+      return std::hypot(static_cast<double>(c.centre_x - x), static_cast<double>(c.centre_y - y)) <
+             kPieceReach * c.side;
+    });
+  }
+  return static_cast<double>(clear) >
+         kOffGridShare * static_cast<double>(map.found->cores.centres.size());
+}
+
+}  // namespace
+
+std::string_view check_reason_code(CheckReason reason) {
+  for (const auto& [r, code] : kCodes)
+    if (r == reason) return code;
+  return "";
+}
+
+std::optional<CheckReason> check_reason_of_code(std::string_view code) {
+  for (const auto& [reason, c] : kCodes)
+    if (c == code) return reason;
+  return std::nullopt;
+}
+
+std::vector<CheckReason> check_reasons(const SlideMap& map) {
+  std::vector<CheckReason> reasons;
+  if (!map.processed() || map.cells.empty()) return reasons;
+  const size_t estimated = static_cast<size_t>(std::count_if(
+      map.cells.begin(), map.cells.end(), [](const CellRecord& cell) { return cell.estimated; }));
+  const bool given = map.given_rows > 0 && !map.fit;
+  if (!given &&
+      static_cast<double>(estimated) > kManyEstimated * static_cast<double>(map.cells.size()))
+    reasons.push_back(CheckReason::many_estimated);
+  if (cells_overlap(map.cells)) reasons.push_back(CheckReason::overlapping_cells);
+  // A lattice's loose edge lines are trimmed as it is walked: only the
+  // specified walk's rows and columns are looked at for thin ones.
+  if (map.grid && map.grid->blocks.empty() && has_thin_line(map))
+    reasons.push_back(CheckReason::thin_rows);
+  if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
+  if (map.fit_poor) reasons.push_back(CheckReason::reference_poor);
+  if (given) {
+    // The places the grid says hold a core, and those of them whose circle
+    // holds little tissue: few on the slide the grid was drawn on (158867's
+    // own grid: 3 %), most on another slide (its grid on ABC_098: 60 %).
+    size_t present = 0, bare = 0;
+    for (const CellRecord& cell : map.cells) {
+      if (cell.estimated) continue;
+      ++present;
+      bare += cell.tissue < kBarePlace;
+    }
+    if (present > 0 && static_cast<double>(bare) > kBareShare * static_cast<double>(present))
+      reasons.push_back(CheckReason::grid_not_this_slide);
+  }
+  if (map.cells.size() < kTinyGrid &&
+      map.sketch.regions.size() >= kTinyGridPatches * map.cells.size())
+    reasons.push_back(CheckReason::tiny_grid);
+  return reasons;
+}
+
+}  // namespace tmacut

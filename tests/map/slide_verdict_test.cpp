@@ -1,0 +1,109 @@
+#include "map/slide_verdict.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tmacut {
+namespace {
+
+// A found grid of rows x columns cells 100 pixels apart, side 80, every one
+// detected; the cases change what they need.
+SlideMap found_grid(uint32_t rows, uint32_t columns) {
+  SlideMap map;
+  map.found = CoreDetection{};
+  map.found->frame = {2000, 2000, 1};
+  map.grid = GridLayout{};
+  map.grid->blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) {
+      CellRecord cell;
+      cell.row = r, cell.column = c;
+      cell.centre_x = 100 + 100 * c, cell.centre_y = 100 + 100 * r;
+      cell.left = cell.centre_x - 40, cell.top = cell.centre_y - 40, cell.side = 80;
+      cell.tissue = 0.8;
+      map.cells.push_back(cell);
+      map.found->cores.centres.push_back(
+          {static_cast<uint32_t>(cell.centre_x), static_cast<uint32_t>(cell.centre_y)});
+    }
+  }
+  return map;
+}
+
+std::vector<std::string> codes(const SlideMap& map) {
+  std::vector<std::string> out;
+  for (const CheckReason reason : check_reasons(map)) out.emplace_back(check_reason_code(reason));
+  return out;
+}
+
+TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
+  const struct {
+    const char* what;
+    void (*change)(SlideMap&);
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {"a clean grid", [](SlideMap&) {}, {}},
+      {"not cut", [](SlideMap& m) { m.failure = "Sorry"; }, {}},
+      {"half the places and one more estimated",
+       [](SlideMap& m) {
+         for (size_t k = 0; k <= m.cells.size() / 2; ++k) m.cells[k].estimated = true;
+       },
+       {"many_estimated"}},
+      {"two cells on one piece of tissue",
+       [](SlideMap& m) { m.cells[1].left = m.cells[0].left + 30, m.cells[1].top = m.cells[0].top; },
+       {"overlapping_cells"}},
+      {"the walk's row of one core",
+       [](SlideMap& m) {
+         m.grid->blocks.clear();
+         for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
+       },
+       {"thin_rows"}},
+      {"a lattice keeps its sparse edge rows",
+       [](SlideMap& m) {
+         for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
+       },
+       {}},
+      {"pieces of torn cores beside their cells",
+       [](SlideMap& m) {
+         for (int k = 0; k < 10; ++k) m.grid->unplaced.push_back({130, 130});
+       },
+       {}},
+      {"cores far from every cell",
+       [](SlideMap& m) {
+         for (int k = 0; k < 5; ++k) m.grid->unplaced.push_back({1500, 1500});
+       },
+       {"cores_off_grid"}},
+      {"a reference fitted poorly", [](SlideMap& m) { m.fit_poor = true; }, {"reference_poor"}},
+      {"another slide's grid",
+       [](SlideMap& m) {
+         m.grid.reset();
+         m.given_rows = 8, m.given_columns = 10;
+         for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
+       },
+       {"grid_not_this_slide"}},
+      {"a grid of two cells amid tissue",
+       [](SlideMap& m) {
+         m.cells.resize(2);
+         m.sketch.regions.resize(40);
+       },
+       {"tiny_grid"}},
+  };
+  for (const auto& c : cases) {
+    SlideMap map = found_grid(8, 10);
+    c.change(map);
+    EXPECT_EQ(codes(map), c.reasons) << c.what;
+  }
+}
+
+TEST(SlideVerdict, CodesReadBackAndUnknownOnesAreNone) {
+  for (const CheckReason reason :
+       {CheckReason::many_estimated, CheckReason::overlapping_cells, CheckReason::thin_rows,
+        CheckReason::cores_off_grid, CheckReason::reference_poor, CheckReason::grid_not_this_slide,
+        CheckReason::tiny_grid})
+    EXPECT_EQ(check_reason_of_code(check_reason_code(reason)), reason);
+  EXPECT_FALSE(check_reason_of_code("mirrored_twice"));
+}
+
+}  // namespace
+}  // namespace tmacut
