@@ -27,6 +27,10 @@ constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4, 
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// A stream of more blocks than kFewBlocks, fewer than kLeastBlockBytes of
+// output a block, is left to libspng (ISA-L is slow on it).
+constexpr uint64_t kFewBlocks = 1024, kLeastBlockBytes = 16;
+
 uint32_t reversed(uint32_t code, int length) {
   uint32_t out = 0;
   for (int k = 0; k < length; ++k, code >>= 1) out = out << 1 | (code & 1);
@@ -60,6 +64,24 @@ void build_code(const uint8_t* lengths, size_t count, DeflateRules::Code& code) 
     for (uint32_t at = reversed(canonical, len); at < (1u << kFast); at += 1u << len)
       code.fast[at] = static_cast<uint16_t>(s << 4 | static_cast<uint32_t>(len));
   }
+}
+
+// The fixed literal/length and distance codes of block type 1.
+struct FixedCodes {
+  DeflateRules::Code literals, distances;
+};
+
+FixedCodes fixed_codes() {
+  FixedCodes fixed;
+  uint8_t lengths[288];
+  std::fill(lengths, lengths + 144, uint8_t{8});
+  std::fill(lengths + 144, lengths + 256, uint8_t{9});
+  std::fill(lengths + 256, lengths + 280, uint8_t{7});
+  std::fill(lengths + 280, lengths + 288, uint8_t{8});
+  build_code(lengths, 288, fixed.literals);
+  std::fill(lengths, lengths + 30, uint8_t{5});
+  build_code(lengths, 30, fixed.distances);
+  return fixed;
 }
 
 }  // namespace
@@ -187,6 +209,7 @@ bool DeflateRules::walk(bool at_end) {
 }
 
 bool DeflateRules::read_block_header() {
+  if (++blocks_ > kFewBlocks && output_ < kLeastBlockBytes * blocks_) return false;
   final_block_ = take(1) == 1;
   const uint32_t type = take(2);
   if (type == 0) {
@@ -199,18 +222,17 @@ bool DeflateRules::read_block_header() {
     return true;
   }
   if (type == 1) {
-    uint8_t lengths[288];
-    std::fill(lengths, lengths + 144, uint8_t{8});
-    std::fill(lengths + 144, lengths + 256, uint8_t{9});
-    std::fill(lengths + 256, lengths + 280, uint8_t{7});
-    std::fill(lengths + 280, lengths + 288, uint8_t{8});
-    build_code(lengths, 288, literals_);
-    std::fill(lengths, lengths + 30, uint8_t{5});
-    build_code(lengths, 30, distances_);
+    // Built once: a stream of a tiny fixed block per byte would otherwise
+    // build them a million times.
+    static const FixedCodes fixed = fixed_codes();
+    literal_code_ = &fixed.literals;
+    distance_code_ = &fixed.distances;
     step_ = Step::coded;
     return true;
   }
   if (type == 2 && read_dynamic_codes()) {
+    literal_code_ = &literals_;
+    distance_code_ = &distances_;
     step_ = Step::coded;
     return true;
   }
@@ -272,7 +294,7 @@ bool DeflateRules::walk_stored(bool at_end) {
 
 bool DeflateRules::walk_coded(bool at_end) {
   while (at_end || byte_ + kSymbolBytes <= buffer_.size()) {
-    const int symbol = decode(literals_);
+    const int symbol = decode(*literal_code_);
     if (symbol < 0 || overrun_) return false;
     if (symbol < 256) {
       ++output_;
@@ -284,7 +306,7 @@ bool DeflateRules::walk_coded(bool at_end) {
     }
     if (symbol > 285) return false;
     const uint32_t length = kLengthBase[symbol - 257] + take(kLengthExtra[symbol - 257]);
-    const int distance_symbol = decode(distances_);
+    const int distance_symbol = decode(*distance_code_);
     if (distance_symbol < 0 || distance_symbol > 29) return false;
     const uint32_t distance =
         kDistanceBase[distance_symbol] + take(kDistanceExtra[distance_symbol]);

@@ -15,11 +15,17 @@ namespace tmacut {
 // output, so it costs a fraction of inflating.
 //
 // It is conservative: a stream it passes is one zlib inflates to what ISA-L
-// gives; a stream it fails goes to libspng, which says what is wrong.
+// gives; a stream it fails goes to libspng, which says what is wrong. It also
+// fails a stream of far more blocks than any encoder makes for its output
+// (past 1024 blocks, fewer than 16 bytes a block): ISA-L sets up each block
+// at a cost that a block a byte makes 35 times libspng's; libspng inflates it.
 class DeflateRules {
  public:
   // `window_bits`: the window the zlib header declares (8 to 15).
   explicit DeflateRules(int window_bits);
+  // The current block's codes point into the object itself.
+  DeflateRules(const DeflateRules&) = delete;
+  DeflateRules& operator=(const DeflateRules&) = delete;
 
   // The next bytes of the stream; false once the stream has broken a rule.
   bool feed(const uint8_t* data, size_t size);
@@ -62,8 +68,13 @@ class DeflateRules {
   bool final_block_ = false;
   uint32_t stored_left_ = 0;
   uint64_t output_ = 0;
+  uint64_t blocks_ = 0;
   uint64_t window_;
-  Code literals_, distances_;
+  Code literals_, distances_;  // a dynamic block's codes
+  // The codes the current block decodes with: a dynamic block's own, or the
+  // fixed codes, built once for every stream.
+  const Code* literal_code_ = &literals_;
+  const Code* distance_code_ = &distances_;
 };
 
 // Whether lengths make a code zlib accepts for literals and lengths

@@ -79,6 +79,31 @@ INSTANTIATE_TEST_SUITE_P(Streams, DeflateRulesPasses,
                            return name;
                          });
 
+// A stream of a tiny block per byte is valid, but ISA-L inflates it slowly:
+// it is left to libspng once its blocks are many and small. A stream flushed
+// every 64 bytes, or of a few tiny blocks, is walked as usual.
+TEST(DeflateRules, ManyTinyBlocksAreLeftToLibspng) {
+  const std::string raw = sample(200000);
+  const auto flushed_every = [&](size_t every, size_t size) {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_FIXED);
+    std::string out(size * 4 + 1024, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (size_t at = 0; at < size; at += every) {
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data() + at));
+      stream.avail_in = static_cast<uInt>(std::min(every, size - at));
+      deflate(&stream, at + every >= size ? Z_FINISH : Z_BLOCK);
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  };
+  EXPECT_FALSE(keeps_rules(flushed_every(1, 20000), 4093));
+  EXPECT_TRUE(keeps_rules(flushed_every(1, 1000), 4093));
+  EXPECT_TRUE(keeps_rules(flushed_every(64, 200000), 4093));
+}
+
 // What zlib refuses, or may refuse, fails.
 TEST(DeflateRules, FailsWhatZlibRefuses) {
   const std::string raw = sample(5000);
