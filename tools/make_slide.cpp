@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     else if (arg == "--bend")
       plan.bend = std::strtod(value(), nullptr);
     else if (arg == "--empty-column")
-      plan.empty_columns.push_back(
-          static_cast<uint32_t>(std::strtoul(value(), nullptr, 10) - 1));
+      plan.empty_columns.push_back(static_cast<uint32_t>(std::strtoul(value(), nullptr, 10) - 1));
     else if (arg == "--section")
       plan.section = std::strtoull(value(), nullptr, 10);
     else if (arg == "--turn")

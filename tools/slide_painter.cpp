@@ -124,9 +124,9 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       const double block = block_of(c);
       double gx =
           (c + block - (spans - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch;
-      double gy =
-          (r - (plan.rows - 1) / 2.0) * pitch + random.between(-1, 1) * plan.jitter * pitch +
-          (blocks > 1 ? (block - (blocks - 1) / 2.0) * plan.block_shift * pitch : 0.0);
+      double gy = (r - (plan.rows - 1) / 2.0) * pitch +
+                  random.between(-1, 1) * plan.jitter * pitch +
+                  (blocks > 1 ? (block - (blocks - 1) / 2.0) * plan.block_shift * pitch : 0.0);
       if (plan.shear != 0 || plan.bend != 0) {
         // Across the array from -1 to 1, for the bow of rows and columns.
         const double across = plan.cols > 1 ? 2.0 * c / (plan.cols - 1) - 1 : 0;

@@ -37,7 +37,7 @@ struct SlideMap {
   std::string grid_source;
   uint32_t given_rows = 0, given_columns = 0;
   std::optional<ReferenceFit> fit;
-  bool fit_poor = false;  // the reference's grid fits the cores poorly
+  bool fit_poor = false;                // the reference's grid fits the cores poorly
   size_t cores_found = 0;               // with a reference: found on the slide
   size_t places_unplaced = 0;           // with a grid file: places without bounds, not cut
   std::string reason;                   // why it was not cut, when not for detection's reasons
