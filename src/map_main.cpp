@@ -114,8 +114,10 @@ int main(int argc, char** argv) {
       std::puts("tmacut-map " TMACUT_VERSION);
       return 0;
     case tmacut::MapArguments::Action::refuse:
+      // The line that says what is wrong stays in sight: the options are one
+      // command away, not fifty lines below it.
       std::fprintf(stderr, "tmacut-map: %s\n%s", parsed.message.c_str(),
-                   parsed.show_usage ? kUsage : "");
+                   parsed.show_usage ? "tmacut-map --help lists the options\n" : "");
       return 2;
     case tmacut::MapArguments::Action::run:
       break;

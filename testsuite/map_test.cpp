@@ -515,8 +515,22 @@ TEST(Map, HelpAndWrongArguments) {
   EXPECT_EQ(help.out.find("usage: tmacut-map"), 0u);
   const MapRun wrong = run_map_tool(dir.path(), {"--colour"});
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.err.find("unknown option \"--colour\""), std::string::npos);
+  EXPECT_EQ(wrong.err, "tmacut-map: unknown option \"--colour\"; tmacut-map --help lists them\n");
+  // A value misspelt: its line, and where the options are, not fifty lines of them.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--cell-format", "tiff"}, {"--cells"}}) {
+    const MapRun misspelt = run_map_tool(dir.path(), arguments);
+    EXPECT_EQ(misspelt.status, 2);
+    EXPECT_TRUE(misspelt.err.ends_with("\ntmacut-map --help lists the options\n")) << misspelt.err;
+    EXPECT_EQ(std::count(misspelt.err.begin(), misspelt.err.end(), '\n'), 2) << misspelt.err;
+  }
   EXPECT_FALSE(fs::exists(dir / "map"));
+  // Without input/, nothing is made: the run says where it looked.
+  const MapRun empty = run_map_tool(dir.path(), {});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_NE(empty.err.find("there is no ./input here"), std::string::npos) << empty.err;
+  EXPECT_FALSE(fs::exists(dir / "map"));
+  EXPECT_FALSE(fs::exists(dir / "output"));
 }
 
 }  // namespace

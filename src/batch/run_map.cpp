@@ -287,6 +287,15 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   int exit_status = 0;
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
   if (slides.empty() && options.skipped.empty()) {
+    std::error_code ignored;
+    // Without input/ there is nothing to map, and nothing is made.
+    if (options.slides.empty() && !options.index_only && !fs::is_directory("input", ignored)) {
+      std::fputs(
+          "tmacut-map: no slides: there is no ./input here (run it in the folder that "
+          "holds input/, or name slides on the command line); nothing was made\n",
+          stderr);
+      return exit_status;
+    }
     std::fputs(options.slides.empty()
                    ? "tmacut-map: no slides: ./input holds no .png file (name slides on the "
                      "command line to map others); the page lists none\n"
