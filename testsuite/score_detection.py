@@ -20,18 +20,13 @@ usage: score_detection.py TMACUT_MAP LABELLED_DIR WORK_DIR [bounds] [--skip-miss
                           [-- OPTIONS]
 """
 import argparse
-import csv
 import json
 import math
 import os
-import subprocess
 import sys
-import time
 
+from labelled_slides import map_slide, ratio
 
-def read_cells(path):
-    with open(path, newline="", encoding="utf-8") as f:
-        return list(csv.DictReader(f, delimiter="\t"))
 
 
 def score_slide(cells, labels):
@@ -53,9 +48,6 @@ def score_slide(cells, labels):
     return {"labels": len(labels), "detected": len(detected), "cells": len(cells),
             "found": found, "on_core": on_core, "inside": inside, "double": double}
 
-
-def ratio(part, whole):
-    return part / whole if whole else 1.0
 
 
 def main():
@@ -90,14 +82,8 @@ def main():
     for name in names:
         with open(os.path.join(args.labelled, name + ".cores.json"), encoding="utf-8") as f:
             labels = json.load(f)
-        started = time.monotonic()
-        run = subprocess.run([args.tmacut_map, "-o", args.work, *extra, "--",
-                              os.path.join(args.labelled, name + ".png")],
-                             capture_output=True, text=True)
-        seconds = time.monotonic() - started
-        table = os.path.join(args.work, name + "_cells.tsv")
-        cells = read_cells(table) if run.returncode == 0 and os.path.exists(table) else []
-        if run.returncode != 0:
+        cells, cut, seconds = map_slide(args.tmacut_map, args.labelled, args.work, name, extra)
+        if not cut:
             not_cut.append(name)
         s = score_slide(cells, labels)
         for key in s:
@@ -106,7 +92,7 @@ def main():
         print(f"{name:<18} {s['labels']:>6} {s['cells']:>6} "
               f"{ratio(s['found'], s['labels']):>6.3f} {ratio(s['on_core'], s['detected']):>7.3f} "
               f"{ratio(s['inside'], s['labels']):>6.3f} {s['double']:>6} {seconds:>7.2f}"
-              + ("  not cut" if run.returncode != 0 else ""))
+              + ("  not cut" if not cut else ""))
     found = ratio(total["found"], total["labels"])
     on_core = ratio(total["on_core"], total["detected"])
     inside = ratio(total["inside"], total["labels"])

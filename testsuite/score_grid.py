@@ -35,18 +35,14 @@ usage: score_grid.py TMACUT_MAP LABELLED_DIR WORK_DIR [bounds] [--skip-missing]
 """
 import argparse
 import collections
-import csv
 import json
 import math
 import os
 import subprocess
 import sys
-import time
 
+from labelled_slides import map_slide, ratio
 
-def read_cells(path):
-    with open(path, newline="", encoding="utf-8") as f:
-        return list(csv.DictReader(f, delimiter="\t"))
 
 
 def row_index(letters):
@@ -133,9 +129,6 @@ def score_slide(cells, truth):
             "merged": merged, "off": off, "twin": twin, "on_core": on_core, "found": found}
 
 
-def ratio(part, whole):
-    return part / whole if whole else 1.0
-
 
 def main():
     argv = sys.argv[1:]
@@ -183,14 +176,8 @@ def main():
     for name in names:
         with open(os.path.join(args.labelled, name + ".grid.json"), encoding="utf-8") as f:
             truth = json.load(f)
-        started = time.monotonic()
-        run = subprocess.run([args.tmacut_map, "-o", args.work, *extra, "--",
-                              os.path.join(args.labelled, name + ".png")],
-                             capture_output=True, text=True)
-        seconds = time.monotonic() - started
-        table = os.path.join(args.work, name + "_cells.tsv")
-        cells = read_cells(table) if run.returncode == 0 and os.path.exists(table) else []
-        if run.returncode != 0:
+        cells, cut, seconds = map_slide(args.tmacut_map, args.labelled, args.work, name, extra)
+        if not cut:
             not_cut.append(name)
         s = score_slide(cells, truth)
         for key in keys:
@@ -199,7 +186,7 @@ def main():
         print(f"{name:<18} {s['labels']:>5} {s['cells']:>5} {ratio(s['named'], s['placed']):>6.3f} "
               f"{s['clash']:>5} {s['split']:>5} {s['merged']:>6} {s['off']:>4} {s['twin']:>4} "
               f"{ratio(s['on_core'], s['detected']):>7.3f} {ratio(s['found'], s['labels']):>6.3f} "
-              f"{seconds:>7.2f}" + ("  not cut" if run.returncode != 0 else ""))
+              f"{seconds:>7.2f}" + ("  not cut" if not cut else ""))
     named = ratio(total["named"], total["placed"])
     on_core = ratio(total["on_core"], total["detected"])
     found = ratio(total["found"], total["labels"])
