@@ -351,6 +351,8 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
     }
     const long r = static_cast<long>(std::round(e->row)),
                c = static_cast<long>(std::round(e->column));
+    // Copied first: the core they came from may be the one displaced below.
+    const Steps inherited = *e->steps;
     // Two cores on one place (a core broken in two, debris beside a core):
     // the one nearer the place keeps it.
     if (auto it = walk.core_at.find({r, c}); it != walk.core_at.end()) {
@@ -358,7 +360,7 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
       placed[it->second].reset();
       walk.core_at.erase(it);
     }
-    place(j, r, c, *e->steps, e->misfit);
+    place(j, r, c, inherited, e->misfit);
     push_neighbours(j);
   }
   trim_edges(walk, placed, parameters.edge_fit);
