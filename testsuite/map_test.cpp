@@ -447,6 +447,14 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const MapRun bad = run_map_tool(dir.path(), {"--array-map", "absent.csv"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("the array map \"absent.csv\""), std::string::npos) << bad.err;
+
+  // The 72-dpi placeholder most tools write (2835 pixels a metre: 352.7 um a
+  // pixel) is no scanner's resolution: the pixel size is unknown, not 352.7.
+  const std::string placeholder("\0\0\x0b\x13\0\0\x0b\x13\x01", 9);
+  write_file(dir / "input" / "s.png",
+             with_chunk_after_header(png_of_image(painted.image), png_chunk("pHYs", placeholder)));
+  ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
+  for (const TsvCell& c : read_tsv(dir / "map" / "s_cells.tsv")) EXPECT_EQ(c.um_per_pixel, "");
 }
 
 // A grey, a yellowish and a fluorescence slide: the background step finds the

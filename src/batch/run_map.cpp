@@ -31,6 +31,9 @@ namespace tmacut {
 
 namespace {
 
+// The coarsest pixel a slide scanner gives, in micrometres.
+constexpr double kCoarsestMicronsPerPixel = 50;
+
 // The grid every slide is cut by, when not its own: --grid's or --reference's.
 struct OutsideGrid {
   std::optional<GridFile> grid, reference;
@@ -237,7 +240,10 @@ void map_and_write(const MapOptions& options, const std::string& path,
     for (const CheckReason reason : check_reasons(map))
       entry.checks.emplace_back(check_reason_code(reason));
     TableScale scale{options.scale * level_scale, 0};
+    // No slide scanner gives pixels coarser than 50 um: such a resolution is
+    // a placeholder (72 dpi, 352.7 um, is most tools' default), not the slide's.
     if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
+    if (scale.um_per_pixel > kCoarsestMicronsPerPixel) scale.um_per_pixel = 0;
     write_slide_files(folder, names, map, scale, entry.stem);
     if (!map.warning.empty()) {
       status.clear();
