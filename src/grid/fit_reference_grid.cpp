@@ -8,6 +8,8 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "common/median.hpp"
+
 namespace tmacut {
 
 namespace {
@@ -81,12 +83,6 @@ class PointIndex {
   double cell_;
   std::unordered_map<int64_t, std::vector<size_t>> cells_;
 };
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 // Places holding a core count for a fit, cores on places the reference
 // holds empty against it, and cores on no place half against it.

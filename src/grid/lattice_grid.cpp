@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "common/failure.hpp"
+#include "common/median.hpp"
+#include "grid/fit_reference_grid.hpp"
 
 namespace tmacut {
 
@@ -55,12 +57,6 @@ Vec at_offset(const Steps& steps, double columns, double rows) {
   return columns * steps.column + rows * steps.row;
 }
 
-double median_of(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 // For every core, the other cores within `radius`, nearest first.
 std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& points, double radius) {
   std::vector<size_t> by_x(points.size());
@@ -87,19 +83,6 @@ std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& point
     for (const auto& [distance, j] : near[i]) lists[i].push_back(j);
   }
   return lists;
-}
-
-// The typical distance from a core to its nearest neighbour.
-double nearest_spacing(const std::vector<Vec>& points) {
-  std::vector<double> nearest;
-  for (size_t i = 0; i < points.size(); ++i) {
-    double best = std::numeric_limits<double>::infinity();
-    for (size_t j = 0; j < points.size(); ++j) {
-      if (j != i) best = std::min(best, length(points[j] - points[i]));
-    }
-    if (std::isfinite(best) && best > 0) nearest.push_back(best);
-  }
-  return nearest.empty() ? 0 : median_of(nearest);
 }
 
 // The steps of the lattice the cores `members` lie on, from each core's
@@ -130,7 +113,7 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
       }
     }
     if (xs.size() < 2) return std::nullopt;
-    return Vec{median_of(xs), median_of(ys)};
+    return Vec{median(xs), median(ys)};
   };
   std::optional<Vec> column = nearest_steps(1.5, true), row = nearest_steps(1.5, false);
   if (!column) column = nearest_steps(parameters.reach, true);
@@ -154,8 +137,8 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
     if (right) cx2.push_back(right->x), cy2.push_back(right->y);
     if (down) rx2.push_back(down->x), ry2.push_back(down->y);
   }
-  if (cx2.size() >= 2) steps.column = Vec{median_of(cx2), median_of(cy2)};
-  if (rx2.size() >= 2) steps.row = Vec{median_of(rx2), median_of(ry2)};
+  if (cx2.size() >= 2) steps.column = Vec{median(cx2), median(cy2)};
+  if (rx2.size() >= 2) steps.row = Vec{median(rx2), median(ry2)};
   return steps;
 }
 
@@ -235,7 +218,7 @@ void trim_edges(Walk& walk, std::vector<std::optional<Placed>>& placed, double l
       if (lines.size() < 2) continue;
       std::vector<double> counts;
       for (const auto& [line, cores] : lines) counts.push_back(static_cast<double>(cores.size()));
-      const double few = std::max(1.0, 0.25 * median_of(counts));
+      const double few = std::max(1.0, 0.25 * median(counts));
       for (const bool from_start : {true, false}) {
         const auto edge = from_start ? lines.begin() : std::prev(lines.end());
         if (trimmed || static_cast<double>(edge->second.size()) > few) continue;
@@ -454,7 +437,7 @@ Blocks find_blocks(const std::vector<Vec>& points, const std::vector<std::vector
     const auto& [pair, lost_column] = key;
     const double a = lost_column ? spans[pair.first].rows : spans[pair.first].columns;
     const double b = lost_column ? spans[pair.second].rows : spans[pair.second].columns;
-    if (errors.size() >= 4 && median_of(errors) < parameters.gap_fit &&
+    if (errors.size() >= 4 && median(errors) < parameters.gap_fit &&
         std::min(a, b) >= 0.5 * std::max(a, b))
       joined.join(pair.first, pair.second);
   }
@@ -563,7 +546,7 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
     turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
   }
   if (kept.empty()) return kept;
-  const double turn = median_of(turns);
+  const double turn = median(turns);
   const double cos_t = std::cos(turn), sin_t = std::sin(turn);
   for (Kept& k : kept) {
     bool first = true;
@@ -587,7 +570,11 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
   if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
   std::vector<Vec> points;
   for (const LatticePoint& core : cores) points.push_back({core.x, core.y});
-  if (!(spacing > 0)) spacing = nearest_spacing(points);
+  if (!(spacing > 0)) {
+    std::vector<SlideCore> centres;
+    for (const Vec& p : points) centres.push_back({p.x, p.y});
+    spacing = lattice_step(centres);
+  }
   if (!(spacing > 0)) spacing = 1;
   const size_t n = points.size();
 
