@@ -684,4 +684,11 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
   return layout;
 }
 
+GridLayout lattice_grid(const CoreDetection& found) {
+  std::vector<LatticePoint> cores;
+  for (const Point& centre : found.cores.centres)
+    cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
+  return lattice_grid(cores, found.by_stain ? found.by_stain->spacing : 0.0, found.frame);
+}
+
 }  // namespace tmacut

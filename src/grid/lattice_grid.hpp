@@ -52,4 +52,8 @@ struct LatticeParameters {
 GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, const Frame& frame,
                         const LatticeParameters& parameters = {});
 
+// The lattice grid of the cores a detection found, by its spacing (measured
+// here where it has none) and in its working image.
+GridLayout lattice_grid(const CoreDetection& found);
+
 }  // namespace tmacut

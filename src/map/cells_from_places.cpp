@@ -112,13 +112,8 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
   // The slide's own lattice, where the cores were found by their stain: its
   // blocks take the reference's names whole.
   std::optional<std::vector<std::optional<LatticeName>>> lattice;
-  if (found.by_stain && !found.cores.centres.empty()) {
-    std::vector<LatticePoint> points;
-    for (const Point& centre : found.cores.centres)
-      points.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-    lattice = lattice_names(lattice_grid(points, found.by_stain->spacing, found.frame),
-                            found.cores.centres);
-  }
+  if (found.by_stain && !found.cores.centres.empty())
+    lattice = lattice_names(lattice_grid(found), found.cores.centres);
   const std::optional<ReferenceFit> fit =
       fit_reference_grid(places, cores, spacing, lattice ? &*lattice : nullptr);
   if (!fit) return std::nullopt;

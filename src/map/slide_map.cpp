@@ -69,10 +69,7 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
   if (robust) {
     // Real arrays are turned, bent and split into blocks: their rows and
     // columns are walked along the cores' own lattice.
-    std::vector<LatticePoint> cores;
-    for (const Point& centre : map.found->cores.centres)
-      cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-    map.grid = lattice_grid(cores, map.found->by_stain->spacing, map.found->frame);
+    map.grid = lattice_grid(*map.found);
     if (!map.grid->unplaced.empty()) map.warning = unplaced_warning(*map.grid, map.divisor);
   } else {
     map.grid = lay_out_grid(*map.found);
