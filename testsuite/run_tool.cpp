@@ -53,6 +53,10 @@ pid_t start_tool(const std::filesystem::path& folder, const RunOptions& options)
       const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
+      // glibc reserves 64 MiB of address space for each malloc arena it makes
+      // when threads meet in malloc: how many it makes depends on timing, so
+      // a limit would measure the machine's load, not the tool.
+      setenv("MALLOC_ARENA_MAX", "1", 1);
     }
     if (options.one_processor) {
       cpu_set_t only_first;
