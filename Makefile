@@ -7,7 +7,9 @@ BUILD ?= build
 # where libvips-dev was installed when it was built (make test, make install).
 PROGRAM_PACKAGES = g++ cmake make pkg-config libspng-dev libdeflate-dev libisal-dev nlohmann-json3-dev
 SCAN_PACKAGES = libvips-dev libpugixml-dev
-TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
+# The Python module (import tmacut), built beside tmacut-map where these are.
+PYTHON_PACKAGES = python3-dev pybind11-dev python3-numpy
+TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) $(PYTHON_PACKAGES) python3-pytest python3-pandas python3-pil time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
   chromium snakemake libvips-tools man-db strace libclang-rt-14-dev python3-tifffile
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
@@ -44,19 +46,23 @@ demo: programs
 	cd demo && $(abspath $(BUILD))/tmacut
 	@echo "cell images of the demo slide: $$(ls demo/output | wc -l) files in $(CURDIR)/demo/output"
 
-# Installs tmacut, tmacut-map (reading whole-slide scans), their man pages
-# and the workflow under PREFIX.
+# Installs tmacut, tmacut-map (reading whole-slide scans), their man pages,
+# the workflow and the Python module under PREFIX.
 PREFIX ?= /usr/local
 install:
-	$(MAKE) programs PROGRAM_PACKAGES="$(PROGRAM_PACKAGES) $(SCAN_PACKAGES)" CMAKE_ARGS="-DTMACUT_SCANS=ON $(CMAKE_ARGS)"
+	$(MAKE) programs PROGRAM_PACKAGES="$(PROGRAM_PACKAGES) $(SCAN_PACKAGES) $(PYTHON_PACKAGES)" \
+	  CMAKE_ARGS="-DTMACUT_SCANS=ON -DTMACUT_PYTHON=ON $(CMAKE_ARGS)"
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	@echo "installed under $(PREFIX): the programs in $(PREFIX)/bin, the workflow in $(PREFIX)/share/tmacut;"
 	@echo "man pages: man -M $(PREFIX)/share/man tmacut (or add $(PREFIX)/share/man to MANPATH)"
+	@echo "the Python module: /usr/bin/python3 -c 'import tmacut; help(tmacut.map_slide)'"
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the
 # per-stage micro benchmarks. BENCH_WORKLOADS picks workloads (demo W1 W2 W3 real).
 bench: build
 	bench/run_bench.sh $(BUILD) $(BENCH_WORKLOADS)
+	bench/python_bench.sh $(BUILD)
 	$(BUILD)/bench/tmacut_benchmarks --benchmark_min_time=0.2
 
 # Builds the fuzzers with clang (the whole project instrumented, with ASan and

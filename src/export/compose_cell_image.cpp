@@ -34,7 +34,7 @@ void compose_cell_image(const DecodedImage& decoded, const CellSquare& square, C
   fill_cell(
       square, inside,
       [&](int64_t y) {
-        return decoded.pixels.data() + 3 * (static_cast<size_t>(y) * decoded.width +
+        return decoded.data() + 3 * (static_cast<size_t>(y) * decoded.width +
                                             static_cast<size_t>(square.left + inside.first_x));
       },
       cell);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,42 @@
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
+
+// How a cell's samples are stored: NumPy's names for the same types.
+enum class SampleFormat { uint8, int8, uint16, int16, uint32, int32, float32, float64 };
+
+// Bytes of one sample of `format`.
+constexpr uint32_t sample_bytes(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::uint8:
+    case SampleFormat::int8:
+      return 1;
+    case SampleFormat::uint16:
+    case SampleFormat::int16:
+      return 2;
+    case SampleFormat::uint32:
+    case SampleFormat::int32:
+    case SampleFormat::float32:
+      return 4;
+    case SampleFormat::float64:
+      return 8;
+  }
+  return 1;
+}
+
+// One cell's pixels in memory: side x side pixels of `channels` samples
+// each, row by row, a pixel's samples together (8-bit RGB for a bright-field
+// slide's cells; every channel at its own depth for a multiplexed scan's).
+struct CellPixels {
+  uint32_t side = 0;
+  uint32_t channels = 3;
+  SampleFormat format = SampleFormat::uint8;
+  std::vector<uint8_t> samples;
+};
+
+// The files cells are written as: 8-bit RGB PNG, or OME-TIFF with every
+// channel of the scan at its own depth.
+enum class CellFormat { png, ome_tiff };
 
 // A slide read by other means than tmacut's PNG decoder, such as one pyramid
 // level of a whole-slide scan. Failures are reported as failure_stop does.
@@ -45,11 +82,15 @@ class SlideReader {
 
   // The extension of the cells' file names: ".png", or ".ome.tif".
   virtual std::string cell_extension() const { return ".png"; }
-};
 
-// The files cells are written as: 8-bit RGB PNG, or OME-TIFF with every
-// channel of the scan at its own depth.
-enum class CellFormat { png, ome_tiff };
+  // The pixels of one cell (a square in the decoded slide's pixels), once
+  // decoded: those cut_cells writes into the cell's file, white past a
+  // bright-field slide's edges and black past a fluorescence slide's.
+  virtual CellPixels cut_cell(const CellSquare& square) = 0;
+
+  // The files cut_cells writes from now on.
+  virtual void set_cell_format(CellFormat format) = 0;
+};
 
 // How whole-slide scans are read.
 struct ScanOptions {

@@ -180,7 +180,12 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     // The decoded slide is needed again only to cut from.
     const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
-    if (!options.cut_folder || cut_elsewhere) slide.decoded = {};
+    if (options.keep_pixels && !cut_elsewhere) {
+      map.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
+      slide.decoded = {};
+    } else if (!options.cut_folder || cut_elsewhere) {
+      slide.decoded = {};
+    }
     map.background = estimate_background(slide.working, background_mode(options));
     if (options.reader != nullptr) map.cell_extension = options.reader->cell_extension();
     const bool robust = options.detection == DetectionMode::robust;
@@ -217,7 +222,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       if (cut_elsewhere) {
         options.reader->cut_cells(to_cut, folder, stem);
       } else {
-        export_cells(slide.decoded, to_cut, folder, stem);
+        export_cells(map.pixels ? *map.pixels : slide.decoded, to_cut, folder, stem);
       }
       map.cells_written = map.cells.size();
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct SlideMap {
   Background background;                // the estimate, and the step taken for detection
   size_t cells_written = 0;             // by the cut, when one was asked for
   std::string cell_extension = ".png";  // of the cells' files
+  // The decoded slide, kept when asked for, to cut cells from later.
+  std::shared_ptr<const DecodedImage> pixels;
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid ? grid->rows() : given_rows; }
@@ -66,6 +69,9 @@ struct SlideMapOptions {
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.
   std::optional<std::string> cut_folder;
+  // When set, the decoded slide is kept in the map (unless the reader cuts
+  // its cells from elsewhere), so that cells can be cut from it later.
+  bool keep_pixels = false;
   // When set, the slide is read (and cut) through it instead of as a PNG.
   SlideReader* reader = nullptr;
   // When set, the slide is not searched: the grid's places are its cells.

@@ -24,7 +24,7 @@ std::vector<uint8_t> reduced_picture_png(const DecodedImage& decoded) {
   const uint32_t width = std::max(1u, decoded.width / factor),
                  height = std::max(1u, decoded.height / factor);
   try {
-    if (factor == 1) return map_picture_png(decoded.pixels.data(), width, height);
+    if (factor == 1) return map_picture_png(decoded.data(), width, height);
     std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
     lanczos_reduce_rows(decoded.view(), Size{width, height}, [&](uint32_t y, const uint8_t* row) {
       std::copy(row, row + 3 * static_cast<size_t>(width),

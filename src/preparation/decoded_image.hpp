@@ -16,8 +16,12 @@ struct DecodedImage {
   // The slide's pixel density from its pHYs chunk, when given in pixels per
   // metre; 0 when absent or in another unit.
   uint32_t pixels_per_metre_across = 0, pixels_per_metre_down = 0;
+  // When set, the pixels are these, lent by the image's owner (an array of
+  // another program) for as long as the image is used, and `pixels` is empty.
+  const uint8_t* borrowed = nullptr;
 
-  RgbView view() const { return RgbView{pixels.data(), width, height}; }
+  const uint8_t* data() const { return borrowed != nullptr ? borrowed : pixels.data(); }
+  RgbView view() const { return RgbView{data(), width, height}; }
 };
 
 }  // namespace tmacut

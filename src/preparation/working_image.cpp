@@ -65,7 +65,7 @@ uint32_t scale_divisor(uint32_t width, uint32_t height) {
 }
 
 WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour) {
-  return *reduce(decoded.pixels.data(), decoded.width, decoded.height, divisor, keep_colour,
+  return *reduce(decoded.data(), decoded.width, decoded.height, divisor, keep_colour,
                  [](uint32_t) { return true; });
 }
 

@@ -170,10 +170,9 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
   const size_t plane_bytes = vips_format_sizeof(format) * static_cast<size_t>(bands) * side * side;
   // The planes one above the other: the pages of the file.
   pixels.resize(plane_bytes * layout.planes);
-  for (size_t k = 0; k < layout.planes; ++k) {
-    const VipsImagePointer plane = layout.open_plane(k);
-    read_level_square(plane.get(), place.square, layout.fill, pixels.data() + k * plane_bytes);
-  }
+  const std::vector<VipsImagePointer> planes = layout.open_planes();
+  for (size_t k = 0; k < layout.planes; ++k)
+    read_level_square(planes[k].get(), place.square, layout.fill, pixels.data() + k * plane_bytes);
 
   VipsImage* wrapped =
       vips_image_new_from_memory(pixels.data(), plane_bytes * layout.planes, static_cast<int>(side),

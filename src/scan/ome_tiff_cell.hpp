@@ -13,10 +13,10 @@ namespace tmacut {
 // (one image per channel of one sample each, or one RGB image of a
 // bright-field scan), at their own depth.
 struct OmeCellLayout {
-  // Opens plane k afresh. Each plane is opened for one cell's square and
-  // dropped once read, so that the tiles libvips keeps of it go too: memory
-  // stays at one cell of every plane, however many planes and cells.
-  std::function<VipsImagePointer(size_t plane)> open_plane;
+  // Opens every plane afresh. The planes are opened for one cell's square
+  // and dropped once read, so that the tiles libvips keeps of them go too:
+  // memory stays at one cell of every plane, however many planes and cells.
+  std::function<std::vector<VipsImagePointer>()> open_planes;
   size_t planes = 1;
   VipsBandFormat format = VIPS_FORMAT_UCHAR;  // of every plane
   int bands = 1;                              // of every plane

@@ -144,6 +144,28 @@ VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int
   return VipsImagePointer(image);
 }
 
+std::vector<VipsImagePointer> open_level_pages(const std::string& link, const ScanLevel& level,
+                                               int first, int count) {
+  // libvips stacks the pages one above the other; each is cut out again.
+  VipsImage* stacked =
+      level.option == "subifd"
+          ? vips_image_new_from_file(link.c_str(), "page", first, "n", count, "subifd", level.value,
+                                     nullptr)
+          : vips_image_new_from_file(link.c_str(), "page", first, "n", count, nullptr);
+  if (stacked == nullptr) vips_failure(kCannotRead);
+  const VipsImagePointer all(stacked);
+  const int width = vips_image_get_width(stacked);
+  const int height = vips_image_get_height(stacked) / count;
+  std::vector<VipsImagePointer> pages;
+  for (int k = 0; k < count; ++k) {
+    VipsImage* page = nullptr;
+    if (vips_extract_area(stacked, &page, 0, k * height, width, height, nullptr) != 0)
+      vips_failure(kCannotRead);
+    pages.emplace_back(page);
+  }
+  return pages;
+}
+
 FirstPage first_page(const std::string& link) {
   const VipsImagePointer first = load(link, nullptr, 0);
   FirstPage page;

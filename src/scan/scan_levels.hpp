@@ -47,6 +47,14 @@ LevelChoice choose_level(const std::vector<ScanLevel>& levels, std::optional<uin
 // `page` (a multiplexed scan's channel, whose pyramid is in its own SubIFDs).
 VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int page = 0);
 
+// Pages first .. first + count - 1 at the level, each as an image of its own
+// from one opening of the file: its directories are walked once, where
+// opening each page alone walks them again from the start (a file of C
+// channels costs C x C directory reads a cell that way). The pages must be
+// alike in size and depth.
+std::vector<VipsImagePointer> open_level_pages(const std::string& link, const ScanLevel& level,
+                                               int first, int count);
+
 // What the scan's first page says: its description (an OME-TIFF's OME-XML),
 // the number of pages, and level 0's microns per pixel as OpenSlide gives it
 // (0 when unknown).

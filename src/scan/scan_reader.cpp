@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/failure.hpp"
@@ -27,6 +30,31 @@ std::string level_text(size_t index, const std::vector<ScanLevel>& levels) {
   std::snprintf(text, sizeof text, "level %zu of %zu (%u x %u pixels, downsample %g)", index,
                 levels.size(), levels[index].width, levels[index].height, levels[index].downsample);
   return text;
+}
+
+// The sample type of a level's planes.
+SampleFormat layout_format(const OmeCellLayout& layout) {
+  switch (layout.format) {
+    case VIPS_FORMAT_UCHAR:
+      return SampleFormat::uint8;
+    case VIPS_FORMAT_CHAR:
+      return SampleFormat::int8;
+    case VIPS_FORMAT_USHORT:
+      return SampleFormat::uint16;
+    case VIPS_FORMAT_SHORT:
+      return SampleFormat::int16;
+    case VIPS_FORMAT_UINT:
+      return SampleFormat::uint32;
+    case VIPS_FORMAT_INT:
+      return SampleFormat::int32;
+    case VIPS_FORMAT_FLOAT:
+      return SampleFormat::float32;
+    case VIPS_FORMAT_DOUBLE:
+      return SampleFormat::float64;
+    default:
+      failure_stop(FailureKind::bad_input,
+                   "the scan's samples are complex numbers, which cells do not hold");
+  }
 }
 
 class ScanReader final : public SlideReader {
@@ -84,15 +112,55 @@ class ScanReader final : public SlideReader {
     }
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
-    const VipsImagePointer image = open_level(link_->path(), level, detection_page());
-    // Cells are scaled as the level detection read was, so that they match.
-    const VipsImagePointer rgb = as_rgb8(image.get(), range_);
+    const VipsImagePointer rgb = cut_level_rgb8(level);
     CellSource source = cells_from_level(rgb.get(), scale_ / level.downsample);
     source.pixels_per_metre_across = pixels_per_metre(level.downsample);
     source.pixels_per_metre_down = source.pixels_per_metre_across;
     export_cells(source, cells, folder, stem);
     description_ += "; cells cut from " + level_text(choice.index, levels_);
   }
+
+  CellPixels cut_cell(const CellSquare& square) override {
+    open();
+    CellPixels cell;
+    if (channels_.empty()) {
+      // A bright-field scan's cell as its PNG holds it.
+      const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
+      const ScanLevel& level = levels_[choice.index];
+      const VipsImagePointer rgb = cut_level_rgb8(level);
+      const CellSquare scaled = scaled_square(square, scale_ / level.downsample);
+      cell.side = scaled.side;
+      cell.samples.resize(3 * static_cast<size_t>(scaled.side) * scaled.side);
+      read_level_square(rgb.get(), scaled, 255, cell.samples.data());
+      return cell;
+    }
+    // Every channel at its own depth, from the level OME-TIFF cells are cut from.
+    const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
+    const ScanLevel level = levels_[choice.index];
+    if (!cell_planes_ || cell_planes_->first != choice.index)
+      cell_planes_.emplace(choice.index, plane_layout(level, choice.index));
+    const OmeCellLayout& layout = cell_planes_->second;
+    const CellSquare scaled = scaled_square(square, scale_ / level.downsample);
+    const size_t pixels = static_cast<size_t>(scaled.side) * scaled.side;
+    const size_t plane_pixel =
+        static_cast<size_t>(layout.bands) * sample_bytes(layout_format(layout));
+    cell.side = scaled.side;
+    cell.channels = static_cast<uint32_t>(layout.planes * static_cast<size_t>(layout.bands));
+    cell.format = layout_format(layout);
+    cell.samples.resize(pixels * plane_pixel * layout.planes);
+    std::vector<uint8_t> plane(pixels * plane_pixel);
+    const std::vector<VipsImagePointer> planes = layout.open_planes();
+    for (size_t k = 0; k < layout.planes; ++k) {
+      read_level_square(planes[k].get(), scaled, layout.fill, plane.data());
+      // A pixel's samples together: plane k's go after the planes before it.
+      for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(cell.samples.data() + (i * layout.planes + k) * plane_pixel,
+                    plane.data() + i * plane_pixel, plane_pixel);
+    }
+    return cell;
+  }
+
+  void set_cell_format(CellFormat format) override { options_.cell_format = format; }
 
  private:
   void open() {
@@ -119,18 +187,21 @@ class ScanReader final : public SlideReader {
 
   int detection_page() const { return channels_.empty() ? 0 : channels_[channel_].page; }
 
-  // Every channel of every cell, at the scan's own depth, from the cut level
-  // (level 0 unless one is given), region by region.
-  void cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                          const std::string& stem) {
-    const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
-    const ScanLevel level = levels_[choice.index];
+  // The level cells are cut from, in 8-bit RGB: scaled as the level
+  // detection read was, so that they match.
+  VipsImagePointer cut_level_rgb8(const ScanLevel& level) const {
+    const VipsImagePointer image = open_level(link_->path(), level, detection_page());
+    return as_rgb8(image.get(), range_);
+  }
+
+  // The planes of the cut level (level `index` of the scan): a
+  // bright-field scan's colours as one plane (8-bit transparency flattened
+  // on white), white past its edges; fluorescence: every channel, black past
+  // the edges.
+  OmeCellLayout plane_layout(const ScanLevel& level, size_t index) const {
     const std::string link = link_->path();
     OmeCellLayout layout;
     std::vector<int> pages;
-    // A bright-field scan: its colours as one plane (8-bit transparency
-    // flattened on white), white past its edges; fluorescence: every
-    // channel, black past the edges.
     const bool bright_field = channels_.empty();
     if (bright_field) {
       pages.push_back(0);
@@ -143,7 +214,7 @@ class ScanReader final : public SlideReader {
       }
       layout.fill = 0;
     }
-    layout.open_plane = [link, level, pages, bright_field](size_t k) {
+    const auto open_plane = [link, level, pages, bright_field](size_t k) {
       VipsImagePointer image = open_level(link, level, pages[k]);
       if (bright_field && vips_image_get_format(image.get()) == VIPS_FORMAT_UCHAR)
         image = as_rgb8(image.get());
@@ -151,27 +222,50 @@ class ScanReader final : public SlideReader {
     };
     layout.planes = pages.size();
     // Every plane alike, or the pages are not one image's channels.
-    const VipsImagePointer first = layout.open_plane(0);
+    const VipsImagePointer first = open_plane(0);
     layout.format = vips_image_get_format(first.get());
     layout.bands = vips_image_get_bands(first.get());
     for (size_t k = 1; k < layout.planes; ++k) {
-      const VipsImagePointer plane = layout.open_plane(k);
+      const VipsImagePointer plane = open_plane(k);
       if (vips_image_get_width(plane.get()) != vips_image_get_width(first.get()) ||
           vips_image_get_height(plane.get()) != vips_image_get_height(first.get()) ||
           vips_image_get_format(plane.get()) != layout.format ||
           vips_image_get_bands(plane.get()) != layout.bands)
         failure_stop(FailureKind::bad_input, "the scan's channels differ in size or depth at " +
-                                                 level_text(choice.index, levels_) +
+                                                 level_text(index, levels_) +
                                                  "; the file may be damaged");
     }
+    // Channels on consecutive pages are opened together, in one walk over
+    // the file's directories.
+    bool consecutive = true;
+    for (size_t k = 1; k < pages.size(); ++k)
+      consecutive = consecutive && pages[k] == pages[0] + static_cast<int>(k);
+    layout.open_planes = [link, level, pages, consecutive, open_plane] {
+      if (consecutive && pages.size() > 1)
+        return open_level_pages(link, level, pages[0], static_cast<int>(pages.size()));
+      std::vector<VipsImagePointer> planes;
+      for (size_t k = 0; k < pages.size(); ++k) planes.push_back(open_plane(k));
+      return planes;
+    };
     layout.microns_per_pixel = microns_ * level.downsample;
     layout.downsample = level.downsample;
+    return layout;
+  }
+
+  // Every channel of every cell, at the scan's own depth, from the cut level
+  // (level 0 unless one is given), region by region.
+  void cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                          const std::string& stem) {
+    const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
+    const ScanLevel level = levels_[choice.index];
+    const OmeCellLayout layout = plane_layout(level, choice.index);
+    const bool bright_field = channels_.empty();
     const double factor = scale_ / level.downsample;
     CellSource source;
     source.factor = factor;
     source.extension = ".ome.tif";
-    source.bytes_per_pixel =
-        static_cast<uint32_t>(VIPS_IMAGE_SIZEOF_PEL(first.get()) * layout.planes);
+    source.bytes_per_pixel = static_cast<uint32_t>(
+        static_cast<size_t>(layout.bands) * vips_format_sizeof(layout.format) * layout.planes);
     source.make_file = [&layout, factor](const CellSquare& square, const std::string& name,
                                          int descriptor, std::vector<uint8_t>& scratch) {
       return ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, descriptor,
@@ -200,6 +294,9 @@ class ScanReader final : public SlideReader {
   std::vector<ScanChannel> channels_;  // of a multiplexed scan; empty for one image
   size_t channel_ = 0;                 // the one detection reads
   std::string description_;
+  std::string disagreement_;  // between the OME-XML and the pages, said in the description
+  // The planes cut_cell reads, of the level they are read at.
+  std::optional<std::pair<size_t, OmeCellLayout>> cell_planes_;
 };
 
 }  // namespace

@@ -1,0 +1,187 @@
+"""The Python module against the programs: the same cells, the same pixels,
+the same refusals. Run by ctest with PYTHONPATH at the built module and
+TMACUT_BUILD at the build folder."""
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy
+import pytest
+import tifffile
+from PIL import Image
+
+import tmacut
+
+BUILD = Path(os.environ["TMACUT_BUILD"])
+SOURCE = Path(__file__).resolve().parents[2]
+REALDATA = SOURCE.parent / "shared" / "realdata" / "labelled"
+
+
+def tool(name):
+    return str(BUILD / name)
+
+
+@pytest.fixture(scope="module")
+def slide_png(tmp_path_factory):
+    """A generated slide of 6 x 8 cores, three missing, in input/ of a folder."""
+    folder = tmp_path_factory.mktemp("slide")
+    (folder / "input").mkdir()
+    path = folder / "input" / "demo.png"
+    subprocess.run([tool("make_slide"), "--width", "3200", "--height", "2400", "--rows", "6",
+                    "--cols", "8", "--missing", "3", "--seed", "7", str(path)], check=True,
+                   capture_output=True)
+    return path
+
+
+@pytest.fixture(scope="module")
+def multiplexed(tmp_path_factory):
+    """A pyramidal OME-TIFF of 4 channels of 16 bits."""
+    path = tmp_path_factory.mktemp("scan") / "plex.ome.tif"
+    subprocess.run([tool("make_multiplexed_slide"), "--width", "3000", "--height", "2200",
+                    "--rows", "5", "--cols", "7", "--channels", "4", "--missing", "2",
+                    "--seed", "3", str(path)], check=True, capture_output=True)
+    return path
+
+
+def rgb(path):
+    return numpy.asarray(Image.open(path).convert("RGB"))
+
+
+def cell_rows(slide):
+    return [(c.name, c.row, c.column, c.status, c.centre, c.square, c.tissue, c.file_name)
+            for c in slide.cells]
+
+
+@pytest.mark.parametrize("detection", ["exact", "robust"])
+def test_an_array_and_its_file_give_the_same_cells_and_pixels(slide_png, detection):
+    from_file = tmacut.map_slide(slide_png, detection=detection)
+    from_array = tmacut.map_slide(rgb(slide_png), detection=detection, name="demo")
+    assert len(from_file.cells) > 40
+    assert cell_rows(from_array) == cell_rows(from_file)
+    assert (from_array.verdict, from_array.caption) == (from_file.verdict, from_file.caption)
+    for (cell, pixels), (_, same) in zip(from_file, from_array):
+        assert pixels.shape == (cell.square[2], cell.square[2], 3) and pixels.dtype == numpy.uint8
+        assert numpy.array_equal(pixels, same), cell.name
+
+
+def test_cells_are_the_pngs_tmacut_writes(slide_png, tmp_path):
+    folder = slide_png.parent.parent
+    (folder / "output").mkdir()
+    subprocess.run([tool("tmacut")], cwd=folder, check=True, capture_output=True)
+    written = sorted((folder / "output").iterdir())
+    slide = tmacut.map_slide(slide_png, detection="exact")
+    assert sorted(c.file_name for c in slide.cells) == [p.name for p in written]
+    for cell in slide.cells[::5]:
+        assert numpy.array_equal(slide.cut(cell.name), rgb(folder / "output" / cell.file_name))
+    # Written by the module: the same files, byte for byte; from an array too.
+    files = slide.write(tmp_path / "cells")
+    assert [Path(f).name for f in files] == [c.file_name for c in slide.cells]
+    for path in written:
+        assert (tmp_path / "cells" / path.name).read_bytes() == path.read_bytes()
+    tmacut.map_slide(rgb(slide_png), detection="exact", name="demo").write(tmp_path / "array")
+    for path in written:
+        assert (tmp_path / "array" / path.name).read_bytes() == path.read_bytes()
+
+
+def region(image, square, fill):
+    """The square of an H x W x C image, `fill` where it leaves the image."""
+    left, top, side = (int(v) for v in square)
+    out = numpy.full((side, side, image.shape[2]), fill, image.dtype)
+    x0, y0 = max(left, 0), max(top, 0)
+    x1, y1 = min(left + side, image.shape[1]), min(top + side, image.shape[0])
+    if x0 < x1 and y0 < y1:
+        out[y0 - top:y1 - top, x0 - left:x1 - left] = image[y0:y1, x0:x1]
+    return out
+
+
+def test_a_scan_cell_is_every_channel_of_its_region(multiplexed, tmp_path):
+    channels = numpy.moveaxis(tifffile.imread(multiplexed, series=0, level=0), 0, -1)
+    assert channels.dtype == numpy.uint16 and channels.shape[2] == 4
+    slide = tmacut.map_slide(multiplexed)
+    assert slide.source.startswith("read level")
+    as_array = tmacut.map_slide(channels, name="plex")
+    assert cell_rows(as_array) == cell_rows(slide)
+    for (cell, pixels), (_, same) in zip(slide, as_array):
+        assert pixels.dtype == numpy.uint16
+        expected = region(channels, cell.square, 0)
+        assert numpy.array_equal(pixels, expected), cell.name
+        assert numpy.array_equal(same, expected), cell.name
+    # As tmacut-map writes them: every channel of each cell in an OME-TIFF.
+    files = as_array.write(tmp_path, cell_format="ome-tiff")
+    first = slide.cells[0]
+    written = tifffile.imread(files[0])
+    assert numpy.array_equal(numpy.moveaxis(written, 0, -1), region(channels, first.square, 0))
+
+
+@pytest.mark.skipif(not REALDATA.is_dir(), reason="the labelled real slides are not here")
+def test_robust_detection_gives_the_cells_tmacut_map_gives(tmp_path):
+    slide_path = REALDATA / "ABC_101_1_009_1.png"
+    if not slide_path.exists():
+        slide_path = sorted(REALDATA.glob("*.png"))[0]
+    subprocess.run([tool("tmacut-map"), "--detection", "robust", "-o", str(tmp_path),
+                    str(slide_path)], check=True, capture_output=True)
+    table = (tmp_path / (slide_path.stem + "_cells.tsv")).read_text().splitlines()
+    fields = [line.split("\t") for line in table[1:]]
+    slide = tmacut.map_slide(slide_path)
+    assert [(c.name, c.status, c.centre, c.square) for c in slide.cells] == [
+        (f[0], f[3], (float(f[4]), float(f[5])), (float(f[6]), float(f[7]), float(f[8])))
+        for f in fields]
+    assert slide.blocks and slide.verdict in ("cut", "check")
+    frame = slide.cells_frame()
+    assert list(frame["name"]) == [f[0] for f in fields]
+
+
+@pytest.mark.parametrize("source, kind, words", [
+    (numpy.zeros((2000, 2000, 3), numpy.float32), tmacut.BadInputError, "uint8"),
+    (numpy.zeros((2000, 2000, 4), numpy.uint8), tmacut.BadInputError, "3 channels"),
+    (numpy.zeros(2000, numpy.uint8), tmacut.BadInputError, "1-dimensional"),
+    (numpy.full((2000, 2000, 3), 255, numpy.uint8), tmacut.CannotProcessError,
+     "Sorry, we could not process this image! (no dark regions"),
+    ("no/such/slide.png", tmacut.InputOutputError, "no/such/slide.png"),
+])
+def test_refusals_raise_their_kind_in_the_programs_words(source, kind, words):
+    with pytest.raises(kind, match=re.escape(words)) as raised:
+        tmacut.map_slide(source, detection="exact")
+    assert isinstance(raised.value, tmacut.Error)
+    assert raised.value.kind == kind.kind
+
+
+def test_options_and_names_are_refused_before_any_work(slide_png):
+    for arguments in [dict(detection="fast"), dict(background="dark"), dict(name="../up"),
+                      dict(reference="other.png")]:
+        with pytest.raises(tmacut.BadInputError):
+            tmacut.map_slide(slide_png, **arguments)
+    slide = tmacut.map_slide(slide_png, detection="exact")
+    with pytest.raises(KeyError):
+        slide.cut("Z-99")
+    with pytest.raises(tmacut.BadInputError, match="PNG"):
+        slide.write("unused", cell_format="ome-tiff")
+
+
+def test_a_mapped_slide_names_a_serial_section(tmp_path):
+    paths = []
+    for section, extra in [(0, []), (1, ["--turn", "2", "--shift", "0.3,0.2"])]:
+        path = tmp_path / f"section{section}.png"
+        subprocess.run([tool("make_slide"), "--width", "3200", "--height", "2400", "--rows", "6",
+                        "--cols", "8", "--missing", "4", "--seed", "11", "--section",
+                        str(section), *extra, str(path)], check=True, capture_output=True)
+        paths.append(path)
+    reference = tmacut.map_slide(paths[0])
+    section = tmacut.map_slide(paths[1], reference=reference)
+    assert section.rows == reference.rows and section.columns == reference.columns
+    assert "the grid of reference" in " ".join(section.caption)
+
+
+def test_the_readme_example_runs_as_written(slide_png, tmp_path):
+    readme = (SOURCE / "README.md").read_text()
+    part = readme.split("## From Python", 1)[1]
+    example = re.search(r"```python\n(.*?)```", part, re.S).group(1)
+    (tmp_path / "input").mkdir()
+    (tmp_path / "input" / "ABC_101.png").write_bytes(slide_png.read_bytes())
+    result = subprocess.run([sys.executable, "-c", example], cwd=tmp_path, capture_output=True,
+                            text=True, env={**os.environ})
+    assert result.returncode == 0, result.stderr
+    assert (tmp_path / "cores").is_dir() and any((tmp_path / "cores").iterdir())

@@ -1,0 +1,632 @@
+// The Python module: slides mapped and cut in memory, through the same
+// library as tmacut-map, the work done without the interpreter's lock.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/written_maps.hpp"
+#include "common/failure.hpp"
+#include "common/path_text.hpp"
+#include "common/text_lines.hpp"
+#include "export/cell_file_name.hpp"
+#include "export/compose_cell_image.hpp"
+#include "export/export_cells.hpp"
+#include "map/cells_from_places.hpp"
+#include "map/slide_map.hpp"
+#include "map/slide_verdict.hpp"
+#include "pages/slide_map_svg.hpp"
+#include "records/array_map.hpp"
+#include "records/cell_records.hpp"
+#include "records/grid_file.hpp"
+#include "records/map_file_names.hpp"
+#include "scan/array_reader.hpp"
+#include "scan/scan_reader.hpp"
+
+namespace py = pybind11;
+namespace fs = std::filesystem;
+
+namespace tmacut {
+
+namespace {
+
+// A path given as str or os.PathLike.
+std::string path_of(const py::handle& path) {
+  return py::str(py::module_::import("os").attr("fspath")(path));
+}
+
+// An optional path argument.
+std::optional<std::string> optional_path(const py::object& path) {
+  if (path.is_none()) return std::nullopt;
+  return path_of(path);
+}
+
+// The module's exceptions, one per kind of failure the command line reports.
+struct Errors {
+  PyObject* error = nullptr;
+  PyObject* bad_input = nullptr;
+  PyObject* cannot_process = nullptr;
+  PyObject* input_output = nullptr;
+};
+Errors errors;
+
+PyObject* error_type(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::bad_input:
+      return errors.bad_input;
+    case FailureKind::cannot_process:
+      return errors.cannot_process;
+    case FailureKind::input_output:
+      return errors.input_output;
+    case FailureKind::internal:
+      break;
+  }
+  return errors.error;
+}
+
+[[noreturn]] void raise(FailureKind kind, const std::string& message) {
+  PyErr_SetString(error_type(kind), message.c_str());
+  throw py::error_already_set();
+}
+
+// The failure as tmacut-map words it: the report, then the plain reason
+// when it says more.
+std::string failure_text(const SlideMap& map) {
+  const std::string plain = plain_reason(map);
+  if (plain.empty() || plain == map.failure) return map.failure;
+  return map.failure + " (" + plain + ")";
+}
+
+std::string read_file_text(const std::string& path, const std::string& what) {
+  const std::string text = read_text(path);
+  if (text.empty())
+    raise(FailureKind::input_output,
+          what + " " + quoted_notation(path) + " cannot be read, is empty or larger than 64 MiB");
+  return text;
+}
+
+GridFile read_grid(const std::string& path, const std::string& what) {
+  GridFile grid = read_grid_file(read_file_text(path, what));
+  if (!grid.error.empty())
+    raise(FailureKind::bad_input, what + " " + quoted_notation(path) + ": " + grid.error);
+  return grid;
+}
+
+py::dtype dtype_of(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::uint8:
+      return py::dtype::of<uint8_t>();
+    case SampleFormat::int8:
+      return py::dtype::of<int8_t>();
+    case SampleFormat::uint16:
+      return py::dtype::of<uint16_t>();
+    case SampleFormat::int16:
+      return py::dtype::of<int16_t>();
+    case SampleFormat::uint32:
+      return py::dtype::of<uint32_t>();
+    case SampleFormat::int32:
+      return py::dtype::of<int32_t>();
+    case SampleFormat::float32:
+      return py::dtype::of<float>();
+    case SampleFormat::float64:
+      return py::dtype::of<double>();
+  }
+  return py::dtype::of<uint8_t>();
+}
+
+// The cell's samples as a side x side x channels array that owns them: no
+// second copy.
+py::array cell_array(CellPixels&& pixels) {
+  auto* samples = new std::vector<uint8_t>(std::move(pixels.samples));
+  const py::capsule owner(samples,
+                          [](void* kept) { delete static_cast<std::vector<uint8_t>*>(kept); });
+  const auto bytes = static_cast<py::ssize_t>(sample_bytes(pixels.format));
+  const auto side = static_cast<py::ssize_t>(pixels.side);
+  const auto channels = static_cast<py::ssize_t>(pixels.channels);
+  return py::array(dtype_of(pixels.format), {side, side, channels},
+                   {side * channels * bytes, channels * bytes, bytes}, samples->data(), owner);
+}
+
+// One cell as the table lists it: positions in full-resolution pixels.
+struct MappedCell {
+  std::string name, row, status, case_id, file_name;
+  uint32_t column = 0;
+  bool estimated = false;
+  double centre_x = 0, centre_y = 0, left = 0, top = 0, side = 0, tissue = 0;
+
+  py::tuple centre() const { return py::make_tuple(centre_x, centre_y); }
+  py::tuple square() const { return py::make_tuple(left, top, side); }
+};
+
+struct MappedBlock {
+  std::string first_row;
+  uint32_t first_column = 0, rows = 0, columns = 0;
+  double turn_degrees = 0;
+  size_t cores = 0;
+};
+
+// A mapped slide: what tmacut-map records of it, and what its cells are cut
+// from (the decoded PNG, the scan's reader, or the caller's array, which it
+// keeps alive).
+class MappedSlide {
+ public:
+  SlideMap map;
+  std::unique_ptr<SlideReader> reader;
+  py::object array;  // the caller's array, when the slide is one
+  double scale = 1;  // full-resolution pixels per pixel of the decoded slide
+  SlideRecord record;
+  std::vector<MappedCell> cells;
+  std::vector<CellToCut> to_cut;
+
+  std::string name() const { return map.stem; }
+  py::object path() const {
+    if (map.path.empty()) return py::none();
+    return py::str(map.path);
+  }
+  std::vector<std::string> reason_words() const {
+    std::vector<std::string> words;
+    for (const std::string& code : record.reasons) words.push_back(check_reason_words(code));
+    return words;
+  }
+  std::vector<MappedBlock> blocks() const {
+    std::vector<MappedBlock> out;
+    for (const BlockRecord& block : record.blocks)
+      out.push_back({row_letters(block.first_row), block.first_column + 1, block.rows,
+                     block.columns, block.turn_degrees, block.cores});
+    return out;
+  }
+
+  const CellToCut& find(const std::string& cell_name) const {
+    for (const CellToCut& cell : to_cut)
+      if (cell.name == cell_name) return cell;
+    throw py::key_error("the slide has no cell " + quoted_notation(cell_name));
+  }
+
+  py::array cut(const std::string& cell_name) {
+    const CellToCut& cell = find(cell_name);
+    CellPixels pixels;
+    {
+      const py::gil_scoped_release unlocked;
+      pixels = cut_pixels(cell.square);
+    }
+    return cell_array(std::move(pixels));
+  }
+
+  CellPixels cut_pixels(const CellSquare& square) {
+    try {
+      if (reader) return reader->cut_cell(square);
+      CellImage image;
+      compose_cell_image(*map.pixels, square, image);
+      CellPixels pixels;
+      pixels.side = image.side;
+      pixels.samples = std::move(image.pixels);
+      return pixels;
+    } catch (const FailureStop& stop) {
+      const py::gil_scoped_acquire locked;
+      raise(stop.kind, stop.message);
+    }
+  }
+
+  std::vector<std::string> write(const py::object& folder_path, const std::string& cell_format) {
+    const std::string folder = path_of(folder_path);
+    CellFormat format = CellFormat::png;
+    if (cell_format == "ome-tiff" || cell_format == "ome_tiff") {
+      format = CellFormat::ome_tiff;
+      if (!reader)
+        raise(FailureKind::bad_input,
+              "OME-TIFF cells are cut from scans and arrays; a PNG slide's cells are PNG");
+    } else if (cell_format != "png") {
+      raise(FailureKind::bad_input,
+            "cell_format is \"png\" or \"ome-tiff\", not " + quoted_notation(cell_format));
+    }
+    std::string where = folder.empty() ? "." : folder;
+    std::error_code error;
+    fs::create_directories(where, error);
+    if (where.back() != '/') where += '/';
+    std::optional<FailureStop> failure;
+    std::string extension = ".png";
+    {
+      const py::gil_scoped_release unlocked;
+      try {
+        if (reader) {
+          reader->set_cell_format(format);
+          extension = reader->cell_extension();
+          reader->cut_cells(to_cut, where, map.stem);
+        } else {
+          export_cells(*map.pixels, to_cut, where, map.stem);
+        }
+      } catch (const FailureStop& stop) {
+        failure = stop;
+      }
+    }
+    if (failure) raise(failure->kind, failure->message);
+    std::vector<std::string> files;
+    for (const CellToCut& cell : to_cut)
+      files.push_back(where + cell_file_name(map.stem, cell.name, extension));
+    return files;
+  }
+
+  std::string svg() const { return slide_map_svg(map); }
+};
+
+// What map_slide is asked for, from Python's arguments.
+struct Request {
+  SlideMapOptions options;
+  std::optional<GridFile> grid, reference;
+  std::optional<ArrayMap> array_map;
+  ScanOptions scan;
+};
+
+DetectionMode detection_of(const std::string& name) {
+  if (name == "robust") return DetectionMode::robust;
+  if (name == "exact") return DetectionMode::exact;
+  raise(FailureKind::bad_input,
+        "detection is \"robust\" or \"exact\", not " + quoted_notation(name));
+}
+
+std::optional<BackgroundMode> background_of(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  if (*name == "auto") return BackgroundMode::automatic;
+  if (*name == "as-is") return BackgroundMode::as_is;
+  if (*name == "invert") return BackgroundMode::invert;
+  if (*name == "balance") return BackgroundMode::balance;
+  raise(FailureKind::bad_input,
+        "background is \"auto\", \"as-is\", \"invert\" or \"balance\", not " +
+            quoted_notation(*name));
+}
+
+// The slide's array as the reader takes it: a view when its layout allows.
+SlideArray slide_array(const py::array& array, const std::vector<std::string>& channel_names,
+                       double microns_per_pixel) {
+  SlideArray slide;
+  const bool bytes = array.dtype().is(py::dtype::of<uint8_t>());
+  const bool words = array.dtype().is(py::dtype::of<uint16_t>());
+  if (!bytes && !words)
+    raise(FailureKind::bad_input,
+          "a slide array holds uint8 (H x W x 3, RGB) or uint16 (H x W x C, channels), not " +
+              std::string(py::str(array.dtype())));
+  if (array.ndim() != 3 && !(words && array.ndim() == 2))
+    raise(FailureKind::bad_input, "a slide array is H x W x 3 (uint8) or H x W x C (uint16), not " +
+                                      std::to_string(array.ndim()) + "-dimensional");
+  slide.format = bytes ? SampleFormat::uint8 : SampleFormat::uint16;
+  slide.height = static_cast<uint32_t>(std::min<py::ssize_t>(array.shape(0), UINT32_MAX));
+  slide.width = static_cast<uint32_t>(std::min<py::ssize_t>(array.shape(1), UINT32_MAX));
+  slide.channels = array.ndim() == 3
+                       ? static_cast<uint32_t>(std::min<py::ssize_t>(array.shape(2), UINT32_MAX))
+                       : 1;
+  slide.samples = array.data();
+  slide.channel_names = channel_names;
+  slide.microns_per_pixel = microns_per_pixel;
+  if (const std::string error = slide_array_error(slide); !error.empty())
+    raise(FailureKind::bad_input, error);
+  return slide;
+}
+
+// Fills the slide's tables from its map, as tmacut-map writes them.
+void describe(MappedSlide& slide) {
+  slide.record = slide_record(slide.map);
+  slide.to_cut = cells_to_cut(slide.map.cells);
+  for (const CellRecord& record : slide.map.cells) {
+    MappedCell cell;
+    cell.name = record.name();
+    cell.row = row_letters(record.row);
+    cell.column = record.column + 1;
+    cell.status = record.estimated ? "estimated" : "detected";
+    cell.estimated = record.estimated;
+    cell.centre_x = static_cast<double>(record.centre_x) * slide.scale;
+    cell.centre_y = static_cast<double>(record.centre_y) * slide.scale;
+    cell.left = static_cast<double>(record.left) * slide.scale;
+    cell.top = static_cast<double>(record.top) * slide.scale;
+    cell.side = static_cast<double>(record.side) * slide.scale;
+    cell.tissue = record.tissue;
+    cell.case_id = record.case_id;
+    cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.cell_extension);
+    slide.cells.push_back(std::move(cell));
+  }
+}
+
+std::unique_ptr<MappedSlide> map_for_python(
+    const py::object& source, const std::string& detection,
+    const std::optional<std::string>& background, const py::object& reference,
+    const py::object& grid_path, const py::object& array_map_path,
+    const std::optional<std::string>& channel, std::optional<uint32_t> level, uint32_t max_side,
+    std::optional<uint32_t> cut_level, double scale, const std::optional<std::string>& name,
+    const std::vector<std::string>& channel_names, double microns_per_pixel) {
+  auto slide = std::make_unique<MappedSlide>();
+  const std::optional<std::string> grid = optional_path(grid_path);
+  const std::optional<std::string> array_map = optional_path(array_map_path);
+  Request request;
+  request.options.detection = detection_of(detection);
+  request.options.background = background_of(background);
+  if (!(scale > 0 && scale < 1e6))
+    raise(FailureKind::bad_input, "scale is a number above 0, the grid's units per pixel");
+  request.options.scale = scale;
+  request.scan.channel = channel;
+  request.scan.level = level;
+  request.scan.max_side = max_side;
+  // Cells of a scan are cut at full resolution unless another level is asked for.
+  request.scan.cut_level = cut_level.value_or(0);
+  if (grid) {
+    request.grid = read_grid(*grid, "the grid");
+    request.options.given_grid = &*request.grid;
+    request.options.grid_name = quoted_notation(*grid);
+  }
+  if (!reference.is_none()) {
+    if (py::isinstance<MappedSlide>(reference)) {
+      const MappedSlide& other = reference.cast<const MappedSlide&>();
+      request.reference = grid_of_cells(other.map.cells, other.scale);
+      request.options.grid_name = quoted_notation(other.map.stem);
+    } else {
+      const std::string path = path_of(reference);
+      if (ascii_lowercase(fs::path(path).extension().string()) != ".qptma" &&
+          ascii_lowercase(fs::path(path).extension().string()) != ".tsv")
+        raise(FailureKind::bad_input,
+              "reference is a mapped slide, or a .qptma or cell table (.tsv) file, not " +
+                  quoted_notation(path));
+      request.reference = read_grid(path, "the reference");
+      request.options.grid_name = quoted_notation(path);
+    }
+    request.options.reference = &*request.reference;
+  }
+  if (array_map) {
+    ArrayMapRead read = read_array_map(read_file_text(*array_map, "the array map"));
+    if (!read.error.empty())
+      raise(FailureKind::bad_input,
+            "the array map " + quoted_notation(*array_map) + ": " + read.error);
+    request.array_map = std::move(read.map);
+  }
+  std::string path, stem;
+  if (py::isinstance<py::array>(source)) {
+    // The array stays the slide's: its cells are cut from it.
+    const py::array array = py::array::ensure(source, py::array::c_style);
+    slide->array = array;
+    slide->reader = array_reader(slide_array(array, channel_names, microns_per_pixel), channel);
+    stem = name.value_or("slide");
+  } else {
+    path = path_of(source);
+    stem = name ? *name : slide_stem(path).value_or("slide");
+    if (is_scan_path(path)) slide->reader = scan_reader(path, request.scan);
+    request.options.keep_pixels = true;
+  }
+  // The name starts every cell's file name: it is a file's stem, never a path.
+  if (slide_stem(stem + ".png").value_or("") != stem)
+    raise(FailureKind::bad_input,
+          "name " + quoted_notation(stem) + " cannot start a file's name in a folder");
+  request.options.reader = slide->reader.get();
+  {
+    const py::gil_scoped_release unlocked;
+    slide->map = tmacut::map_slide(path, stem, request.options);
+  }
+  if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
+  if (slide->reader) slide->scale = slide->reader->scale();
+  if (request.array_map && slide->map.rows() > 0) {
+    apply_array_map(*request.array_map, slide->map.cells);
+    const std::string mismatch = array_map_mismatch(*request.array_map, slide->map.rows(),
+                                                    slide->map.columns(), slide->map.cells);
+    if (!mismatch.empty())
+      slide->map.warning =
+          slide->map.warning.empty() ? mismatch : mismatch + "; " + slide->map.warning;
+  }
+  describe(*slide);
+  return slide;
+}
+
+// Iterates over a slide's cells, cutting one at a time.
+struct CellIterator {
+  MappedSlide* slide;
+  py::object keep;  // the slide, alive while iterated
+  size_t next = 0;
+};
+
+}  // namespace
+
+}  // namespace tmacut
+
+PYBIND11_MODULE(tmacut, module) {
+  using namespace tmacut;
+  module.doc() =
+      "Tissue microarray slides mapped and cut in memory: every core's row and column,\n"
+      "the places of missing cores, and each cell's pixels as a NumPy array.\n\n"
+      "    slide = tmacut.map_slide(\"input/ABC_101.png\")\n"
+      "    for cell, pixels in slide:\n"
+      "        ...";
+
+  errors.error = PyErr_NewExceptionWithDoc(
+      "tmacut.Error", "A slide could not be mapped or cut; `kind` says why, as tmacut-map does.",
+      PyExc_Exception, nullptr);
+  const auto subclass = [&](const char* name, const char* doc, PyObject* base, const char* kind) {
+    PyObject* bases =
+        base == nullptr ? PyTuple_Pack(1, errors.error) : PyTuple_Pack(2, errors.error, base);
+    PyObject* attributes = PyDict_New();
+    PyObject* kind_text = PyUnicode_FromString(kind);
+    PyDict_SetItemString(attributes, "kind", kind_text);
+    Py_DECREF(kind_text);
+    PyObject* type = PyErr_NewExceptionWithDoc(name, doc, bases, attributes);
+    Py_DECREF(bases);
+    Py_DECREF(attributes);
+    return type;
+  };
+  errors.bad_input = subclass("tmacut.BadInputError",
+                              "The input is not one tmacut takes (format, layout, size, options).",
+                              PyExc_ValueError, "bad_input");
+  errors.cannot_process = subclass("tmacut.CannotProcessError",
+                                   "A readable slide on which no grid of cores can be found.",
+                                   nullptr, "cannot_process");
+  errors.input_output = subclass("tmacut.InputOutputError", "The system refused a read or a write.",
+                                 PyExc_OSError, "input_output");
+  PyObject* kind_text = PyUnicode_FromString("internal");
+  PyObject_SetAttrString(errors.error, "kind", kind_text);
+  Py_DECREF(kind_text);
+  module.add_object("Error", py::handle(errors.error));
+  module.add_object("BadInputError", py::handle(errors.bad_input));
+  module.add_object("CannotProcessError", py::handle(errors.cannot_process));
+  module.add_object("InputOutputError", py::handle(errors.input_output));
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const FailureStop& stop) {
+      PyErr_SetString(error_type(stop.kind), stop.message.c_str());
+    } catch (const std::bad_alloc&) {
+      PyErr_SetString(PyExc_MemoryError, "there was not enough memory for the slide");
+    }
+  });
+
+  py::class_<MappedCell>(module, "Cell",
+                         "One grid place cut as a cell, as tmacut-map's table lists it.")
+      .def_readonly("name", &MappedCell::name,
+                    "The cell's name: \"C-12\", or the one a grid file gives.")
+      .def_readonly("row", &MappedCell::row, "The row's letters: \"C\".")
+      .def_readonly("column", &MappedCell::column, "The column's number, from 1.")
+      .def_readonly("status", &MappedCell::status,
+                    "\"detected\", or \"estimated\" where no core was found (the table's status).")
+      .def_readonly("estimated", &MappedCell::estimated, "No core was found on the place.")
+      .def_property_readonly("centre", &MappedCell::centre,
+                             "(x, y) of the place, in full-resolution pixels.")
+      .def_property_readonly(
+          "square", &MappedCell::square,
+          "(left, top, side) of the cell in full-resolution pixels; it may reach past the edges.")
+      .def_readonly("tissue", &MappedCell::tissue,
+                    "The share of the square (0 to 1) that is tissue.")
+      .def_readonly("case_id", &MappedCell::case_id,
+                    "The case the array map gives the place, or \"\".")
+      .def_readonly("file_name", &MappedCell::file_name,
+                    "The name of the cell's file: \"slide_C-12.png\".")
+      .def("__repr__", [](const MappedCell& cell) {
+        return "<tmacut.Cell " + cell.name + " " + cell.status + ">";
+      });
+
+  py::class_<MappedBlock>(module, "Block", "One block of an array walked as its own lattice.")
+      .def_readonly("first_row", &MappedBlock::first_row, "The letters of its first row.")
+      .def_readonly("first_column", &MappedBlock::first_column, "The number of its first column.")
+      .def_readonly("rows", &MappedBlock::rows)
+      .def_readonly("columns", &MappedBlock::columns)
+      .def_readonly("turn_degrees", &MappedBlock::turn_degrees,
+                    "The turn of its rows from the horizontal, positive running down.")
+      .def_readonly("cores", &MappedBlock::cores, "Cores found on its places.");
+
+  py::class_<CellIterator>(module, "CellIterator")
+      .def("__iter__", [](CellIterator& self) -> CellIterator& { return self; })
+      .def("__next__", [](CellIterator& self) {
+        if (self.next >= self.slide->to_cut.size()) throw py::stop_iteration();
+        const size_t k = self.next++;
+        CellPixels pixels;
+        {
+          const py::gil_scoped_release unlocked;
+          pixels = self.slide->cut_pixels(self.slide->to_cut[k].square);
+        }
+        return py::make_tuple(py::cast(self.slide->cells[k]), cell_array(std::move(pixels)));
+      });
+
+  py::class_<MappedSlide>(module, "Slide",
+                          "A mapped slide: its cells, blocks, verdict and caption, and its cells' "
+                          "pixels on demand.")
+      .def_property_readonly("name", &MappedSlide::name,
+                             "The slide's name, the start of its cells' names.")
+      .def_property_readonly("path", &MappedSlide::path, "The slide's file, or None for an array.")
+      .def_property_readonly(
+          "width", [](const MappedSlide& s) { return s.map.width; },
+          "Width of the image detection read, in its pixels.")
+      .def_property_readonly("height", [](const MappedSlide& s) { return s.map.height; })
+      .def_readonly("scale", &MappedSlide::scale,
+                    "Full-resolution pixels per pixel of the image detection read.")
+      .def_property_readonly("rows", [](const MappedSlide& s) { return s.map.rows(); })
+      .def_property_readonly("columns", [](const MappedSlide& s) { return s.map.columns(); })
+      .def_property_readonly(
+          "verdict", [](const MappedSlide& s) { return s.record.verdict; },
+          "\"cut\", or \"check\" when something asks for a look at the map.")
+      .def_property_readonly(
+          "reasons", [](const MappedSlide& s) { return s.record.reasons; },
+          "Why to check, as codes: \"many_estimated\", \"overlapping_cells\", ...")
+      .def_property_readonly("reason_words", &MappedSlide::reason_words,
+                             "The reasons in plain words.")
+      .def_property_readonly(
+          "caption", [](const MappedSlide& s) { return s.record.caption; },
+          "The map's caption, line by line.")
+      .def_property_readonly(
+          "warning", [](const MappedSlide& s) { return s.map.warning; },
+          "What tmacut-map warns of for the slide, or \"\".")
+      .def_property_readonly(
+          "source", [](const MappedSlide& s) { return s.map.source; },
+          "How a scan or array was read, or \"\".")
+      .def_property_readonly("blocks", &MappedSlide::blocks)
+      .def_readonly("cells", &MappedSlide::cells, "The cells, in the order tmacut writes them.")
+      .def("__len__", [](const MappedSlide& s) { return s.to_cut.size(); })
+      .def(
+          "__iter__",
+          [](py::object self) {
+            return CellIterator{&self.cast<MappedSlide&>(), self, 0};
+          },
+          "(cell, pixels) for every cell in turn, each cut when it is reached.")
+      .def("cut", &MappedSlide::cut, py::arg("name"),
+           "The cell's pixels: side x side x 3 uint8 (RGB) for bright field; every channel at its\n"
+           "own depth for a fluorescence scan or array. White (bright field) or black past the\n"
+           "slide's edges.")
+      .def("write", &MappedSlide::write, py::arg("folder"), py::arg("cell_format") = "png",
+           "Writes the cells into `folder` as tmacut-map --cut does (\"png\", or \"ome-tiff\" for\n"
+           "scans and arrays); returns the files' paths.")
+      .def("map_svg", &MappedSlide::svg,
+           "The slide's map as SVG: the picture, every cell and the caption.")
+      .def("_repr_svg_", &MappedSlide::svg)
+      .def(
+          "cells_frame",
+          [](const MappedSlide& s) {
+            const py::module_ pandas = py::module_::import("pandas");
+            py::dict columns;
+            const auto column = [&](const char* name, auto get) {
+              py::list values;
+              for (const MappedCell& cell : s.cells) values.append(get(cell));
+              columns[name] = values;
+            };
+            column("name", [](const MappedCell& c) { return c.name; });
+            column("row", [](const MappedCell& c) { return c.row; });
+            column("column", [](const MappedCell& c) { return c.column; });
+            column("status", [](const MappedCell& c) { return c.status; });
+            column("centre_x", [](const MappedCell& c) { return c.centre_x; });
+            column("centre_y", [](const MappedCell& c) { return c.centre_y; });
+            column("left", [](const MappedCell& c) { return c.left; });
+            column("top", [](const MappedCell& c) { return c.top; });
+            column("side", [](const MappedCell& c) { return c.side; });
+            column("tissue", [](const MappedCell& c) { return c.tissue; });
+            column("case_id", [](const MappedCell& c) { return c.case_id; });
+            column("file", [](const MappedCell& c) { return c.file_name; });
+            return pandas.attr("DataFrame")(columns);
+          },
+          "The cells as a pandas DataFrame, with the columns of tmacut-map's table.")
+      .def("__repr__", [](const MappedSlide& s) {
+        return "<tmacut.Slide " + s.map.stem + ": " + std::to_string(s.map.rows()) + " x " +
+               std::to_string(s.map.columns()) + ", " + std::to_string(s.cells.size()) +
+               " cells, " + s.record.verdict + ">";
+      });
+
+  module.def("map_slide", &map_for_python, py::arg("source"), py::arg("detection") = "robust",
+             py::arg("background") = py::none(), py::arg("reference") = py::none(),
+             py::arg("grid") = py::none(), py::arg("array_map") = py::none(), py::kw_only(),
+             py::arg("channel") = py::none(), py::arg("level") = py::none(),
+             py::arg("max_side") = 20000, py::arg("cut_level") = py::none(), py::arg("scale") = 1.0,
+             py::arg("name") = py::none(), py::arg("channel_names") = std::vector<std::string>{},
+             py::arg("microns_per_pixel") = 0.0,
+             R"(Finds the cores of a slide, their rows and columns, and the places of missing ones.
+
+source: a path to a slide (PNG, or a scan tmacut-map reads), or a NumPy array:
+    H x W x 3 uint8 (RGB), or H x W x C uint16 (fluorescence channels; `channel`
+    picks the one detection reads). The array is read in place and kept for cutting.
+detection: "robust" (real slides) or "exact" (tmacut's own detection).
+background: "auto", "as-is", "invert" or "balance"; by default as tmacut-map chooses.
+reference: a Slide already mapped, or a .qptma / cell table (.tsv) of another section,
+    whose grid names this slide's cores.
+grid: a .qptma or cell table (.tsv) whose places are the cells; the slide is not searched.
+array_map: a CSV or TSV file giving each place its case ID.
+channel, level, max_side, cut_level: as tmacut-map's options of the same names; cells
+    of a scan are cut at full resolution (level 0) unless cut_level says otherwise.
+scale: the grid files' units per pixel of the slide.
+name: the slide's name (an array's defaults to "slide").
+channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
+
+Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
+tmacut-map's words, when the slide cannot be mapped.)");
+}

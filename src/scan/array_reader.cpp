@@ -1,0 +1,209 @@
+#include "scan/array_reader.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "common/failure.hpp"
+#include "common/scope_guard.hpp"
+#include "export/export_cells.hpp"
+#include "scan/cut_from_level.hpp"
+#include "scan/ome_tiff_cell.hpp"
+#include "scan/read_scan_level.hpp"
+#include "scan/scan_channels.hpp"
+#include "scan/scan_levels.hpp"
+#include "scan/vips_handles.hpp"
+
+namespace tmacut {
+
+namespace {
+
+bool bright_field(const SlideArray& array) {
+  return array.format == SampleFormat::uint8;
+}
+
+class ArrayReader final : public SlideReader {
+ public:
+  ArrayReader(SlideArray array, std::optional<std::string> channel, CellFormat format)
+      : array_(std::move(array)), wanted_(std::move(channel)), format_(format) {}
+
+  DecodedImage decode(DecodeProgress* progress) override {
+    const ScopeGuard stop_progress([&] {
+      if (progress != nullptr) progress->stop();
+    });
+    open();
+    DecodedImage decoded;
+    if (bright_field(array_)) {
+      // The caller's rows are the slide's: no copy.
+      decoded.width = array_.width;
+      decoded.height = array_.height;
+      decoded.borrowed = static_cast<const uint8_t*>(array_.samples);
+    } else {
+      SampleRange range;
+      const VipsImagePointer rgb = as_rgb8(channel_image(channel_).get(), std::nullopt, &range);
+      range_ = range;
+      description_ = "read " + channel_text(channels_, channel_) + " of " +
+                     std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
+                     ")";
+      if (!range.depth.empty()) description_ += "; " + range.description();
+      decoded = read_rgb8(rgb.get(), "the array's " + channel_text(channels_, channel_), progress);
+    }
+    decoded.pixels_per_metre_across = pixels_per_metre();
+    decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
+    return decoded;
+  }
+
+  double scale() const override { return 1; }
+  std::string description() const override { return description_; }
+  // The cells come from the caller's array, which stays: the slide is never
+  // copied to cut them.
+  bool cuts_elsewhere() const override { return true; }
+  bool fluorescence() const override { return !bright_field(array_); }
+  std::string cell_extension() const override {
+    return format_ == CellFormat::ome_tiff ? ".ome.tif" : ".png";
+  }
+  void set_cell_format(CellFormat format) override { format_ = format; }
+
+  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                 const std::string& stem) override {
+    open();
+    if (format_ == CellFormat::ome_tiff) {
+      const OmeCellLayout layout = plane_layout();
+      CellSource source;
+      source.extension = ".ome.tif";
+      source.bytes_per_pixel = array_.channels * sample_bytes(array_.format);
+      source.make_file = [&layout](const CellSquare& square, const std::string& name,
+                                   int descriptor, std::vector<uint8_t>& scratch) {
+        return ome_tiff_cell(layout, OmeCellPlace{name, square}, descriptor, scratch);
+      };
+      export_cells(source, cells, folder, stem);
+      return;
+    }
+    const VipsImagePointer rgb =
+        bright_field(array_) ? whole_image() : as_rgb8(channel_image(channel_).get(), range_);
+    CellSource source = cells_from_level(rgb.get(), 1);
+    source.pixels_per_metre_across = pixels_per_metre();
+    source.pixels_per_metre_down = source.pixels_per_metre_across;
+    export_cells(source, cells, folder, stem);
+  }
+
+  CellPixels cut_cell(const CellSquare& square) override {
+    open();
+    CellPixels cell;
+    cell.side = square.side;
+    cell.channels = array_.channels;
+    cell.format = array_.format;
+    cell.samples.resize(static_cast<size_t>(square.side) * square.side * array_.channels *
+                        sample_bytes(array_.format));
+    const VipsImagePointer image = whole_image();
+    read_level_square(image.get(), square, bright_field(array_) ? 255 : 0, cell.samples.data());
+    return cell;
+  }
+
+ private:
+  size_t bytes() const {
+    return static_cast<size_t>(array_.width) * array_.height * array_.channels *
+           sample_bytes(array_.format);
+  }
+
+  void open() {
+    if (opened_) return;
+    if (const std::string error = slide_array_error(array_); !error.empty())
+      failure_stop(FailureKind::bad_input, error);
+    start_vips();
+    for (uint32_t k = 0; k < array_.channels && !bright_field(array_); ++k) {
+      channels_.push_back(
+          ScanChannel{k < array_.channel_names.size() ? array_.channel_names[k] : "", 0});
+    }
+    if (!bright_field(array_)) channel_ = choose_channel(channels_, wanted_);
+    opened_ = true;
+  }
+
+  // The whole array as an image libvips reads in place.
+  VipsImagePointer whole_image() const {
+    VipsImage* image = vips_image_new_from_memory(
+        array_.samples, bytes(), static_cast<int>(array_.width), static_cast<int>(array_.height),
+        static_cast<int>(array_.channels),
+        bright_field(array_) ? VIPS_FORMAT_UCHAR : VIPS_FORMAT_USHORT);
+    if (image == nullptr) vips_failure("the array cannot be read");
+    return VipsImagePointer(image);
+  }
+
+  // One channel of a fluorescence slide, read in place.
+  VipsImagePointer channel_image(size_t k) const {
+    const VipsImagePointer whole = whole_image();
+    VipsImage* band = nullptr;
+    if (vips_extract_band(whole.get(), &band, static_cast<int>(k), nullptr) != 0)
+      vips_failure("the array's channel " + std::to_string(k) + " cannot be read");
+    return VipsImagePointer(band);
+  }
+
+  // What OME-TIFF cells hold: the colours as one plane, white past the
+  // edges; or every channel, black past the edges.
+  OmeCellLayout plane_layout() const {
+    OmeCellLayout layout;
+    if (bright_field(array_)) {
+      layout.open_planes = [this] {
+        std::vector<VipsImagePointer> planes;
+        planes.push_back(whole_image());
+        return planes;
+      };
+      layout.planes = 1;
+      layout.format = VIPS_FORMAT_UCHAR;
+      layout.bands = 3;
+      layout.names = {""};
+      layout.fill = 255;
+    } else {
+      layout.open_planes = [this] {
+        std::vector<VipsImagePointer> planes;
+        for (size_t k = 0; k < array_.channels; ++k) planes.push_back(channel_image(k));
+        return planes;
+      };
+      layout.planes = array_.channels;
+      layout.format = VIPS_FORMAT_USHORT;
+      layout.bands = 1;
+      for (const ScanChannel& channel : channels_) layout.names.push_back(channel.name);
+      layout.fill = 0;
+    }
+    layout.microns_per_pixel = array_.microns_per_pixel;
+    return layout;
+  }
+
+  uint32_t pixels_per_metre() const {
+    const double microns = array_.microns_per_pixel;
+    const double per_metre = microns > 0 ? 1e6 / microns : 0;
+    return per_metre >= 1 && per_metre < 4e9 ? static_cast<uint32_t>(std::lround(per_metre)) : 0;
+  }
+
+  SlideArray array_;
+  std::optional<std::string> wanted_;
+  CellFormat format_;
+  bool opened_ = false;
+  std::vector<ScanChannel> channels_;  // of a fluorescence slide
+  size_t channel_ = 0;                 // the one detection reads
+  std::optional<SampleRange> range_;   // how its samples were brought to 8 bits
+  std::string description_;
+};
+
+}  // namespace
+
+std::string slide_array_error(const SlideArray& array) {
+  if (array.format == SampleFormat::uint8 && array.channels != 3)
+    return "an 8-bit slide has 3 channels (red, green, blue), not " +
+           std::to_string(array.channels);
+  if (array.format != SampleFormat::uint8 && array.format != SampleFormat::uint16)
+    return "a slide's samples are 8-bit RGB or 16-bit channels";
+  if (array.channels == 0 || array.width == 0 || array.height == 0 || array.samples == nullptr)
+    return "the slide holds no pixels";
+  if (array.width > INT_MAX || array.height > INT_MAX || array.channels > INT_MAX)
+    return "the slide is larger than tmacut takes";
+  return "";
+}
+
+std::unique_ptr<SlideReader> array_reader(const SlideArray& array,
+                                          const std::optional<std::string>& channel,
+                                          CellFormat format) {
+  return std::make_unique<ArrayReader>(array, channel, format);
+}
+
+}  // namespace tmacut
