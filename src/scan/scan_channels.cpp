@@ -75,11 +75,25 @@ std::string xml_character_text(std::string_view text) {
 
 OmeDescription read_ome_description(std::string_view xml, int pages) {
   OmeDescription description;
+  // Pages of one size beside a description that cannot say what they are
+  // are the channels: their names are lost, their pixels are not.
+  const auto pages_as_channels = [&](const std::string& why) {
+    if (pages < 2) return;
+    for (int page = 0; page < pages; ++page) description.channels.push_back({"", page});
+    description.disagreement =
+        why + ": its " + std::to_string(pages) + " pages are read as channels without names";
+  };
   pugi::xml_document document;
   // pugixml expands no entities beyond XML's own and reads no DTD: a hostile
   // description cannot reach outside the text.
-  if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) {
+    if (xml.find("<OME") != std::string_view::npos || xml.find(":OME") != std::string_view::npos)
+      pages_as_channels("the OME-XML cannot be read (" + std::string(parsed.description()) +
+                        " at byte " + std::to_string(parsed.offset) + ")");
     return description;
+  }
   const pugi::xml_node ome = document.document_element();
   if (!is_element(ome, "OME")) return description;
   const pugi::xml_node pixels = child_element(child_element(ome, "Image"), "Pixels");
@@ -88,20 +102,44 @@ OmeDescription read_ome_description(std::string_view xml, int pages) {
   const long size_c = count_attribute(pixels, "SizeC", 0);
   const long size_z = count_attribute(pixels, "SizeZ", 1);
   const long size_t_ = count_attribute(pixels, "SizeT", 1);
-  // Planes of one channel each, in pages 0 .. SizeC - 1: what a stitched
-  // multiplexed scan is. A z-stack or a time series is not cut here.
-  if (size_c < 1 || size_z != 1 || size_t_ != 1 || size_c > pages) return description;
+  // A z-stack or a time series is not cut here.
+  if (size_z != 1 || size_t_ != 1) return description;
   std::vector<ScanChannel> channels;
   for (const pugi::xml_node& channel : pixels.children()) {
     if (channel.type() != pugi::node_element || !is_element(channel, "Channel")) continue;
+    // Samples of several channels in one page: an RGB image.
     if (count_attribute(channel, "SamplesPerPixel", 1) != 1) return description;
     channels.push_back(
         {xml_character_text(channel.attribute("Name").value()), static_cast<int>(channels.size())});
   }
+  if (size_c < 1) {
+    if (static_cast<int>(channels.size()) == pages && pages > 1) {
+      description.channels = std::move(channels);
+      description.disagreement = "the OME-XML gives no SizeC: its " + std::to_string(pages) +
+                                 " channels are the file's pages";
+    } else {
+      pages_as_channels("the OME-XML gives no SizeC");
+    }
+    return description;
+  }
+  // Planes of one channel each, in pages 0 .. SizeC - 1: what a stitched
+  // multiplexed scan is.
+  if (size_c > pages) {
+    description.refusal = "its OME-XML describes " + std::to_string(size_c) +
+                          " channels but the file holds " + std::to_string(pages) +
+                          (pages == 1 ? " page" : " pages") +
+                          ": it may be one file of a multi-file OME-TIFF, which is not read";
+    return description;
+  }
+  if (static_cast<long>(channels.size()) > size_c) {
+    description.disagreement = "the OME-XML lists " + std::to_string(channels.size()) +
+                               " channels for SizeC " + std::to_string(size_c) + ": the first " +
+                               std::to_string(size_c) + " are read";
+    channels.resize(static_cast<size_t>(size_c));
+  }
   // Channels the XML does not list are still pages of the scan.
   while (static_cast<long>(channels.size()) < size_c)
     channels.push_back({"", static_cast<int>(channels.size())});
-  if (static_cast<long>(channels.size()) != size_c) return description;
   description.channels = std::move(channels);
   return description;
 }

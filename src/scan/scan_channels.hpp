@@ -20,6 +20,13 @@ struct OmeDescription {
   // a z-stack or time series, a file without OME-XML).
   std::vector<ScanChannel> channels;
   double microns_per_pixel = 0;  // PhysicalSizeX in micrometres; 0 when not given
+  // Where the description and the file's pages disagree and the pages were
+  // trusted ("the OME-XML gives no SizeC: its 4 pages are read as 4
+  // channels"), or "".
+  std::string disagreement;
+  // Why the file cannot be read as the description says: it names planes
+  // the file does not hold (the first file of a multi-file OME-TIFF), or "".
+  std::string refusal;
 };
 
 // Reads the OME-XML of a scan's first page (`xml`, the page's description)

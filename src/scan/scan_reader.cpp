@@ -76,6 +76,7 @@ class ScanReader final : public SlideReader {
                       std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
                       ")";
     }
+    if (!disagreement_.empty()) description_ += "; " + disagreement_;
     if (choice.shrink) {
       VipsImage* shrunk = nullptr;
       if (vips_resize(image.get(), &shrunk, *choice.shrink, nullptr) != 0)
@@ -178,7 +179,11 @@ class ScanReader final : public SlideReader {
     // An OME-TIFF's pyramid is in SubIFDs, or it has one level: its pages
     // are then its channels, not levels.
     const bool pages_are_levels = levels_.size() > 1 && levels_[1].option == "page";
-    if (!pages_are_levels) channels_ = ome.channels;
+    if (!pages_are_levels) {
+      if (!ome.refusal.empty()) failure_stop(FailureKind::bad_input, ome.refusal);
+      channels_ = ome.channels;
+      disagreement_ = ome.disagreement;
+    }
     if (microns_ == 0) microns_ = ome.microns_per_pixel;
     channel_ = choose_channel(channels_, options_.channel);
   }

@@ -25,6 +25,8 @@ struct DescriptionCase {
   int pages;
   std::vector<std::string> names;  // empty: not read as channels
   double microns;
+  std::string disagreement = "";  // said when the pages are trusted over the description
+  std::string refusal = "";
 };
 
 void PrintTo(const DescriptionCase& c, std::ostream* out) {
@@ -43,6 +45,8 @@ TEST_P(OmeDescriptionTable, ChannelsArePagesOfOneSampleEach) {
   }
   EXPECT_EQ(names, c.names);
   EXPECT_DOUBLE_EQ(read.microns_per_pixel, c.microns);
+  EXPECT_EQ(read.disagreement, c.disagreement);
+  EXPECT_EQ(read.refusal, c.refusal);
 }
 
 const std::string kThree =
@@ -67,7 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
                         0.325},
         DescriptionCase{
             "micrometres by default", ome("SizeC=\"1\" PhysicalSizeX=\"0.5\"", ""), 1, {""}, 0.5},
-        DescriptionCase{"more channels than pages", ome("SizeC=\"3\"", kThree), 2, {}, 0},
+        DescriptionCase{"more channels than pages: one file of several",
+                        ome("SizeC=\"8\"", kThree),
+                        4,
+                        {},
+                        0,
+                        "",
+                        "its OME-XML describes 8 channels but the file holds 4 pages: it may be "
+                        "one file of a multi-file OME-TIFF, which is not read"},
+        DescriptionCase{"no SizeC, a channel listed per page",
+                        ome("", kThree),
+                        3,
+                        {"DNA_1", "CD3 <&\"", ""},
+                        0,
+                        "the OME-XML gives no SizeC: its 3 channels are the file's pages"},
+        DescriptionCase{"no SizeC, channels listed for other pages",
+                        ome("", kThree),
+                        4,
+                        {"", "", "", ""},
+                        0,
+                        "the OME-XML gives no SizeC: its 4 pages are read as channels without "
+                        "names"},
+        DescriptionCase{"no SizeC in one page", ome("", ""), 1, {}, 0},
+        DescriptionCase{"more Channel elements than SizeC",
+                        ome("SizeC=\"2\"", kThree),
+                        2,
+                        {"DNA_1", "CD3 <&\""},
+                        0,
+                        "the OME-XML lists 3 channels for SizeC 2: the first 2 are read"},
         DescriptionCase{"a z-stack", ome("SizeC=\"3\" SizeZ=\"4\"", kThree), 12, {}, 0},
         DescriptionCase{"RGB in one page",
                         ome("SizeC=\"3\"", "<Channel ID=\"Channel:0:0\" SamplesPerPixel=\"3\"/>"),
@@ -75,7 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         0},
         DescriptionCase{"no OME-XML", "Aperio Image Library v12 |AppMag = 20", 1, {}, 0},
-        DescriptionCase{"not XML at all", "<OME><Image", 3, {}, 0},
+        DescriptionCase{
+            "OME-XML with a syntax error",
+            "<OME><Image",
+            3,
+            {"", "", ""},
+            0,
+            "the OME-XML cannot be read (Error parsing start element tag at byte 10): its 3 "
+            "pages are read as channels without names"},
+        DescriptionCase{"not XML at all", "<html><p>x</html>", 3, {}, 0},
         DescriptionCase{"a prefixed namespace",
                         "<ome:OME xmlns:ome=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
                         "<ome:Image><ome:Pixels SizeC=\"2\"><ome:Channel Name=\"DAPI\"/>"
