@@ -212,9 +212,7 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
                                      VIPS_FOREIGN_TIFF_COMPRESSION_NONE, "bigtiff", big, "resunit",
                                      VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr);
   if (failed == 0) return "";
-  std::string reason = vips_error_buffer();
-  vips_error_clear();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  const std::string reason = vips_last_error();
   return reason.empty() ? "libvips could not write it" : reason;
 }
 

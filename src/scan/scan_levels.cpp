@@ -186,7 +186,11 @@ std::string SampleRange::description() const {
   char text[128];
   std::snprintf(text, sizeof text, "%s samples %.6g to %.6g%s scaled to 8 bits", depth.c_str(), low,
                 high, percentiles ? " (the 0.1 and 99.9 percentiles)" : "");
-  return text;
+  std::string said = text;
+  if (not_finite > 0)
+    said += " (" + std::to_string(not_finite) + (not_finite == 1 ? " sample" : " samples") +
+            " infinite or not a number, left out)";
+  return said;
 }
 
 namespace {
@@ -244,6 +248,41 @@ std::pair<double, double> percentile_range(VipsImage* image) {
   return {percentile(kPercentileLow), percentile(kPercentileHigh)};
 }
 
+// The least and greatest finite sample of a floating-point image, all bands
+// together, and how many samples are infinite or not a number (libvips's own
+// minimum and maximum would be those). One reading, strip by strip.
+template <typename Sample>
+void finite_range(VipsImage* image, SampleRange& range) {
+  const int width = vips_image_get_width(image), height = vips_image_get_height(image);
+  const size_t samples =
+      static_cast<size_t>(width) * static_cast<size_t>(vips_image_get_bands(image));
+  VipsRegion* region = vips_region_new(image);
+  const std::unique_ptr<VipsRegion, DropVipsReference> owner(region);
+  double low = INFINITY, high = -INFINITY;
+  uint64_t not_finite = 0;
+  constexpr int kStrip = 64;
+  for (int top = 0; top < height; top += kStrip) {
+    VipsRect strip{0, top, width, std::min(kStrip, height - top)};
+    if (vips_region_prepare(region, &strip) != 0) vips_failure(kCannotRead);
+    for (int y = strip.top; y < strip.top + strip.height; ++y) {
+      const auto* row = reinterpret_cast<const Sample*>(VIPS_REGION_ADDR(region, 0, y));
+      for (size_t k = 0; k < samples; ++k) {
+        const double value = static_cast<double>(row[k]);
+        if (!std::isfinite(value)) {
+          ++not_finite;
+          continue;
+        }
+        low = std::min(low, value);
+        high = std::max(high, value);
+      }
+    }
+  }
+  if (!(low <= high))
+    failure_stop(FailureKind::bad_input,
+                 "the scan's samples are all infinite or not numbers: it holds no picture");
+  range.low = low, range.high = high, range.not_finite = not_finite;
+}
+
 }  // namespace
 
 VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& range,
@@ -271,6 +310,10 @@ VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& ran
     } else if (format == VIPS_FORMAT_USHORT) {
       const auto [low, high] = percentile_range(current.get());
       scale.low = low, scale.high = high, scale.percentiles = true;
+    } else if (format == VIPS_FORMAT_FLOAT) {
+      finite_range<float>(current.get(), scale);
+    } else if (format == VIPS_FORMAT_DOUBLE) {
+      finite_range<double>(current.get(), scale);
     } else {
       double low = 0, high = 0;
       if (vips_min(current.get(), &low, nullptr) != 0 ||

@@ -72,6 +72,7 @@ struct SampleRange {
   double low = 0, high = 255;
   std::string depth;         // "16-bit", "32-bit float", ...; empty for 8-bit samples
   bool percentiles = false;  // low and high are kPercentileLow and kPercentileHigh
+  uint64_t not_finite = 0;   // samples infinite or not a number, left out of low and high
   // "16-bit samples 0 to 4080 (the 0.1 and 99.9 percentiles) scaled to 8
   // bits", or empty.
   std::string description() const;

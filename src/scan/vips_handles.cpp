@@ -4,19 +4,49 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
 
 namespace tmacut {
 
+namespace {
+
+// libvips, GLib and libtiff (through libvips) warn on standard error, each
+// time they meet a thing: a pixel size they cannot store, a damaged tile.
+// Each warning is said once, on one line, as the tool's; a few at most.
+void say_library_warning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  std::string line = message == nullptr ? "" : message;
+  for (char& ch : line)
+    if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  const std::lock_guard lock(mutex);
+  constexpr size_t kMostWarnings = 3;
+  if (line.empty() || said.size() >= kMostWarnings || !said.insert(line).second) return;
+  std::fprintf(stderr, "tmacut-map: warning from %s: %s\n",
+               domain != nullptr && std::string_view(domain) == "VIPS" ? "libvips" : "GLib",
+               quoted_notation(line).c_str());
+}
+
+}  // namespace
+
 void start_vips() {
   static std::once_flag once;
   static bool started = false;
   std::call_once(once, [] {
     started = vips_init("tmacut-map") == 0;
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                    G_LOG_LEVEL_CRITICAL);
+    for (const char* domain : {"VIPS", "GLib", "GLib-GObject"})
+      g_log_set_handler(domain, levels, say_library_warning, nullptr);
     // Loaders libvips does not trust with hostile files (ImageMagick's among
     // them) stay unused: scans are TIFF or what OpenSlide reads.
     if (started) vips_block_untrusted_set(TRUE);
@@ -28,12 +58,18 @@ void start_vips() {
   if (!started) vips_failure("libvips cannot be started");
 }
 
-void vips_failure(const std::string& what) {
+std::string vips_last_error() {
   std::string said = vips_error_buffer();
   vips_error_clear();
-  // libvips piles its messages up, one a line; the last one is the cause.
+  // libvips piles its messages up, one a line (libtiff adds one per strip or
+  // tile it could not write); the last one is the cause.
   while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
   if (const size_t line = said.rfind('\n'); line != std::string::npos) said.erase(0, line + 1);
+  return said;
+}
+
+void vips_failure(const std::string& what) {
+  std::string said = vips_last_error();
   // The plain-name link means nothing to the reader: it is "the scan".
   for (size_t at = said.find("/tmacut-scan-"); at != std::string::npos;
        at = said.find("/tmacut-scan-")) {

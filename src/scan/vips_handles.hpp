@@ -15,6 +15,10 @@ using VipsImagePointer = std::unique_ptr<VipsImage, DropVipsReference>;
 // Starts libvips once for the process; reports a failure when it cannot.
 void start_vips();
 
+// What libvips last said went wrong, in one line (the last it piled up);
+// clears libvips's error buffer.
+std::string vips_last_error();
+
 // Reports what libvips last said went wrong, after `what` ("the scan cannot
 // be read: ..."), as a failure of the input; clears libvips's error buffer.
 [[noreturn]] void vips_failure(const std::string& what);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,10 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
   start_vips();
   const std::vector<uint16_t> dapi = {0, 1020, 2040, 4080};
   const std::vector<float> floats = {-1.0f, 0.0f, 0.5f, 1.0f};
+  // Infinite and NaN samples are left out of the range: six of them made
+  // the whole slide black ("the slide looks blank").
+  const std::vector<float> infinite = {-1.0f, 0.0f, 0.5f, 1.0f, INFINITY, -INFINITY, NAN};
+  const std::vector<double> doubles = {-1.0, 0.0, 0.5, 1.0, INFINITY};
   // One saturated pixel in 2000: the 99.9 percentile passes over it.
   std::vector<uint16_t> hot(2000);
   for (size_t k = 0; k < hot.size(); ++k) hot[k] = static_cast<uint16_t>(k);
@@ -254,6 +259,16 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
            vips_image_new_from_memory_copy(floats.data(), 16, 4, 1, 1, VIPS_FORMAT_FLOAT)),
        {0, 127, 191, 255},
        "32-bit float samples -1 to 1 scaled to 8 bits"},
+      {VipsImagePointer(
+           vips_image_new_from_memory_copy(infinite.data(), 28, 7, 1, 1, VIPS_FORMAT_FLOAT)),
+       {0, 127, 191, 255},
+       "32-bit float samples -1 to 1 scaled to 8 bits (3 samples infinite or not a number, left "
+       "out)"},
+      {VipsImagePointer(
+           vips_image_new_from_memory_copy(doubles.data(), 40, 5, 1, 1, VIPS_FORMAT_DOUBLE)),
+       {0, 127, 191, 255},
+       "64-bit float samples -1 to 1 scaled to 8 bits (1 sample infinite or not a number, left "
+       "out)"},
   };
   for (const Case& c : cases) {
     SampleRange used;
@@ -298,6 +313,29 @@ TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
       EXPECT_TRUE(cut.pixels == expected.pixels) << factor << " " << centre.x << "," << centre.y;
     }
   }
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// libvips and GLib warned once per page opened (40 lines for one pixel size
+// GLib could not store) and libtiff once per tile: each warning is said
+// once, on one line, and a few at most.
+TEST(LibraryWarnings, AreSaidOnceEachOnOneLineAndAFewAtMost) {
+  start_vips();
+  ::testing::internal::CaptureStderr();
+  for (int k = 0; k < 40; ++k)
+    g_log("GLib-GObject", G_LOG_LEVEL_WARNING, "value \"inf\" is invalid for property xres");
+  g_log("VIPS", G_LOG_LEVEL_WARNING, "tiff2vips: bad tile\nat 3, 4");
+  for (int k = 0; k < 5; ++k) g_log("VIPS", G_LOG_LEVEL_WARNING, "damaged tile %d", k);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "tmacut-map: warning from GLib: \"value \\\"inf\\\" is invalid for property xres\"\n"
+            "tmacut-map: warning from libvips: \"tiff2vips: bad tile at 3, 4\"\n"
+            "tmacut-map: warning from libvips: \"damaged tile 0\"\n");
 }
 
 }  // namespace
