@@ -186,5 +186,25 @@ for setting in maxside=5000 level=two background=grey detection=fast; do
   fi
 done
 
-[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, sections named by a reference, multiplexed cells, typos refused"
+# A reference slide that cannot be cut (smaller than tmacut takes): the
+# section is cut by its own grid and says why in its log, and the page
+# lists both; the batch once failed whole.
+mkdir -p lost_reference/slides
+cp sections/slides/ki67.png lost_reference/slides/
+"$make_slide" --width 800 --height 600 --rows 3 --cols 4 --seed 9 lost_reference/slides/he.png > /dev/null
+(
+  cd lost_reference
+  snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
+    --config slides=slides reference=he tmacut_map="$tmacut_map" > run.log 2>&1
+) || fail "a reference that cannot be cut stopped the batch: $(tail -5 lost_reference/run.log)"
+grep -q "holds no cell (its slide could not be cut): this slide is cut by its own grid" \
+  lost_reference/results/logs/ki67.log || fail "the section's log does not say why it has its own grid"
+[ "$(tail -n +2 lost_reference/results/map/ki67_cells.tsv | wc -l)" -gt 40 ] ||
+  fail "the section was not cut by its own grid"
+for stem in he ki67; do
+  grep -q "$stem" lost_reference/results/map/index.html || fail "the page does not list $stem"
+done
+[ -z "$(ls -A lost_reference/results/work 2> /dev/null)" ] || fail "work folders were left"
+
+[ $status -eq 0 ] && echo "workflow: cells match direct runs, grey slide balanced, GeoJSON at level 0, bad slide logged, re-run idle, sections named by a reference (or by their own grid when it cannot be cut), multiplexed cells, typos refused"
 exit $status
