@@ -307,6 +307,38 @@ TEST(Map, ASlideTooLargeForTheMemoryAtHandIsThatSlidesReportAndTheRunGoesOn) {
 }
 #endif
 
+// ./input's scans and images are slides as much as its PNGs; any other file
+// is named with why it is passed over, never ignored without a word.
+TEST(Map, EverySlideInInputIsMappedAndAnyOtherFileNamed) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "b.png", small_slide(3));
+  for (const char* copy : {"A.PNG", "c.jpg", "d.tif"})
+    fs::copy_file(dir / "input" / "b.png", dir / "input" / copy);
+  std::ofstream(dir / "input" / "notes.txt") << "notes\n";
+  std::ofstream(dir / "input" / ".DS_Store") << "";
+  const MapRun map = run_map_tool(dir.path(), {});
+  EXPECT_NE(map.err.find("tmacut-map: \"input/notes.txt\": skipped: its extension is not one "
+                         "tmacut-map reads"),
+            std::string::npos)
+      << map.err;
+  EXPECT_EQ(map.err.find(".DS_Store"), std::string::npos) << map.err;
+#ifdef TMACUT_MAP_READS_SCANS
+  EXPECT_EQ(map.status, 0) << map.err;
+  EXPECT_EQ(map.out,
+            "\"input/A.PNG\"\n\"input/b.png\"\n"
+            "\"input/c.jpg\"\n  read level 0 of 1 (1000 x 750 pixels, downsample 1)\n"
+            "\"input/d.tif\"\n  read level 0 of 1 (1000 x 750 pixels, downsample 1)\n");
+  for (const char* stem : {"A", "b", "c", "d"})
+    EXPECT_EQ(read_tsv(dir / "map" / (std::string(stem) + "_cells.tsv")).size(), 12u) << stem;
+#else
+  EXPECT_EQ(map.out, "\"input/b.png\"\n");
+  EXPECT_NE(map.err.find("\"input/c.jpg\": skipped: this tmacut-map was built without libvips"),
+            std::string::npos)
+      << map.err;
+#endif
+}
+
 TEST(Map, SlidesSharingAStemAreRefusedBeforeAnythingIsRead) {
   TempDir dir;
   fs::create_directories(dir / "x");

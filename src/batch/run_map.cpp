@@ -1,5 +1,6 @@
 #include "batch/run_map.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "batch/written_maps.hpp"
@@ -54,6 +56,24 @@ void write_output_file(const fs::path& path, const std::string& content) {
                  "cannot write " + quoted_notation(path.string()) + ": " + os_error_text(error));
 }
 
+// Scans and images tmacut-map reads besides PNG, through libvips: whole-slide
+// formats, then other images (the workflow's list is the same).
+constexpr std::string_view kOtherSlideExtensions[] = {".svs",  ".ndpi", ".tif", ".tiff",    ".scn",
+                                                      ".mrxs", ".vms",  ".vmu", ".svslide", ".bif",
+                                                      ".jpg",  ".jpeg", ".jp2", ".webp",    ".png"};
+
+// Why a file of ./input that is not "*.png" is not mapped, or "" to map it.
+std::string skipped_reason(const std::string& name, bool reads_scans) {
+  const std::string extension = ascii_lowercase(fs::path(name).extension().string());
+  bool slide = false;
+  for (const std::string_view known : kOtherSlideExtensions) slide = slide || extension == known;
+  if (!slide)
+    return "its extension is not one tmacut-map reads (.png, .tif, .jpg, .svs, .ndpi, .mrxs, ...)";
+  if (!is_valid_utf8(name)) return "its name is not valid UTF-8";
+  if (!reads_scans) return "this tmacut-map was built without libvips: it reads PNG slides only";
+  return "";
+}
+
 std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
   if (!options.slides.empty()) return options.slides;
   std::vector<std::string> slides;
@@ -64,6 +84,26 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
     } else {
       slides.push_back(entry.path);
     }
+  }
+  // Scans and other images beside them are slides too; any other file is
+  // named with the reason it is passed over (hidden files go unnamed).
+  std::error_code error;
+  std::vector<std::string> others;
+  for (fs::directory_iterator it("input", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (matches_png_pattern(name) || name.starts_with(".") || !it->is_regular_file(kind)) continue;
+    const std::string reason = skipped_reason(name, static_cast<bool>(options.readers));
+    if (reason.empty()) {
+      others.push_back("input/" + name);
+    } else {
+      std::fprintf(stderr, "tmacut-map: %s: skipped: %s\n",
+                   quoted_notation("input/" + name).c_str(), reason.c_str());
+    }
+  }
+  if (!others.empty()) {
+    slides.insert(slides.end(), others.begin(), others.end());
+    std::sort(slides.begin(), slides.end());
   }
   return slides;
 }
@@ -303,8 +343,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
       return exit_status;
     }
     std::fputs(options.slides.empty()
-                   ? "tmacut-map: no slides: ./input holds no .png file (name slides on the "
-                     "command line to map others); the page lists none\n"
+                   ? "tmacut-map: no slides: ./input holds no slide (a PNG, scan or image; name "
+                     "slides on the command line to map others); the page lists none\n"
                    : "tmacut-map: no slides were given\n",
                stderr);
   }
