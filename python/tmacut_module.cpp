@@ -390,7 +390,7 @@ std::unique_ptr<MappedSlide> map_for_python(
   } else {
     path = path_of(source);
     stem = name ? *name : slide_stem(path).value_or("slide");
-    if (is_scan_path(path)) slide->reader = scan_reader(path, request.scan);
+    if (is_read_through_libvips(path)) slide->reader = scan_reader(path, request.scan);
     request.options.keep_pixels = true;
   }
   // The name starts every cell's file name: it is a file's stem, never a path.

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   [[maybe_unused]] const tmacut::ScanOptions& scan = parsed.scan;
 #ifdef TMACUT_HAVE_SCANS
   options.readers = [scan](const std::string& path) -> std::unique_ptr<tmacut::SlideReader> {
-    if (!tmacut::is_scan_path(path)) return nullptr;
+    if (!tmacut::is_read_through_libvips(path)) return nullptr;
     return tmacut::scan_reader(path, scan);
   };
 #else

@@ -339,6 +339,49 @@ TEST(Map, EverySlideInInputIsMappedAndAnyOtherFileNamed) {
 #endif
 }
 
+// Files tmacut refuses are read by tmacut-map where it can (a PNG with
+// transparency, flattened on white), or refused with what they are: a JPEG
+// under a .png name, a PNG cut short.
+TEST(Map, FilesTmacutRefusesAreReadOrSaidInPlainWords) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  const tools::PaintedSlide painted = tools::paint_slide(small_slide(3));
+  write_rgb_png_file(dir / "input" / "rgb.png", painted.image);
+  std::vector<uint16_t> rgba;
+  for (size_t k = 0; k < painted.image.pixels.size(); k += 3) {
+    for (size_t c = 0; c < 3; ++c) rgba.push_back(painted.image.pixels[k + c]);
+    rgba.push_back(255);
+  }
+  std::ofstream(dir / "input" / "rgba.png", std::ios::binary)
+      << encode_png(painted.image.width, painted.image.height, PngLayout{6, 8}, rgba);
+  std::ofstream(dir / "input" / "photo.png", std::ios::binary)
+      << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(200, 'x');
+  std::ofstream(dir / "input" / "short.png", std::ios::binary)
+      << read_file(dir / "input" / "rgb.png").substr(0, 3000);
+  const MapRun map = run_map_tool(dir.path(), {"--cut", "--cells", "cells"});
+  EXPECT_EQ(map.status, 1) << map.err;
+  EXPECT_NE(map.err.find("\"input/photo.png\" as a PNG image: invalid signature (the file is "
+                         "JPEG data under a .png name: give it its own extension"),
+            std::string::npos)
+      << map.err;
+  EXPECT_NE(map.err.find("\"input/short.png\" as a PNG image: end of stream (the file ends "
+                         "early: it was cut short (truncated?)"),
+            std::string::npos)
+      << map.err;
+#ifdef TMACUT_MAP_READS_SCANS
+  // The opaque RGBA slide's cells are the RGB slide's, byte for byte.
+  size_t compared = 0;
+  for (const auto& file : fs::directory_iterator(dir / "cells")) {
+    const std::string name = file.path().filename().string();
+    if (!name.starts_with("rgb_")) continue;
+    EXPECT_EQ(read_file(file.path()), read_file(dir / "cells" / ("rgba_" + name.substr(4))))
+        << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 12u);
+#endif
+}
+
 TEST(Map, SlidesSharingAStemAreRefusedBeforeAnythingIsRead) {
   TempDir dir;
   fs::create_directories(dir / "x");

@@ -1,9 +1,14 @@
 #include "map/slide_map.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "common/regular_file.hpp"
 #include "detection/detect_cores_by_stain.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
@@ -271,11 +276,50 @@ std::string detection_reason(const SlideMap& map) {
          " dark regions";
 }
 
+// What a file that does not start as a PNG is, by its first bytes.
+std::string not_a_png(const std::string& path) {
+  unsigned char head[12] = {};
+  ssize_t got = 0;
+  if (const OpenedFile file = open_without_waiting(path);
+      file.error == 0 && file.special == nullptr)
+    got = read(file.fd.get(), head, sizeof head);
+  const auto starts = [&](std::string_view magic, size_t at = 0) {
+    return got >= static_cast<ssize_t>(at + magic.size()) &&
+           std::memcmp(head + at, magic.data(), magic.size()) == 0;
+  };
+  using namespace std::string_view_literals;
+  std::string kind;
+  if (starts("\xFF\xD8\xFF"sv)) {
+    kind = "JPEG";
+  } else if (starts("II*\0"sv) || starts("MM\0*"sv) || starts("II+\0"sv) || starts("MM\0+"sv)) {
+    kind = "TIFF";
+  } else if (starts("RIFF"sv) && starts("WEBP"sv, 8)) {
+    kind = "WebP";
+  } else if (starts("\0\0\0\x0CjP  "sv) || starts("\xFF\x4F\xFF\x51"sv)) {
+    kind = "JPEG 2000";
+  } else if (starts("GIF8"sv)) {
+    kind = "GIF";
+  } else if (starts("BM"sv)) {
+    kind = "BMP";
+  }
+  if (kind.empty()) return "the file does not start as a PNG file does: it is not a PNG";
+  const bool scan = kind != "GIF" && kind != "BMP";
+  return "the file is " + kind + " data under a .png name" +
+         (scan ? ": give it its own extension and tmacut-map reads it as an image"
+               : ": convert it to PNG");
+}
+
 }  // namespace
 
 std::string plain_reason(const SlideMap& map) {
   if (map.processed()) return "";
   if (!map.reason.empty()) return map.reason;
+  // The decoder's words for a file that is not a PNG, or ends early, said
+  // as a person would.
+  if (map.failure_kind == FailureKind::bad_input && map.failure.ends_with(": invalid signature"))
+    return not_a_png(map.path);
+  if (map.failure_kind == FailureKind::bad_input && map.failure.ends_with(": end of stream"))
+    return "the file ends early: it was cut short (truncated?), perhaps while it was copied";
   if (map.failure_kind != FailureKind::cannot_process) return map.failure;
   std::string reason = detection_reason(map);
   const uint32_t larger = std::max(map.width, map.height);

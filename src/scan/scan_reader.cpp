@@ -1,5 +1,7 @@
 #include "scan/scan_reader.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -308,6 +310,19 @@ class ScanReader final : public SlideReader {
 
 bool is_scan_path(const std::string& path) {
   return ascii_lowercase(std::filesystem::path(path).extension().string()) != ".png";
+}
+
+bool is_read_through_libvips(const std::string& path) {
+  if (is_scan_path(path)) return true;
+  // The signature, then IHDR: length, type, width, height, bit depth, colour type.
+  unsigned char head[26] = {};
+  const OpenedFile file = open_without_waiting(path);
+  if (file.error != 0 || file.special != nullptr) return false;
+  if (read(file.fd.get(), head, sizeof head) != static_cast<ssize_t>(sizeof head)) return false;
+  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return false;
+  const unsigned bit_depth = head[24], colour_type = head[25];
+  return bit_depth != 8 || colour_type != 2;
 }
 
 std::unique_ptr<SlideReader> scan_reader(const std::string& path, const ScanOptions& options) {

@@ -11,6 +11,12 @@ namespace tmacut {
 // Whether the slide at `path` is read as a scan (any file but a PNG).
 bool is_scan_path(const std::string& path);
 
+// Whether tmacut-map reads the slide at `path` through libvips: a scan, or a
+// PNG that is not 8-bit RGB (with transparency, grey, a palette or 16 bits),
+// which libvips brings to 8-bit RGB, transparency flattened on white. tmacut
+// refuses such PNGs, as it always has.
+bool is_read_through_libvips(const std::string& path);
+
 // Reads a scan through libvips (tiled and pyramidal TIFF, OME-TIFF, and what
 // OpenSlide reads): the chosen level straight into memory, no file between;
 // with a cut level, cells from that level, region by region.
