@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "common/available_memory.hpp"
 #include "export/cell_file_name.hpp"
 #include "pictures/map_picture.hpp"
 
@@ -14,9 +15,13 @@ std::vector<uint8_t> contact_sheet_png(const WorkingImage& working,
                                        const std::vector<CellRecord>& cells, uint32_t rows,
                                        uint32_t columns) {
   if (rows == 0 || columns == 0 || working.rgb.empty() || rows > 1000 || columns > 1000) return {};
+  const size_t width = static_cast<size_t>(columns) * kSheetTile;
+  const size_t height = static_cast<size_t>(rows) * kSheetTile;
+  // The sheet and its PNG together, within the bound and half the memory
+  // at hand: a sheet larger serves no page and would take a run's memory.
+  const size_t bytes = 3 * width * height;
+  if (bytes > kMostSheetBytes || 2 * bytes > available_memory_bytes() / 2) return {};
   try {
-    const size_t width = static_cast<size_t>(columns) * kSheetTile;
-    const size_t height = static_cast<size_t>(rows) * kSheetTile;
     std::vector<uint8_t> sheet(3 * width * height, 255);
     const double divisor = working.divisor;
     for (const CellRecord& cell : cells) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,11 @@ namespace tmacut {
 
 // The side of one cell's thumbnail on a contact sheet, in pixels.
 inline constexpr uint32_t kSheetTile = 64;
+
+// The most bytes a sheet's pixels take (about 43,000 tiles; real arrays hold
+// a few hundred to a couple of thousand cores); past it, or past a quarter
+// of the memory at hand, no sheet is made and the map says so.
+inline constexpr size_t kMostSheetBytes = size_t{512} << 20;
 
 // One picture of a slide's cells laid out as its array: rows x columns tiles
 // of kSheetTile pixels, the cell at row r, column c in tile (r, c), each its
