@@ -140,6 +140,8 @@ mkdir -p sections/slides
 ) || fail "the batch named by a reference failed: $(tail -5 sections/run.log)"
 grep -q "from the grid of reference" sections/results/map/ki67_record.json ||
   fail "the section was not named by the reference"
+# A job's rule is named for a person reading the log: the stem, then its hash.
+grep -Eq "rule cut_ki67_s[0-9a-f]{12}:" sections/run.log || fail "the rules are not named by their slides"
 python3 - sections/truth.tsv sections/results/map/ki67_cells.tsv <<'PY' || fail "the section's names are not the block's"
 import sys
 truth = [l.split("\t") for l in open(sys.argv[1]).read().splitlines()[1:]]

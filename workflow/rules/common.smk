@@ -155,9 +155,13 @@ def reference_of(stem):
 
 
 def slide_key(stem):
-    """A short name for the slide's rules and work files: a hash of its stem,
-    so that no stem, however long or repetitive, names a rule."""
-    return f"s{hashlib.sha1(stem.encode('utf-8', 'surrogateescape')).hexdigest()[:12]}"
+    """A short name for the slide's rule: up to 24 letters, digits and
+    underscores of its stem, for a person reading Snakemake's log ("cut_ABC_101_..."),
+    then a hash of the whole stem, so that no stem, however long, repetitive
+    or strange, names a rule or two slides one rule."""
+    readable = re.sub(r"[^A-Za-z0-9]+", "_", stem)[:24].strip("_")
+    digest = hashlib.sha1(stem.encode("utf-8", "surrogateescape")).hexdigest()[:12]
+    return f"{readable}_s{digest}" if readable else f"s{digest}"
 
 
 def escaped(path):
