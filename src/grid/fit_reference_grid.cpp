@@ -29,6 +29,8 @@ constexpr double kGrowReach = 0.4;         // of a lattice step: a hypothesis's 
 constexpr double kMostSpanSteps = 100000;  // no array spans more steps than this
 constexpr size_t kLocalPairs = 8;          // matched places a place's own similarity is fitted to
 constexpr int kLocalRounds = 3;
+// Another fit scoring within this share of the best (or one core) is as good.
+constexpr double kAmbiguousShare = 0.05;
 
 // slide = a * (mirrored ? conj(reference) : reference) + b, in complex numbers.
 struct Similarity {
@@ -410,10 +412,7 @@ std::optional<ReferenceFit> fit_reference_grid(
                     [](const auto& x, const auto& y) { return x.first > y.first; });
 
   // The best on every core, refined by least squares on its matches.
-  std::optional<Similarity> best;
-  double best_score = -HUGE_VAL;
-  for (size_t h = 0; h < kept; ++h) {
-    Similarity fit = hypotheses[h].second;
+  const auto refined = [&](Similarity fit) {
     for (int round = 0; round < kRefinements; ++round) {
       const std::vector<std::optional<size_t>> core_of_place =
           assign(fit, cores, index, places, reach, nullptr);
@@ -425,12 +424,66 @@ std::optional<ReferenceFit> fit_reference_grid(
       if (pairs.size() < 3) break;
       fit = least_squares(pairs, fit.mirrored);
     }
+    return fit;
+  };
+  std::optional<Similarity> best;
+  double best_score = -HUGE_VAL;
+  for (size_t h = 0; h < kept; ++h) {
+    const Similarity fit = refined(hypotheses[h].second);
     const double total = score(fit, cores, 1, index, places, reach);
     if (total > best_score) best_score = total, best = fit;
   }
   if (!best) return std::nullopt;
 
   ReferenceFit result;
+  // Another fit that names the cores otherwise (the reference laid one row
+  // or column over, or the other side up) and explains them nearly as well:
+  // a section that lost a whole line of a full array fits two ways, and
+  // nothing on the slide tells which.
+  const auto median_step = [&](bool along_row) {
+    std::vector<double> xs, ys;
+    for (const ReferencePlace& place : places) {
+      const auto next = at.find(int64_t{place.row + (along_row ? 0u : 1u)} << 32 |
+                                (place.column + (along_row ? 1u : 0u)));
+      if (next == at.end()) continue;
+      xs.push_back(places[next->second].x - place.x);
+      ys.push_back(places[next->second].y - place.y);
+    }
+    return xs.empty() ? Complex{} : Complex{median(xs), median(ys)};
+  };
+  std::vector<Similarity> others;
+  for (const bool along_row : {true, false}) {
+    const Complex step = median_step(along_row);
+    if (std::abs(step) == 0) continue;
+    for (const double sign : {1.0, -1.0}) {
+      Similarity shifted = *best;
+      shifted.b += best->a * (best->mirrored ? std::conj(sign * step) : sign * step);
+      others.push_back(shifted);
+    }
+  }
+  const auto other_side =
+      std::max_element(hypotheses.begin(), hypotheses.end(), [&](const auto& x, const auto& y) {
+        return (x.second.mirrored == best->mirrored ? -HUGE_VAL : x.first) <
+               (y.second.mirrored == best->mirrored ? -HUGE_VAL : y.first);
+      });
+  if (other_side != hypotheses.end() && other_side->second.mirrored != best->mirrored)
+    others.push_back(other_side->second);
+  for (const Similarity& start : others) {
+    const Similarity other = refined(start);
+    // Only a fit that lays the places elsewhere names the cores otherwise.
+    double moved = 0;
+    size_t counted = 0;
+    for (const ReferencePlace& place : places) {
+      if (!place.present) continue;
+      moved += std::abs(other.forward({place.x, place.y}) - best->forward({place.x, place.y}));
+      ++counted;
+    }
+    const bool elsewhere = other.mirrored != best->mirrored ||
+                           (counted > 0 && moved / static_cast<double>(counted) > 0.5 * slide_step);
+    const double total = score(other, cores, 1, index, places, reach);
+    if (elsewhere && total >= best_score - std::max(1.0, kAmbiguousShare * std::fabs(best_score)))
+      result.ambiguous = true;
+  }
   // Then each place by the cores matched around it, a few times over: the
   // matches of one round lay the places of the next.
   std::vector<std::optional<size_t>> core_of_place =

@@ -35,6 +35,9 @@ struct ReferenceFit {
   // it (a block of the section turned or bent against the rest follows its
   // own cores); the similarity above is the fit over the whole grid.
   std::vector<SlideCore> place_at;
+  // Another fit (one row or column over, or the other side up) explains the
+  // cores about as well: the names may be those of the wrong places.
+  bool ambiguous = false;
 
   // Where a point of the reference lies on the slide.
   SlideCore place_on_slide(double x, double y) const;

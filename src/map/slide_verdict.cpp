@@ -10,12 +10,13 @@ namespace tmacut {
 
 namespace {
 
-constexpr std::array<std::pair<CheckReason, std::string_view>, 7> kCodes = {{
+constexpr std::array<std::pair<CheckReason, std::string_view>, 8> kCodes = {{
     {CheckReason::many_estimated, "many_estimated"},
     {CheckReason::overlapping_cells, "overlapping_cells"},
     {CheckReason::thin_rows, "thin_rows"},
     {CheckReason::cores_off_grid, "cores_off_grid"},
     {CheckReason::reference_poor, "reference_poor"},
+    {CheckReason::reference_ambiguous, "reference_ambiguous"},
     {CheckReason::grid_not_this_slide, "grid_not_this_slide"},
     {CheckReason::tiny_grid, "tiny_grid"},
 }};
@@ -144,6 +145,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     reasons.push_back(CheckReason::thin_rows);
   if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
   if (map.fit_poor) reasons.push_back(CheckReason::reference_poor);
+  if (map.fit && map.fit->ambiguous) reasons.push_back(CheckReason::reference_ambiguous);
   if (given) {
     // The places the grid says hold a core, and those of them whose circle
     // holds little tissue: few on the slide the grid was drawn on (158867's

@@ -14,6 +14,7 @@ enum class CheckReason {
   thin_rows,            // a row or column of one or two cores amid full ones
   cores_off_grid,       // over 5 % of the cores found on no place, clear of every cell
   reference_poor,       // the reference's grid fits the cores poorly
+  reference_ambiguous,  // another fit of the reference explains the cores about as well
   grid_not_this_slide,  // over a third of a given grid's cores' places bare of tissue
   tiny_grid,            // a grid of a few places amid much more tissue
 };

@@ -255,6 +255,9 @@ std::string check_reason_words(std::string_view code) {
       return "many cores found lie on no place of the grid (see the warning)";
     case CheckReason::reference_poor:
       return "the reference's grid fits the cores poorly";
+    case CheckReason::reference_ambiguous:
+      return "the reference's grid fits about as well one row or column over, or the other side "
+             "up: the names may be shifted";
     case CheckReason::grid_not_this_slide:
       return "many places of the grid that hold a core hold no tissue here: is the grid this "
              "slide's?";

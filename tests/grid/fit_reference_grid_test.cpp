@@ -61,6 +61,8 @@ TEST_P(FitReferenceGrid, LaysEveryCoreOnItsOwnPlace) {
   EXPECT_LT(fit->residual, 8.0);
   EXPECT_EQ(fit->matched, truth.size());
   EXPECT_EQ(fit->unplaced_cores.size(), c.debris);
+  // The block's empty places tell every fit apart.
+  EXPECT_FALSE(fit->ambiguous);
   for (size_t k = 0; k < places.size(); ++k) {
     if (!fit->core_of_place[k]) continue;
     ASSERT_LT(*fit->core_of_place[k], truth.size()) << "debris laid on place " << k;
@@ -80,6 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"first_column_lost", -2, 1, 400, 0, false, {}, true, 0},
                       SectionCase{"debris", 6, 1, 0, 0, true, {5, 6}, false, 4}),
     [](const ::testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.what); });
+
+// A full array (no place empty in its plan) whose section lost a whole
+// column fits two ways, one column apart, and nothing on the slide tells
+// which: the fit says so. A full array is its own mirror image too, so even
+// whole it fits the other side up as well. With the plan's empty places to
+// go by, one fit stands out.
+TEST(FitReferenceGrid, AFullArrayThatLostALineFitsTwoWaysAndSaysSo) {
+  struct Case {
+    bool full, lose_column, mirrored, ambiguous;
+  };
+  for (const Case c : {Case{true, true, false, true}, Case{true, true, true, true},
+                       Case{true, false, false, true}, Case{false, true, false, false}}) {
+    std::vector<ReferencePlace> places = block();
+    if (c.full)
+      for (ReferencePlace& place : places) place.present = true;
+    std::vector<SlideCore> cores;
+    for (const ReferencePlace& place : places) {
+      if (!place.present || (c.lose_column && place.column == 0)) continue;
+      cores.push_back({place.x + 300, (c.mirrored ? -place.y : place.y) + 2000});
+    }
+    const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->ambiguous, c.ambiguous)
+        << c.full << c.lose_column << c.mirrored << " matched " << fit->matched;
+  }
+}
 
 TEST(FitReferenceGrid, TooFewCoresGiveNoFit) {
   EXPECT_FALSE(fit_reference_grid(block(), {{50, 50}, {150, 50}}));

@@ -75,6 +75,12 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        },
        {"cores_off_grid"}},
       {"a reference fitted poorly", [](SlideMap& m) { m.fit_poor = true; }, {"reference_poor"}},
+      {"a reference that fits two ways",
+       [](SlideMap& m) {
+         m.fit.emplace();
+         m.fit->ambiguous = true;
+       },
+       {"reference_ambiguous"}},
       {"another slide's grid",
        [](SlideMap& m) {
          m.grid.reset();
@@ -99,8 +105,8 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
 TEST(SlideVerdict, CodesReadBackAndUnknownOnesAreNone) {
   for (const CheckReason reason :
        {CheckReason::many_estimated, CheckReason::overlapping_cells, CheckReason::thin_rows,
-        CheckReason::cores_off_grid, CheckReason::reference_poor, CheckReason::grid_not_this_slide,
-        CheckReason::tiny_grid})
+        CheckReason::cores_off_grid, CheckReason::reference_poor, CheckReason::reference_ambiguous,
+        CheckReason::grid_not_this_slide, CheckReason::tiny_grid})
     EXPECT_EQ(check_reason_of_code(check_reason_code(reason)), reason);
   EXPECT_FALSE(check_reason_of_code("mirrored_twice"));
 }
