@@ -178,6 +178,12 @@ FirstPage first_page(const std::string& link) {
   const std::optional<std::string> mpp = text_property(first.get(), "openslide.mpp-x");
   const double microns = mpp ? std::strtod(mpp->c_str(), nullptr) : 0;
   if (microns > 0 && microns < 1e6) page.microns_per_pixel = microns;
+  // A TIFF's own resolution tags (libvips gives pixels per millimetre, 1
+  // when the file says nothing). No slide scanner gives pixels coarser than
+  // kCoarsestScanMicrons: such a resolution is a placeholder (72 dpi is
+  // 352.8 um), not the scan's.
+  const double xres = vips_image_get_xres(first.get());
+  if (xres > 0 && 1000.0 / xres < kCoarsestScanMicrons) page.tiff_microns_per_pixel = 1000.0 / xres;
   return page;
 }
 

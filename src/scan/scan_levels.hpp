@@ -55,13 +55,19 @@ VipsImagePointer open_level(const std::string& link, const ScanLevel& level, int
 std::vector<VipsImagePointer> open_level_pages(const std::string& link, const ScanLevel& level,
                                                int first, int count);
 
+// No slide scanner gives pixels coarser than this many micrometres: a
+// resolution past it is a placeholder (72 dpi, most tools' default, is
+// 352.8 um), not the slide's.
+inline constexpr double kCoarsestScanMicrons = 50;
+
 // What the scan's first page says: its description (an OME-TIFF's OME-XML),
 // the number of pages, and level 0's microns per pixel as OpenSlide gives it
-// (0 when unknown).
+// and as the TIFF's resolution tags give it (0 when unknown or a placeholder).
 struct FirstPage {
   std::string description;
   int pages = 1;
-  double microns_per_pixel = 0;
+  double microns_per_pixel = 0;       // OpenSlide's
+  double tiff_microns_per_pixel = 0;  // the TIFF's resolution tags'
 };
 FirstPage first_page(const std::string& link);
 

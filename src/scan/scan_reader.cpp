@@ -186,7 +186,9 @@ class ScanReader final : public SlideReader {
       channels_ = ome.channels;
       disagreement_ = ome.disagreement;
     }
+    // OpenSlide's pixel size, else the OME-XML's, else the TIFF tags'.
     if (microns_ == 0) microns_ = ome.microns_per_pixel;
+    if (microns_ == 0) microns_ = first.tiff_microns_per_pixel;
     channel_ = choose_channel(channels_, options_.channel);
   }
 

@@ -101,6 +101,36 @@ TEST(ScanLevels, PagesAndSubIfdsGiveTheSamePyramidReadExactly) {
 // A scan damaged past its header fails while the reducer reads its rows:
 // the report must come after the reducer has stopped reading, not after the
 // image is freed (AddressSanitizer saw the reducer read freed pixels).
+// A pyramidal TIFF's resolution tags give its pixel size; 72 dpi, most
+// tools' placeholder, and no tag at all give none.
+TEST(ScanLevels, ATiffsResolutionIsItsPixelSizeUnlessAPlaceholder) {
+  const DecodedImage image = testing::patterned_image(600, 400);
+  const VipsImagePointer source = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
+  struct Case {
+    double pixels_per_mm;  // 0: no resolution set
+    double microns;
+  };
+  for (const Case c : {Case{2000, 0.5}, Case{72 / 25.4, 0}, Case{0, 0}}) {
+    TempDir dir;
+    const std::string path = (dir / "scan.tif").string();
+    VipsImage* tagged = nullptr;
+    if (c.pixels_per_mm > 0) {
+      ASSERT_EQ(vips_copy(source.get(), &tagged, "xres", c.pixels_per_mm, "yres", c.pixels_per_mm,
+                          nullptr),
+                0);
+    } else {
+      tagged = source.get();
+      g_object_ref(tagged);
+    }
+    const VipsImagePointer saved(tagged);
+    ASSERT_EQ(vips_tiffsave(saved.get(), path.c_str(), "tile", TRUE, "pyramid", TRUE, "resunit",
+                            VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr),
+              0)
+        << vips_error_buffer();
+    EXPECT_NEAR(first_page(path).tiff_microns_per_pixel, c.microns, 1e-6) << c.pixels_per_mm;
+  }
+}
+
 TEST(ScanLevels, ADamagedLevelIsReportedWhileTheReducerRuns) {
   const TempDir dir;
   const DecodedImage image = testing::patterned_image(3000, 2250);
