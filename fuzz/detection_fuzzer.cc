@@ -1,12 +1,16 @@
 // Detection, grid assignment and estimation on small working images made from
-// the input: every outcome is either a grid whose cells all lie inside the
-// image or a reported failure.
+// the input, by both detections (the exact one and the robust one with its
+// lattice grid): every outcome is either a grid whose cells all lie inside
+// the image or a reported failure. An image of no rows is an input too: the
+// robust detection once read past one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
+#include "detection/detect_cores_by_stain.hpp"
+#include "grid/lattice_grid.hpp"
 #include "grid/lay_out_grid.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   image.height = static_cast<uint32_t>(image.luma.size() / image.width);
   image.luma.resize(static_cast<size_t>(image.width) * image.height);
+  // The robust detection reads colour: the same shapes, stained pink.
+  for (const uint8_t luma : image.luma) {
+    image.rgb.push_back(luma);
+    image.rgb.push_back(static_cast<uint8_t>(luma / 2));
+    image.rgb.push_back(luma);
+  }
+  try {
+    const CoreDetection found = detect_cores_by_stain(image, {240, 240, 240});
+    if (found.cores.centres.size() <= 40) {
+      const GridLayout grid = lattice_grid(found);
+      for (const auto& row : grid.cells) {
+        for (const Cell& cell : row) {
+          if (cell && (cell->x >= image.width || cell->y >= image.height)) std::abort();
+        }
+      }
+    }
+  } catch (const FailureStop&) {
+  }
   try {
     const CoreDetection found = detect_cores(image);
     if (found.cores.centres.size() > 40) return 0;  // keep the sweep short
