@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,7 @@ class ScanReader final : public SlideReader {
       if (progress != nullptr) progress->stop();
     });
     open();
-    const LevelChoice choice = choose_level(levels_, options_.level, options_.max_side);
+    const LevelChoice choice = detection_level();
     const ScanLevel& level = levels_[choice.index];
     VipsImagePointer image = open_level(link_->path(), level, detection_page());
     scale_ = level.downsample;
@@ -193,6 +194,22 @@ class ScanReader final : public SlideReader {
   }
 
   bool ome_tiff() const { return options_.cell_format == CellFormat::ome_tiff; }
+
+  // The level detection reads: the one asked for, or within max_side. When
+  // the cells come from another level, detection needs only a level its
+  // working image (1000 to 2000 pixels a side, whatever the level) is reduced
+  // from well: the smallest of at least kLeastDetectionSide pixels that fits,
+  // not a 20000-pixel level read whole for it.
+  LevelChoice detection_level() const {
+    if (options_.level || !cuts_elsewhere())
+      return choose_level(levels_, options_.level, options_.max_side);
+    for (size_t k = levels_.size(); k-- > 0;) {
+      const uint32_t larger = std::max(levels_[k].width, levels_[k].height);
+      if (larger >= kLeastDetectionSide && larger <= options_.max_side)
+        return LevelChoice{k, std::nullopt};
+    }
+    return choose_level(levels_, std::nullopt, options_.max_side);
+  }
 
   int detection_page() const { return channels_.empty() ? 0 : channels_[channel_].page; }
 

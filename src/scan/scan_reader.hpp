@@ -8,6 +8,10 @@
 
 namespace tmacut {
 
+// When a scan's cells are cut from another level than detection reads,
+// detection reads the smallest level at least this large (within max_side).
+inline constexpr uint32_t kLeastDetectionSide = 4000;
+
 // Whether the slide at `path` is read as a scan (any file but a PNG).
 bool is_scan_path(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "scan/cut_from_level.hpp"
 #include "scan/read_scan_level.hpp"
 #include "scan/scan_levels.hpp"
+#include "scan/scan_reader.hpp"
 #include "scan/vips_handles.hpp"
 #include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
@@ -128,6 +131,25 @@ TEST(ScanLevels, ATiffsResolutionIsItsPixelSizeUnlessAPlaceholder) {
               0)
         << vips_error_buffer();
     EXPECT_NEAR(first_page(path).tiff_microns_per_pixel, c.microns, 1e-6) << c.pixels_per_mm;
+  }
+}
+
+// Cells cut from another level leave detection the smallest level of at
+// least kLeastDetectionSide pixels; cells cut from the level detection reads
+// keep it as large as max_side allows.
+TEST(ScanReader, DetectionReadsTheSmallestLevelThatServesWhenCellsComeFromAnother) {
+  TempDir dir;
+  const std::string path = (dir / "long.tif").string();
+  save_pyramid(testing::patterned_image(2 * kLeastDetectionSide + 200, 300), path, false);
+  struct Case {
+    std::optional<uint32_t> cut_level;
+    uint32_t width;
+  };
+  for (const Case c : {Case{0, kLeastDetectionSide + 100}, Case{std::nullopt, 8200}}) {
+    ScanOptions options;
+    options.cut_level = c.cut_level;
+    const std::unique_ptr<SlideReader> reader = scan_reader(path, options);
+    EXPECT_EQ(reader->decode(nullptr).width, c.width) << reader->description();
   }
 }
 
