@@ -1,6 +1,8 @@
 #include "scan/ome_tiff_cell.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 #include <string>
@@ -73,6 +75,35 @@ TEST(CellOmeXml, NamesPlaceAndPixelSizeReadBack) {
     EXPECT_EQ(entries,
               (std::vector<std::string>{"left=-80", "top=50", "side=600", "downsample=2"}));
   }
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// A cell that cannot be written says why in one line: libtiff piles up a
+// line per strip it could not write (ten of them on a full disk).
+TEST(OmeTiffCell, AWriteThatFailsIsSaidInOneLine) {
+  start_vips();
+  std::vector<uint8_t> samples(64 * 64, 100);
+  OmeCellLayout layout;
+  layout.open_planes = [&] {
+    std::vector<VipsImagePointer> planes;
+    planes.emplace_back(
+        vips_image_new_from_memory(samples.data(), samples.size(), 64, 64, 1, VIPS_FORMAT_UCHAR));
+    return planes;
+  };
+  layout.names = {""};
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  std::vector<uint8_t> scratch;
+  const std::string reason =
+      ome_tiff_cell(layout, OmeCellPlace{"c.ome.tif", {0, 0, 48}}, full, scratch);
+  close(full);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
 }
 
 }  // namespace
