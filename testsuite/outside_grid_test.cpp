@@ -191,6 +191,21 @@ TEST(GivenGrid, AGridEditedInQuPathIsCutAsDrawn) {
   EXPECT_TRUE(fs::exists(dir / "c2" / "s_Tumour_5.png"));
   EXPECT_FALSE(fs::exists(dir / "c2" / "s_B-1.png"));
   EXPECT_NE(read_file(dir / "m2" / "s_map.svg").find("from the grid in"), std::string::npos);
+
+  // The grid tmacut-map wrote for s, given to another slide (t, a copy of
+  // the same pixels): cut, but the slide is to check, and why is said; on s
+  // itself, nothing is said.
+  fs::copy_file(dir / "input" / "s.png", dir / "input" / "t.png");
+  const MapRun other =
+      run_map_tool(dir.path(), {"-o", "m3", "--grid", "map/s.qptma", "--", "input/t.png"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.err.find("the grid was written for slide \"s\", not this one"), std::string::npos)
+      << other.err;
+  EXPECT_NE(read_file(dir / "m3" / "t_record.json").find("grid_not_this_slide"), std::string::npos);
+  const MapRun own =
+      run_map_tool(dir.path(), {"-o", "m4", "--grid", "map/s.qptma", "--", "input/s.png"});
+  EXPECT_EQ(own.err.find("written for slide"), std::string::npos) << own.err;
+  EXPECT_EQ(read_file(dir / "m4" / "s_record.json").find("grid_not_this_slide"), std::string::npos);
 }
 
 TEST(GivenGrid, AFileThatIsNoGridIsRefusedWithItsLine) {

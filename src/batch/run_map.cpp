@@ -37,11 +37,27 @@ namespace {
 constexpr double kCoarsestMicronsPerPixel = 50;
 
 // The grid every slide is cut by, when not its own: --grid's or --reference's.
+namespace fs = std::filesystem;
+
 struct OutsideGrid {
   std::optional<GridFile> grid, reference;
+  // The slide tmacut-map wrote the --grid file for, when it did (its record
+  // lies beside it): "158867" for map/158867.qptma.
+  std::string grid_written_for;
 };
 
-namespace fs = std::filesystem;
+// The slide a grid file was written for by tmacut-map: its stem, when the
+// slide's record lies beside it; "" for any other file.
+std::string grid_written_for(const std::string& path) {
+  std::string stem = fs::path(path).stem().string();
+  if (ascii_lowercase(fs::path(path).extension().string()) == ".tsv") {
+    if (!stem.ends_with("_cells")) return "";
+    stem.resize(stem.size() - 6);
+  }
+  std::error_code ignored;
+  const fs::path record = fs::path(path).parent_path() / (stem + "_record.json");
+  return fs::is_regular_file(record, ignored) ? stem : "";
+}
 
 // Writes `content` at `path` through a temporary file, so that a reader never
 // sees half a map. Reports a failure naming the file.
@@ -251,6 +267,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.grid) {
       slide_options.given_grid = &*outside.grid;
       slide_options.grid_name = quoted_notation(options.grid);
+      slide_options.grid_written_for = outside.grid_written_for;
     }
     if (outside.reference) {
       slide_options.reference = &*outside.reference;
@@ -357,6 +374,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   if (unreadable_map) return 2;
   OutsideGrid outside;
   if (!options.grid.empty() && !(outside.grid = read_grid_option("--grid", options.grid))) return 2;
+  if (!options.grid.empty()) outside.grid_written_for = grid_written_for(options.grid);
   if (!options.reference.empty() && !(outside.reference = reference_grid(options, status)))
     return 2;
   const fs::path folder(options.output);

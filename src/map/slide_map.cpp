@@ -8,6 +8,7 @@
 
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
+#include "common/path_text.hpp"
 #include "common/regular_file.hpp"
 #include "detection/detect_cores_by_stain.hpp"
 #include "detection/find_cores_by_stain.hpp"
@@ -109,13 +110,18 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
     map.grid_source = "the grid in " + options.grid_name;
     map.given_rows = options.given_grid->rows;
     map.given_columns = options.given_grid->columns;
+    map.grid_written_for = options.grid_written_for;
     map.cells = given_grid_cells(*options.given_grid, scale, working, stain, threshold,
                                  map.places_unplaced);
+    if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
+      map.warning = "the grid was written for slide " + quoted_notation(map.grid_written_for) +
+                    ", not this one: is it this slide's?";
     if (map.places_unplaced > 0)
-      map.warning = std::to_string(map.places_unplaced) +
-                    (map.places_unplaced == 1
-                         ? " place of the grid has no bounds in the file and was not cut"
-                         : " places of the grid have no bounds in the file and were not cut");
+      map.warning += std::string(map.warning.empty() ? "" : "; ") +
+                     std::to_string(map.places_unplaced) +
+                     (map.places_unplaced == 1
+                          ? " place of the grid has no bounds in the file and was not cut"
+                          : " places of the grid have no bounds in the file and were not cut");
     return;
   }
   map.grid_source = "the grid of reference " + options.grid_name;

@@ -41,6 +41,7 @@ struct SlideMap {
   bool fit_poor = false;                // the reference's grid fits the cores poorly
   size_t cores_found = 0;               // with a reference: found on the slide
   size_t places_unplaced = 0;           // with a grid file: places without bounds, not cut
+  std::string grid_written_for;         // with a grid file tmacut-map wrote: for which slide
   std::string reason;                   // why it was not cut, when not for detection's reasons
   std::string source;                   // how a scan was read (level, depth scaled), or empty
   Background background;                // the estimate, and the step taken for detection
@@ -79,6 +80,8 @@ struct SlideMapOptions {
   // When set, the cores found are named by this grid of another section.
   const GridFile* reference = nullptr;
   std::string grid_name;  // the given grid's or the reference's name, for the map
+  // The slide the given grid was written for by tmacut-map, when known.
+  std::string grid_written_for;
   // The grid file's units per pixel of the slide as tmacut-map reads it
   // (--scale; a scan's level adds its own downsample).
   double scale = 1;

@@ -156,7 +156,11 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
       ++present;
       bare += cell.tissue < kBarePlace;
     }
-    if (present > 0 && static_cast<double>(bare) > kBareShare * static_cast<double>(present))
+    // Or the grid is one tmacut-map wrote for another slide.
+    const bool written_for_another =
+        !map.grid_written_for.empty() && map.grid_written_for != map.stem;
+    if (written_for_another ||
+        (present > 0 && static_cast<double>(bare) > kBareShare * static_cast<double>(present)))
       reasons.push_back(CheckReason::grid_not_this_slide);
   }
   if (map.cells.size() < kTinyGrid &&

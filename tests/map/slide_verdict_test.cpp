@@ -88,6 +88,13 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
          for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
        },
        {"grid_not_this_slide"}},
+      {"a grid tmacut-map wrote for another slide",
+       [](SlideMap& m) {
+         m.grid.reset();
+         m.given_rows = 8, m.given_columns = 10;
+         m.stem = "ki67", m.grid_written_for = "he";
+       },
+       {"grid_not_this_slide"}},
       {"a grid of two cells amid tissue",
        [](SlideMap& m) {
          m.cells.resize(2);
