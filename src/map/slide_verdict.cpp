@@ -10,9 +10,10 @@ namespace tmacut {
 
 namespace {
 
-constexpr std::array<std::pair<CheckReason, std::string_view>, 8> kCodes = {{
+constexpr std::array<std::pair<CheckReason, std::string_view>, 9> kCodes = {{
     {CheckReason::many_estimated, "many_estimated"},
     {CheckReason::overlapping_cells, "overlapping_cells"},
+    {CheckReason::estimated_on_core, "estimated_on_core"},
     {CheckReason::thin_rows, "thin_rows"},
     {CheckReason::cores_off_grid, "cores_off_grid"},
     {CheckReason::reference_poor, "reference_poor"},
@@ -29,6 +30,9 @@ constexpr double kManyEstimated = 0.5;
 // Two squares sharing more than this share of one's area hold one piece of
 // tissue under two names.
 constexpr double kOverlapShare = 0.5;
+// An estimated place whose centre lies within this share of its side of a
+// core found is estimated on tissue the detection found.
+constexpr double kOnCoreShare = 0.35;
 // A line of at most this many cores, where the typical line holds at least
 // kFullLine, is thin.
 constexpr size_t kThinLine = 2, kFullLine = 6;
@@ -66,6 +70,37 @@ bool cells_overlap(const std::vector<CellRecord>& cells) {
       if (static_cast<double>(width) * static_cast<double>(height) >
           kOverlapShare * smaller * smaller)
         return true;
+    }
+  }
+  return false;
+}
+
+// Whether an estimated place lies on a core the detection found: the grid
+// put a place where it found a core and gave that core no place. Cores are
+// bucketed by cell sides, so that each place looks at its neighbours only.
+bool estimated_on_core(const SlideMap& map) {
+  if (!map.found) return false;
+  const int64_t divisor = map.found->frame.divisor;
+  std::map<std::pair<int64_t, int64_t>, std::vector<Point>> buckets;
+  int64_t bucket = 0;
+  for (const CellRecord& cell : map.cells) bucket = std::max<int64_t>(bucket, cell.side);
+  if (bucket == 0) return false;
+  for (const Point& core : map.found->cores.centres)
+    buckets[{core.x * divisor / bucket, core.y * divisor / bucket}].push_back(core);
+  for (const CellRecord& cell : map.cells) {
+    if (!cell.estimated) continue;
+    const int64_t bx = cell.centre_x / bucket, by = cell.centre_y / bucket;
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = buckets.find({bx + dx, by + dy});
+        if (found == buckets.end()) continue;
+        for (const Point& core : found->second) {
+          if (std::hypot(static_cast<double>(core.x * divisor - cell.centre_x),
+                         static_cast<double>(core.y * divisor - cell.centre_y)) <
+              kOnCoreShare * cell.side)
+            return true;
+        }
+      }
     }
   }
   return false;
@@ -139,6 +174,12 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
       static_cast<double>(estimated) > kManyEstimated * static_cast<double>(map.cells.size()))
     reasons.push_back(CheckReason::many_estimated);
   if (cells_overlap(map.cells)) reasons.push_back(CheckReason::overlapping_cells);
+  // A lattice keeps its estimates clear of the cores it found (and the
+  // pieces of torn cores beside them): only the specified walk's and a
+  // reference's are looked at.
+  const bool lattice = map.grid && !map.grid->blocks.empty();
+  if (!given && !lattice && estimated_on_core(map))
+    reasons.push_back(CheckReason::estimated_on_core);
   // A lattice's loose edge lines are trimmed as it is walked: only the
   // specified walk's rows and columns are looked at for thin ones.
   if (map.grid && map.grid->blocks.empty() && has_thin_line(map))

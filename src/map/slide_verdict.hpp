@@ -11,6 +11,7 @@ namespace tmacut {
 enum class CheckReason {
   many_estimated,       // more than half of the places estimated
   overlapping_cells,    // two cells' squares overlap by more than half
+  estimated_on_core,    // an estimated place lies on a core the detection found
   thin_rows,            // a row or column of one or two cores amid full ones
   cores_off_grid,       // over 5 % of the cores found on no place, clear of every cell
   reference_poor,       // the reference's grid fits the cores poorly

@@ -248,6 +248,9 @@ std::string check_reason_words(std::string_view code) {
       return "more than half of the places are estimated";
     case CheckReason::overlapping_cells:
       return "two cells overlap by more than half (one piece of tissue under two names)";
+    case CheckReason::estimated_on_core:
+      return "a place is estimated on a core that was found, which has no place of its own: the "
+             "grid may be off";
     case CheckReason::thin_rows:
       return "a row or column holds one or two cores amid full ones (a smudge or the glass's "
              "edge?)";

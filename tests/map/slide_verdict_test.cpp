@@ -53,6 +53,14 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"two cells on one piece of tissue",
        [](SlideMap& m) { m.cells[1].left = m.cells[0].left + 30, m.cells[1].top = m.cells[0].top; },
        {"overlapping_cells"}},
+      {"a place of the walk estimated on a core found beside its centre",
+       [](SlideMap& m) {
+         m.grid->blocks.clear();
+         m.cells[5].estimated = true;
+         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre_x + 20),
+                                           static_cast<uint32_t>(m.cells[5].centre_y)});
+       },
+       {"estimated_on_core"}},
       {"the walk's row of one core",
        [](SlideMap& m) {
          m.grid->blocks.clear();
@@ -105,15 +113,23 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
   for (const auto& c : cases) {
     SlideMap map = found_grid(8, 10);
     c.change(map);
+    // A place estimated holds no core found at its centre.
+    std::vector<Point>& cores = map.found->cores.centres;
+    for (const CellRecord& cell : map.cells) {
+      if (!cell.estimated) continue;
+      std::erase_if(cores, [&](const Point& core) {
+        return core.x == cell.centre_x && core.y == cell.centre_y;
+      });
+    }
     EXPECT_EQ(codes(map), c.reasons) << c.what;
   }
 }
 
 TEST(SlideVerdict, CodesReadBackAndUnknownOnesAreNone) {
   for (const CheckReason reason :
-       {CheckReason::many_estimated, CheckReason::overlapping_cells, CheckReason::thin_rows,
-        CheckReason::cores_off_grid, CheckReason::reference_poor, CheckReason::reference_ambiguous,
-        CheckReason::grid_not_this_slide, CheckReason::tiny_grid})
+       {CheckReason::many_estimated, CheckReason::overlapping_cells, CheckReason::estimated_on_core,
+        CheckReason::thin_rows, CheckReason::cores_off_grid, CheckReason::reference_poor,
+        CheckReason::reference_ambiguous, CheckReason::grid_not_this_slide, CheckReason::tiny_grid})
     EXPECT_EQ(check_reason_of_code(check_reason_code(reason)), reason);
   EXPECT_FALSE(check_reason_of_code("mirrored_twice"));
 }
