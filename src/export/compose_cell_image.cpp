@@ -35,7 +35,7 @@ void compose_cell_image(const DecodedImage& decoded, const CellSquare& square, C
       square, inside,
       [&](int64_t y) {
         return decoded.data() + 3 * (static_cast<size_t>(y) * decoded.width +
-                                            static_cast<size_t>(square.left + inside.first_x));
+                                     static_cast<size_t>(square.left + inside.first_x));
       },
       cell);
 }
