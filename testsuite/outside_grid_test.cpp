@@ -202,6 +202,10 @@ TEST(GivenGrid, AGridEditedInQuPathIsCutAsDrawn) {
   EXPECT_NE(other.err.find("the grid was written for slide \"s\", not this one"), std::string::npos)
       << other.err;
   EXPECT_NE(read_file(dir / "m3" / "t_record.json").find("grid_not_this_slide"), std::string::npos);
+  EXPECT_NE(
+      read_file(dir / "m3" / "index.html")
+          .find("1 slide: 0 cut with every cell, 1 to check, 0 with cells missing, 0 not cut"),
+      std::string::npos);
   const MapRun own =
       run_map_tool(dir.path(), {"-o", "m4", "--grid", "map/s.qptma", "--", "input/s.png"});
   EXPECT_EQ(own.err.find("written for slide"), std::string::npos) << own.err;

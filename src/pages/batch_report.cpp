@@ -209,9 +209,10 @@ std::string slide_section(const ReportedSlide& slide, size_t k) {
 }  // namespace
 
 std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
-  size_t failed = 0, incomplete = 0;
+  size_t failed = 0, check = 0, incomplete = 0;
   for (const ReportedSlide& slide : slides) {
     failed += standing_of(slide) == Standing::failed;
+    check += standing_of(slide) == Standing::check;
     incomplete += standing_of(slide) == Standing::incomplete;
   }
   std::string html =
@@ -221,8 +222,9 @@ std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
   html += "\n</style>\n</head>\n<body>\n<h1>tmacut maps</h1>\n<p>";
   html +=
       std::to_string(slides.size()) + (slides.size() == 1 ? " slide: " : " slides: ") +
-      std::to_string(slides.size() - failed - incomplete) + " cut with every cell, " +
-      std::to_string(incomplete) + " with cells missing, " + std::to_string(failed) +
+      std::to_string(slides.size() - failed - check - incomplete) + " cut with every cell, " +
+      std::to_string(check) + " to check, " + std::to_string(incomplete) + " with cells missing, " +
+      std::to_string(failed) +
       " not cut. Solid green: a core was found; dashed orange: its place was estimated, "
       "marked faint core or empty by the tissue it holds. Click a cell for its full image.</p>\n";
   html += summary_table(slides);
