@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 namespace tmacut::tools {
@@ -103,7 +104,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   // What real slides show draws from its own sequence, so that the slides
   // without it keep every pixel.
   Random features{plan.seed ^ 0x5EEDF00Dull};
-  const double angle = random.between(-1, 1) * plan.rotation_degrees * M_PI / 180.0;
+  const double angle = random.between(-1, 1) * plan.rotation_degrees * std::numbers::pi / 180.0;
   const double mid_x = plan.width / 2.0, mid_y = plan.height / 2.0;
   // A section's own lost and folded cores, from its own sequence.
   std::set<std::pair<uint32_t, uint32_t>> lost, folded;
@@ -117,7 +118,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       (lost.size() < plan.lost ? lost : folded).insert(place);
     }
   }
-  const double section_turn = plan.section_turn * M_PI / 180.0;
+  const double section_turn = plan.section_turn * std::numbers::pi / 180.0;
   std::vector<Core> cores;
   for (uint32_t r = 0; r < plan.rows; ++r) {
     for (uint32_t c = 0; c < plan.cols; ++c) {
@@ -161,11 +162,12 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       slide.places.push_back(truth);
       for (int k = 0; k < 3; ++k) {
         core.wobble[k] = random.between(0.0, 0.045);
-        core.phase[k] = random.between(0, 2 * M_PI);
+        core.phase[k] = random.between(0, 2 * std::numbers::pi);
       }
       const int hole_count = static_cast<int>(random.next() % 4);
       for (int h = 0; h < hole_count; ++h) {
-        const double a = random.between(0, 2 * M_PI), d = random.between(0, 0.55) * core.radius;
+        const double a = random.between(0, 2 * std::numbers::pi),
+                     d = random.between(0, 0.55) * core.radius;
         core.holes.push_back({core.cx + d * std::cos(a), core.cy + d * std::sin(a),
                               core.radius * random.between(0.04, 0.12)});
       }
@@ -271,7 +273,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   // Pen strokes: dark blue-black curves, a few pixels wide, across the slide.
   for (uint32_t k = 0; k < plan.pen_strokes; ++k) {
     double x = features.uniform() * plan.width, y = features.uniform() * plan.height;
-    double heading = features.between(0, 2 * M_PI);
+    double heading = features.between(0, 2 * std::numbers::pi);
     const double width = std::max(2.0, pitch * 0.04);
     const int steps = static_cast<int>(pitch * 3);
     for (int step = 0; step < steps; ++step) {

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "grid/fit_reference_grid.hpp"
@@ -15,7 +16,7 @@ void BM_FitReferenceGrid(benchmark::State& state) {
   std::vector<SlideCore> cores;
   std::mt19937 random(5);
   std::uniform_real_distribution<double> wobble(-3, 3);
-  const double turn = 6 * M_PI / 180;
+  const double turn = 6 * std::numbers::pi / 180;
   for (uint32_t r = 0; r < 15; ++r) {
     for (uint32_t c = 0; c < 20; ++c) {
       const bool present = (r * 20 + c) % 23 != 5;

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "grid/lattice_grid.hpp"
@@ -14,7 +15,7 @@ void BM_LatticeGrid(benchmark::State& state) {
   std::vector<LatticePoint> cores;
   std::mt19937 random(3);
   std::uniform_real_distribution<double> wobble(-3, 3);
-  const double turn = 4 * M_PI / 180, step = 40;
+  const double turn = 4 * std::numbers::pi / 180, step = 40;
   for (uint32_t r = 0; r < 20; ++r) {
     for (uint32_t c = 0; c < 30; ++c) {
       const double across = 2.0 * c / 29 - 1;

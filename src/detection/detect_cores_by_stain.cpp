@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/failure.hpp"
 #include "detection/find_cores_by_stain.hpp"
@@ -24,15 +25,15 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
 
   std::vector<float> radii;
   for (const StainedCore& core : stained.cores)
-    radii.push_back(std::sqrt(static_cast<float>(core.area) / 3.14159265f));
+    radii.push_back(std::sqrt(static_cast<float>(core.area) / std::numbers::pi_v<float>));
   std::nth_element(radii.begin(), radii.begin() + static_cast<ptrdiff_t>(radii.size() / 2),
                    radii.end());
   const float radius = radii[radii.size() / 2];
   float limit = 2.4f * radius;
   if (stained.spacing > 0.0f) limit = std::min(limit, 1.8f * stained.spacing);
   detection.measurement.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);
-  detection.measurement.min_core_area =
-      static_cast<uint32_t>(0.3f * 3.14159265f * stained.core_radius * stained.core_radius);
+  detection.measurement.min_core_area = static_cast<uint32_t>(
+      0.3f * std::numbers::pi_v<float> * stained.core_radius * stained.core_radius);
   if (sketch != nullptr) sketch->measurement = detection.measurement;
 
   std::vector<Point> centres;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -268,7 +269,7 @@ std::vector<StainedCore> grow_seeds(const Patches& patches, const std::vector<Se
 // Whether a grown seed has the size and shape of a core of `radius`: enough
 // pixels, not a thick smudge, not a stroke.
 bool core_shaped(const StainedCore& core, const Seed& seed, float radius, float least_share) {
-  const float disc = 3.14159265f * radius * radius;
+  const float disc = std::numbers::pi_v<float> * radius * radius;
   if (static_cast<float>(core.area) < least_share * disc) return false;
   if (static_cast<float>(seed.depth) > squared(1.8f * radius)) return false;
   const float w = static_cast<float>(core.box.width()), h = static_cast<float>(core.box.height());
@@ -342,7 +343,8 @@ std::vector<StainedCore> cores_at(const Patches& patches, float radius, float le
     if (!core_shaped(grown[k], seeds[k], radius, least_share)) continue;
     // A torn core, smaller than the typical one, is measured in its own
     // circle.
-    const float own_radius = std::sqrt(static_cast<float>(grown[k].area) / 3.14159265f);
+    const float own_radius =
+        std::sqrt(static_cast<float>(grown[k].area) / std::numbers::pi_v<float>);
     if (mask_share(patches.mask, grown[k].x, grown[k].y, 0.8f * std::min(radius, own_radius)) <
         kLeastFill)
       continue;
@@ -395,8 +397,8 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // Cores are told apart with only the holes of a core filled: the gap
   // where four touching cores meet is larger, and filled it would join them
   // into one thick patch.
-  const uint64_t largest_hole =
-      static_cast<uint64_t>(kLargestHoleShare * 3.14159265f * squared(found.core_radius));
+  const uint64_t largest_hole = static_cast<uint64_t>(
+      kLargestHoleShare * std::numbers::pi_v<float> * squared(found.core_radius));
   const Patches core_patches = tissue_patches(stain, found.threshold, largest_hole);
   found.cores = cores_at(core_patches, found.core_radius, 0.3f, nullptr);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
