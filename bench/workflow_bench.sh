@@ -37,6 +37,15 @@ wsi=$(workflow "$data/wsi-slides")
 rm -rf "$data/wf" && mkdir -p "$data/wf"
 peak=$(cd "$data/wf" && /usr/bin/time -f %M snakemake -s "$here/workflow/Snakefile" --cores 1 \
   --config slides="$data/wsi-slides" tmacut_map="$build/tmacut-map" cut_level=0 2>&1 > /dev/null | tail -n 1)
+# tmacut-map alone cutting WSI at level 0, beside vips reading level 0 once:
+# time and peak memory.
+level0=$(seconds vips avg "$data/WSI.tif")
+rm -rf "$data/cut0" && mkdir -p "$data/cut0"
+cut0=$( (cd "$data/cut0" && /usr/bin/time -f '%e %M' "$build/tmacut-map" --detection robust --cut \
+  --cells cells --cut-level 0 -o map "$data/WSI.tif" > /dev/null 2> time.txt; tail -n 1 time.txt))
+read -r cut0_s cut0_kb <<< "$cut0"
+awk -v l="$level0" -v c="$cut0_s" -v k="$cut0_kb" 'BEGIN {
+  printf "tmacut-map cutting WSI at level 0: %.2f s, peak %.0f MiB, against vips reading level 0 once %.2f s: %.2f x\n", c, k / 1024, l, c / l }'
 awk -v b="$bare" -v w="$w2" -v r="$read_level" -v s="$wsi" -v p="$peak" 'BEGIN {
   printf "workflow on W2: %.2f s against a bare tmacut run %.2f s: %.2f x\n", w, b, w / b
   printf "workflow on WSI: %.2f s against vips reading its level once %.2f s: %.2f x\n", s, r, s / r
