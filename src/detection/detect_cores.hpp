@@ -43,8 +43,8 @@ struct DetectionSketch {
   std::optional<CoreMeasurement> measurement;
 };
 
-// Threshold, labelling, core measurement and centres, in that order. The label
-// map and the regions are released before it returns. Reports a failure where
+// Threshold, regions (runs of dark pixels joined across rows, with no label
+// map), core measurement and centres, in that order. Reports a failure where
 // a step cannot go on; with `sketch`, what was found up to there is in it.
 CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch = nullptr);
 

@@ -328,8 +328,7 @@ std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float 
   return inside;
 }
 
-std::vector<StainedCore> cores_at(const Patches& patches, float radius, float least_share,
-                                  std::vector<Seed>* seeds_out) {
+std::vector<StainedCore> cores_at(const Patches& patches, float radius, float least_share) {
   std::vector<Seed> seeds = distance_peaks(patches, 0.45f * radius, 1.3f * radius);
   // A patch lying along the image's edge for more than two cores' width is
   // the glass's edge or a shadow, not a core cut by the edge.
@@ -338,7 +337,6 @@ std::vector<StainedCore> cores_at(const Patches& patches, float radius, float le
   });
   std::vector<StainedCore> grown = grow_seeds(patches, seeds, 1.6f * radius);
   std::vector<StainedCore> cores;
-  std::vector<Seed> kept;
   for (size_t k = 0; k < grown.size(); ++k) {
     if (!core_shaped(grown[k], seeds[k], radius, least_share)) continue;
     // A torn core, smaller than the typical one, is measured in its own
@@ -349,9 +347,7 @@ std::vector<StainedCore> cores_at(const Patches& patches, float radius, float le
         kLeastFill)
       continue;
     cores.push_back(grown[k]);
-    kept.push_back(seeds[k]);
   }
-  if (seeds_out != nullptr) *seeds_out = std::move(kept);
   return cores;
 }
 
@@ -400,7 +396,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   const uint64_t largest_hole = static_cast<uint64_t>(
       kLargestHoleShare * std::numbers::pi_v<float> * squared(found.core_radius));
   const Patches core_patches = tissue_patches(stain, found.threshold, largest_hole);
-  found.cores = cores_at(core_patches, found.core_radius, 0.3f, nullptr);
+  found.cores = cores_at(core_patches, found.core_radius, 0.3f);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
 
   // Pale cores: at a lower threshold, a patch of core size whose centre lies
@@ -410,7 +406,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       std::max(static_cast<int32_t>(kPaleNoiseSpreads * noise.spread), kPaleLeastStain);
   if (pale_threshold < found.threshold && found.spacing > 0.0f) {
     const Patches pale = tissue_patches(stain, pale_threshold, largest_hole);
-    const std::vector<StainedCore> candidates = cores_at(pale, found.core_radius, 0.5f, nullptr);
+    const std::vector<StainedCore> candidates = cores_at(pale, found.core_radius, 0.5f);
     const std::vector<Point2> expected =
         lattice_places(found.cores, found.spacing, working.width, working.height);
     PointBuckets known(working.width, working.height, 1.3f * found.core_radius);

@@ -17,7 +17,7 @@
 
 namespace tmacut {
 
-// One cell to write: its file and the working-image centre it is cut around.
+// One cell to write: its file and the square it is cut from.
 struct CellFileJob {
   std::string path;
   CellSquare square;  // in the decoded slide's pixels

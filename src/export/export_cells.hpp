@@ -21,7 +21,7 @@ std::vector<CellToCut> cells_to_cut(const CellTable& cells, const CellGeometry& 
 
 // Writes one PNG per non-empty cell into `folder` (empty, or ending in "/"),
 // named by cell_file_name after the stem and the cell's grid position,
-// squares of cell_side(core_size_limit, divisor).
+// squares of the geometry around each centre.
 //
 // Cells are encoded on every usable processor into exclusively created,
 // uniquely named temporary files, made durable together, then renamed over

@@ -137,7 +137,6 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
   }
   result.cells = cells_from_places(on_slide, working, stain, threshold);
   result.fit = *fit;
-  result.cores = cores.size();
   return result;
 }
 

@@ -45,7 +45,6 @@ std::vector<CellRecord> given_grid_cells(const GridFile& grid, double scale,
 struct ReferenceCells {
   std::vector<CellRecord> cells;
   ReferenceFit fit;
-  size_t cores = 0;      // found on the slide
   size_t off_slide = 0;  // places of the reference wholly off the slide, not cells
 };
 std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,

@@ -21,8 +21,10 @@ struct CellRecord {
   int64_t centre_x = 0, centre_y = 0;
   int64_t left = 0, top = 0;
   uint32_t side = 0;
-  // The share (0 to 1) of the square's working-image pixels at or below the
-  // slide's threshold: the same test that made the regions.
+  // The share (0 to 1) of the cell that is tissue, by the test that found
+  // the cores: the square's working-image pixels at or below the slide's
+  // threshold (the exact detection), or the core's circle whose stain stands
+  // out of the background (the robust detection, a given or reference grid).
   double tissue = 0;
   std::string case_id;  // from the array map, when one was given
   // The name a grid given in a file gives the place, when not its row and
