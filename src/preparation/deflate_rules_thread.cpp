@@ -1,16 +1,12 @@
 #include "preparation/deflate_rules_thread.hpp"
 
-#include <system_error>
+#include "common/parallel_for.hpp"
 
 namespace tmacut {
 
-DeflateRulesThread::DeflateRulesThread(int window_bits) : rules_(window_bits) {
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the walk goes along with the inflater.
-  }
-}
+// Where no thread can be had, the walk goes along with the inflater.
+DeflateRulesThread::DeflateRulesThread(int window_bits)
+    : rules_(window_bits), thread_(try_start_thread([this] { run(); })) {}
 
 DeflateRulesThread::~DeflateRulesThread() {
   if (!thread_.joinable()) return;

@@ -39,7 +39,7 @@ class DeflateRulesThread {
   std::condition_variable changed_;
   std::deque<std::vector<uint8_t>> pieces_;
   bool input_ended_ = false, walk_ended_ = false, kept_ = true;
-  std::thread thread_;
+  std::jthread thread_;  // last: started once the rest is made
 };
 
 }  // namespace tmacut

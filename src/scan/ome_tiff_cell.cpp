@@ -37,7 +37,7 @@ const char* ome_type(VipsBandFormat format) {
 }
 
 // A number as OME-XML writes it: shortest round trip.
-std::string number_text(double value) {
+std::string shortest_number_text(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
   for (int digits = 6; digits < 17; ++digits) {
@@ -109,7 +109,7 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   pixels.append_attribute("BigEndian").set_value("false");
   pixels.append_attribute("Interleaved").set_value(samples > 1 ? "true" : "false");
   if (layout.microns_per_pixel > 0) {
-    const std::string size = number_text(layout.microns_per_pixel);
+    const std::string size = shortest_number_text(layout.microns_per_pixel);
     set_attribute(pixels, "PhysicalSizeX", size);
     pixels.append_attribute("PhysicalSizeXUnit").set_value("\xC2\xB5m");
     set_attribute(pixels, "PhysicalSizeY", size);
@@ -137,11 +137,13 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
       set_attribute(plane, "TheC", std::to_string(k));
       plane.append_attribute("TheT").set_value("0");
       plane.append_attribute("TheZ").set_value("0");
-      set_attribute(plane, "PositionX",
-                    number_text(static_cast<double>(place.square.left) * layout.microns_per_pixel));
+      set_attribute(
+          plane, "PositionX",
+          shortest_number_text(static_cast<double>(place.square.left) * layout.microns_per_pixel));
       plane.append_attribute("PositionXUnit").set_value("\xC2\xB5m");
-      set_attribute(plane, "PositionY",
-                    number_text(static_cast<double>(place.square.top) * layout.microns_per_pixel));
+      set_attribute(
+          plane, "PositionY",
+          shortest_number_text(static_cast<double>(place.square.top) * layout.microns_per_pixel));
       plane.append_attribute("PositionYUnit").set_value("\xC2\xB5m");
     }
   }
@@ -152,10 +154,11 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   pugi::xml_node values = map.append_child("Value");
   // In level-0 pixels of the slide, whatever level the cell is cut from.
   add_entry(values, "left",
-            number_text(static_cast<double>(place.square.left) * layout.downsample));
-  add_entry(values, "top", number_text(static_cast<double>(place.square.top) * layout.downsample));
-  add_entry(values, "side", number_text(place.square.side * layout.downsample));
-  add_entry(values, "downsample", number_text(layout.downsample));
+            shortest_number_text(static_cast<double>(place.square.left) * layout.downsample));
+  add_entry(values, "top",
+            shortest_number_text(static_cast<double>(place.square.top) * layout.downsample));
+  add_entry(values, "side", shortest_number_text(place.square.side * layout.downsample));
+  add_entry(values, "downsample", shortest_number_text(layout.downsample));
 
   std::ostringstream text;
   document.save(text, "", pugi::format_raw);
