@@ -169,11 +169,7 @@ class ArrayReader final : public SlideReader {
     return layout;
   }
 
-  uint32_t pixels_per_metre() const {
-    const double microns = array_.microns_per_pixel;
-    const double per_metre = microns > 0 ? 1e6 / microns : 0;
-    return per_metre >= 1 && per_metre < 4e9 ? static_cast<uint32_t>(std::lround(per_metre)) : 0;
-  }
+  uint32_t pixels_per_metre() const { return pixels_per_metre_of(array_.microns_per_pixel); }
 
   SlideArray array_;
   std::optional<std::string> wanted_;

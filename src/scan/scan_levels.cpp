@@ -166,6 +166,11 @@ std::vector<VipsImagePointer> open_level_pages(const std::string& link, const Sc
   return pages;
 }
 
+uint32_t pixels_per_metre_of(double microns) {
+  const double per_metre = microns > 0 ? 1e6 / microns : 0;
+  return per_metre >= 1 && per_metre < 4e9 ? static_cast<uint32_t>(std::lround(per_metre)) : 0;
+}
+
 FirstPage first_page(const std::string& link) {
   const VipsImagePointer first = load(link, nullptr, 0);
   FirstPage page;

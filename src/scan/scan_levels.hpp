@@ -60,6 +60,10 @@ std::vector<VipsImagePointer> open_level_pages(const std::string& link, const Sc
 // 352.8 um), not the slide's.
 inline constexpr double kCoarsestScanMicrons = 50;
 
+// Pixels per metre of a pixel `microns` micrometres across, as a decoded
+// slide keeps its density; 0 when unknown (0) or past what it holds.
+uint32_t pixels_per_metre_of(double microns);
+
 // What the scan's first page says: its description (an OME-TIFF's OME-XML),
 // the number of pages, and level 0's microns per pixel as OpenSlide gives it
 // and as the TIFF's resolution tags give it (0 when unknown or a placeholder).

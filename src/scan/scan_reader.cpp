@@ -306,8 +306,7 @@ class ScanReader final : public SlideReader {
   // Pixels per metre of a level `downsample` times coarser than level 0; 0
   // when the scan does not say.
   uint32_t pixels_per_metre(double downsample) const {
-    const double per_metre = microns_ > 0 ? 1e6 / (microns_ * downsample) : 0;
-    return per_metre >= 1 && per_metre < 4e9 ? static_cast<uint32_t>(std::lround(per_metre)) : 0;
+    return pixels_per_metre_of(microns_ * downsample);
   }
 
   std::string path_;
