@@ -38,6 +38,7 @@ slide_of() {  # prints the slide file of a workload, generating it once
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+declare -A user_of
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for w in "${workloads[@]}"; do names+=("${w%% *}"); done
@@ -60,6 +61,7 @@ for name in "${names[@]}"; do
   done
   wall=$(printf '%s\n' "${walls[@]}" | median)
   user=$(printf '%s\n' "${users[@]}" | median)
+  user_of[$name]=$user
   peak=$(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1)
   read -r floor decoded floor_hp <<< "$("$build/bench/decode_floor" "$slide" 3)"
   read -r cells zlib6 <<< "$("$build/bench/reencode_cells" "$work/output")"
@@ -74,12 +76,14 @@ done
 
 # The decode step alone, best of 3 on one thread: libspng (the reference path),
 # ours (the fast path where it applies) and ISA-L inflating the image data
-# alone, the floor of any decoder of these files.
-printf '\n%-6s %10s %8s %10s %14s\n' decode libspng_s ours_s inflate_s libspng/ours
+# alone, the floor of any decoder of these files; then the walk against the
+# rules of zlib's that ISA-L does not keep, alone, and its share of a whole
+# run's CPU (tmacut's user time above).
+printf '\n%-6s %10s %8s %10s %8s %14s %10s\n' decode libspng_s ours_s inflate_s rules_s libspng/ours rules/run
 for name in "${names[@]}"; do
-  read -r spng ours inflate <<< "$("$build/bench/decode_compare" "$(slide_of "$name")" 3)"
-  awk -v n="$name" -v s="$spng" -v o="$ours" -v i="$inflate" \
-    'BEGIN { printf "%-6s %10.3f %8.3f %10.3f %14.2f\n", n, s, o, i, s / o }'
+  read -r spng ours inflate rules <<< "$("$build/bench/decode_compare" "$(slide_of "$name")" 3)"
+  awk -v n="$name" -v s="$spng" -v o="$ours" -v i="$inflate" -v r="$rules" -v u="${user_of[$name]}" \
+    'BEGIN { printf "%-6s %10.3f %8.3f %10.3f %8.3f %14.2f %10.3f\n", n, s, o, i, r, s / o, r / u }'
 done
 
 # The robust detection beside the exact one: a whole tmacut-map run that maps

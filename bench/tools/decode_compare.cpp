@@ -1,11 +1,14 @@
 // decode_compare: the decode step alone, best of N runs, on one thread each:
 // libspng (tmacut's reference path, into a huge-page buffer), tmacut's decode
 // (the fast path where it applies), and ISA-L inflating the image data alone
-// (the chunks read and joined first, not timed), the floor of any decoder.
+// (the chunks read and joined first, not timed), the floor of any decoder;
+// and the walk over the stream against zlib's rules that ISA-L does not keep,
+// alone, in the fast path's pieces of 256 KiB.
 //   decode_compare SLIDE.png [RUNS]
-//   prints: libspng_seconds ours_seconds inflate_seconds
+//   prints: libspng_seconds ours_seconds inflate_seconds rules_seconds
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "common/huge_pages.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/decode_input_image_internal.hpp"
+#include "preparation/deflate_rules.hpp"
 #include "preparation/fast_png_decode.hpp"
 
 namespace {
@@ -74,11 +78,19 @@ int main(int argc, char** argv) {
     state.avail_out = static_cast<uint32_t>(raw.size());
     if (isal_inflate(&state) != ISAL_DECOMP_OK) std::fprintf(stderr, "inflate failed\n");
   });
+  const double rules = best_of(runs, [&] {
+    tmacut::DeflateRules walk;
+    constexpr size_t kPiece = size_t{256} << 10;
+    bool kept = true;
+    for (size_t at = 2; kept && at < stream.size(); at += kPiece)
+      kept = walk.feed(stream.data() + at, std::min(kPiece, stream.size() - at));
+    if (!kept || !walk.finish()) std::fprintf(stderr, "the walk failed the stream\n");
+  });
   // Which path "ours" took: the fast one, or libspng and why.
   tmacut::DecodedImage image;
   tmacut::FastPngReason why = tmacut::FastPngReason::none;
   tmacut::decode_png_fast(tmacut::memory_reader(png.data(), png.size()), image, nullptr, &why);
   std::fprintf(stderr, "%s: fast path: %s\n", argv[1], tmacut::fast_png_reason_text(why));
-  std::printf("%.3f %.3f %.3f\n", libspng, ours, inflate);
+  std::printf("%.3f %.3f %.3f %.3f\n", libspng, ours, inflate, rules);
   return 0;
 }

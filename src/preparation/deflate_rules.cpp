@@ -9,32 +9,81 @@ namespace tmacut {
 namespace {
 
 // A dynamic block's header is read whole once this many bytes are at hand
-// (its longest is about 570); a symbol with its extra bits and distance once
-// 8 are.
+// (its longest is about 570); a length and its distance, with their extra
+// bits, once 8 are.
 constexpr size_t kHeaderBytes = 1024;
 constexpr size_t kSymbolBytes = 8;
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // A stream of more blocks than kFewBlocks, fewer than kLeastBlockBytes of
-// output a block, is left to libspng (ISA-L is slow on it).
+// stream a block, is left to libspng (ISA-L is slow on it).
 constexpr uint64_t kFewBlocks = 1024, kLeastBlockBytes = 16;
+
+// A skip table's entry: the bits to pass over (up to 48: a length's code
+// and extra bits, then its distance's) and what they hold.
+constexpr uint16_t kSkipBits = 63;
+constexpr uint16_t kPass = 1 << 6;    // literals, or a length and its distance
+constexpr uint16_t kLength = 2 << 6;  // a length; its distance is looked up on its own
+constexpr uint16_t kEndOfBlock = 3 << 6;
+constexpr uint16_t kSkipKind = 3 << 6;
 
 uint32_t reversed(uint32_t code, int length) {
   uint32_t out = 0;
   for (int k = 0; k < length; ++k, code >>= 1) out = out << 1 | (code & 1);
   return out;
+}
+
+uint16_t skip_entry(uint16_t kind, int bits) {
+  return static_cast<uint16_t>(kind | static_cast<uint16_t>(bits));
+}
+
+// The skip tables of a block's two codes, once their fast tables are made.
+// A distance is passed with its extra bits, whose value does not matter.
+// Literals are run together while their codes lie wholly within the
+// look-up's bits; a length is passed with its extra bits and, where its
+// distance's code lies within those bits too, with its distance.
+void build_skips(DeflateRules::Code& literals, DeflateRules::Code& distances) {
+  constexpr int kFast = DeflateRules::Code::kFastBits;
+  distances.skip.assign(distances.fast.size(), 0);
+  for (uint32_t at = 0; at < distances.fast.size(); ++at) {
+    const uint16_t entry = distances.fast[at];
+    const int symbol = entry >> 4;
+    if (entry != 0 && symbol < 30)
+      distances.skip[at] = skip_entry(kPass, (entry & 15) + kDistanceExtra[symbol]);
+  }
+  literals.skip.assign(literals.fast.size(), 0);
+  for (uint32_t at = 0; at < literals.fast.size(); ++at) {
+    const uint16_t entry = literals.fast[at];
+    if (entry == 0) continue;  // a longer code, or a pattern no symbol has
+    const int symbol = entry >> 4, length = entry & 15;
+    if (symbol == 256) {
+      literals.skip[at] = skip_entry(kEndOfBlock, length);
+    } else if (symbol > 256) {
+      if (symbol > 285) continue;
+      const int used = length + kLengthExtra[symbol - 257];
+      const uint16_t distance = used < kFast ? distances.fast[at >> used] : 0;
+      const int distance_symbol = distance >> 4, distance_length = distance & 15;
+      literals.skip[at] =
+          distance != 0 && distance_symbol < 30 && used + distance_length <= kFast
+              ? skip_entry(kPass, used + distance_length + kDistanceExtra[distance_symbol])
+              : skip_entry(kLength, used);
+    } else {
+      int used = length;
+      for (;;) {
+        const uint16_t next = literals.fast[at >> used];
+        const int next_length = next & 15;
+        if (next == 0 || (next >> 4) > 255 || used + next_length > kFast) break;
+        used += next_length;
+      }
+      literals.skip[at] = skip_entry(kPass, used);
+    }
+  }
 }
 
 // The canonical code of `lengths`, whether complete or not.
@@ -81,12 +130,13 @@ FixedCodes fixed_codes() {
   build_code(lengths, 288, fixed.literals);
   std::fill(lengths, lengths + 30, uint8_t{5});
   build_code(lengths, 30, fixed.distances);
+  build_skips(fixed.literals, fixed.distances);
   return fixed;
 }
 
 }  // namespace
 
-bool make_deflate_code(const uint8_t* lengths, size_t count, bool single_bit_allowed,
+bool make_deflate_code(const uint8_t* lengths, size_t count, DeflateCodeUse use,
                        DeflateRules::Code& code) {
   int per_length[16] = {};
   for (size_t s = 0; s < count; ++s) ++per_length[lengths[s]];
@@ -100,15 +150,15 @@ bool make_deflate_code(const uint8_t* lengths, size_t count, bool single_bit_all
   }
   // zlib's rule: a code with no symbols is kept (using it fails); an
   // incomplete one only where a single one-bit code may stand alone.
-  if (longest > 0 && left > 0 && !(single_bit_allowed && longest == 1)) return false;
+  if (longest > 0 && left > 0 && !(use != DeflateCodeUse::code_lengths && longest == 1))
+    return false;
   build_code(lengths, count, code);
   return true;
 }
 
-DeflateRules::DeflateRules(int window_bits) : window_(uint64_t{1} << window_bits) {}
-
 bool DeflateRules::feed(const uint8_t* data, size_t size) {
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(byte_));
+  dropped_ += byte_;
   byte_ = 0;
   buffer_.insert(buffer_.end(), data, data + size);
   return walk(false);
@@ -209,7 +259,8 @@ bool DeflateRules::walk(bool at_end) {
 }
 
 bool DeflateRules::read_block_header() {
-  if (++blocks_ > kFewBlocks && output_ < kLeastBlockBytes * blocks_) return false;
+  const uint64_t stream_bytes = dropped_ + byte_;
+  if (++blocks_ > kFewBlocks && stream_bytes < kLeastBlockBytes * blocks_) return false;
   final_block_ = take(1) == 1;
   const uint32_t type = take(2);
   if (type == 0) {
@@ -217,7 +268,6 @@ bool DeflateRules::read_block_header() {
     const uint32_t length = take(16), complement = take(16);
     if (overrun_ || (length ^ 0xffff) != complement) return false;
     stored_left_ = length;
-    output_ += length;
     step_ = Step::stored;
     return true;
   }
@@ -247,7 +297,8 @@ bool DeflateRules::read_dynamic_codes() {
   for (uint32_t k = 0; k < length_code_count; ++k)
     code_lengths[kCodeLengthOrder[k]] = static_cast<uint8_t>(take(3));
   Code length_code;
-  if (overrun_ || !make_deflate_code(code_lengths, 19, false, length_code)) return false;
+  if (overrun_ || !make_deflate_code(code_lengths, 19, DeflateCodeUse::code_lengths, length_code))
+    return false;
   uint8_t lengths[286 + 30] = {};
   const uint32_t total = literal_count + distance_count;
   for (uint32_t at = 0; at < total;) {
@@ -273,8 +324,12 @@ bool DeflateRules::read_dynamic_codes() {
     at += repeat;
   }
   if (lengths[256] == 0) return false;  // no end of block
-  return make_deflate_code(lengths, literal_count, true, literals_) &&
-         make_deflate_code(lengths + literal_count, distance_count, true, distances_);
+  if (!make_deflate_code(lengths, literal_count, DeflateCodeUse::literals, literals_) ||
+      !make_deflate_code(lengths + literal_count, distance_count, DeflateCodeUse::distances,
+                         distances_))
+    return false;
+  build_skips(literals_, distances_);
+  return true;
 }
 
 bool DeflateRules::walk_stored(bool at_end) {
@@ -292,28 +347,60 @@ bool DeflateRules::walk_stored(bool at_end) {
   return true;
 }
 
+// Passes over a coded block's symbols to its end. Each turn looks up the next
+// bits: a run of literals, or a length and its distance, is passed whole; a
+// length whose distance lies past the look-up is passed, then its distance;
+// anything else (a code longer than the table's, a pattern no symbol has, a
+// symbol past the alphabet, the stream's last bits) is decoded one symbol at
+// a time. A turn passes at most 48 bits, so a refill gives it all.
 bool DeflateRules::walk_coded(bool at_end) {
+  constexpr uint64_t kMask = (1u << Code::kFastBits) - 1;
+  const uint16_t* literal_skip = literal_code_->skip.data();
+  const uint16_t* distance_skip = distance_code_->skip.data();
   while (at_end || byte_ + kSymbolBytes <= buffer_.size()) {
-    const int symbol = decode(*literal_code_);
-    if (symbol < 0 || overrun_) return false;
-    if (symbol < 256) {
-      ++output_;
+    refill();
+    const uint16_t entry = literal_skip[bits_ & kMask];
+    const uint16_t kind = entry & kSkipKind;
+    if (bit_count_ >= 48 && kind == kPass) {
+      bits_ >>= entry & kSkipBits;
+      bit_count_ -= entry & kSkipBits;
       continue;
     }
-    if (symbol == 256) {
-      step_ = final_block_ ? Step::done : Step::block_header;
-      return true;
+    if (bit_count_ >= 48 && kind == kLength) {
+      bits_ >>= entry & kSkipBits;
+      bit_count_ -= entry & kSkipBits;
+      const uint16_t distance = distance_skip[bits_ & kMask];
+      if (distance != 0) {
+        bits_ >>= distance & kSkipBits;
+        bit_count_ -= distance & kSkipBits;
+        continue;
+      }
+      const int symbol = decode(*distance_code_);
+      if (symbol < 0 || symbol > 29) return false;
+      take(kDistanceExtra[symbol]);
+      if (overrun_) return false;
+      continue;
     }
-    if (symbol > 285) return false;
-    const uint32_t length = kLengthBase[symbol - 257] + take(kLengthExtra[symbol - 257]);
-    const int distance_symbol = decode(*distance_code_);
-    if (distance_symbol < 0 || distance_symbol > 29) return false;
-    const uint32_t distance =
-        kDistanceBase[distance_symbol] + take(kDistanceExtra[distance_symbol]);
-    if (overrun_ || distance > output_ || distance > window_) return false;
-    output_ += length;
+    if (!walk_symbol()) return false;
+    if (step_ != Step::coded) return true;
   }
   return true;
+}
+
+// One symbol the skip table leaves to be decoded.
+bool DeflateRules::walk_symbol() {
+  const int symbol = decode(*literal_code_);
+  if (symbol < 0 || overrun_ || symbol > 285) return false;
+  if (symbol == 256) {
+    step_ = final_block_ ? Step::done : Step::block_header;
+    return true;
+  }
+  if (symbol < 256) return true;
+  take(kLengthExtra[symbol - 257]);
+  const int distance = decode(*distance_code_);
+  if (distance < 0 || distance > 29) return false;
+  take(kDistanceExtra[distance]);
+  return !overrun_;
 }
 
 }  // namespace tmacut

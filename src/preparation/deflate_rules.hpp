@@ -6,23 +6,27 @@
 namespace tmacut {
 
 // Walks a raw deflate stream, piece by piece as it arrives, and tells whether
-// it keeps the rules zlib enforces that ISA-L does not: each dynamic block's
-// codes complete (zlib allows an incomplete code only when it is a single
-// code of one bit) and not over-subscribed, an end-of-block code present, no
-// length or distance symbol past those defined, no distance past the output
-// so far or past the window the zlib header declares, stored blocks with
-// their lengths' complement right. The walk decodes symbols but writes no
-// output, so it costs a fraction of inflating.
+// it keeps the rules of zlib's inflate that ISA-L's does not: each dynamic
+// block's codes complete (zlib allows an incomplete code only when it is a
+// single code of one bit, or no code at all, for literals and distances), and
+// no bit pattern decoded that its code leaves out. Every other rule (codes
+// over-subscribed, symbols past an alphabet, distances past the output,
+// stored lengths, repeats in a code's lengths, the reserved block type) ISA-L
+// keeps itself; tests/preparation/deflate_rules_test.cpp shows each.
+//
+// A code's completeness is read from its block's header; the symbols between
+// are walked only to find where the block ends: several literals, or a length
+// with its extra bits, or a distance with its own, a table look-up each. No
+// output is written, and no lengths or distances are added up.
 //
 // It is conservative: a stream it passes is one zlib inflates to what ISA-L
 // gives; a stream it fails goes to libspng, which says what is wrong. It also
-// fails a stream of far more blocks than any encoder makes for its output
-// (past 1024 blocks, fewer than 16 bytes a block): ISA-L sets up each block
-// at a cost that a block a byte makes 35 times libspng's; libspng inflates it.
+// fails a stream of far more blocks than any encoder makes (past 1024 blocks,
+// fewer than 16 bytes of stream a block): ISA-L sets up each block at a cost
+// that a block a byte makes 35 times libspng's; libspng inflates it.
 class DeflateRules {
  public:
-  // `window_bits`: the window the zlib header declares (8 to 15).
-  explicit DeflateRules(int window_bits);
+  DeflateRules() = default;
   // The current block's codes point into the object itself.
   DeflateRules(const DeflateRules&) = delete;
   DeflateRules& operator=(const DeflateRules&) = delete;
@@ -37,12 +41,15 @@ class DeflateRules {
   // A dynamic or fixed code: lengths per symbol, with a table for codes of
   // up to kFastBits bits and the canonical counts for the rest.
   struct Code {
-    static constexpr int kFastBits = 11;
+    static constexpr int kFastBits = 10;
     std::vector<uint16_t> fast;  // symbol << 4 | length, or 0 for a longer code
     uint16_t count[16] = {};
     uint32_t first[16] = {};        // each length's first canonical code
     uint16_t offset[16] = {};       // and its first place in `symbols`
     std::vector<uint16_t> symbols;  // in canonical order
+    // For each kFastBits bits of stream, the bits to pass over and what they
+    // hold (see deflate_rules.cpp); 0 where the symbol must be decoded.
+    std::vector<uint16_t> skip;
   };
 
  private:
@@ -58,18 +65,18 @@ class DeflateRules {
   bool read_dynamic_codes();
   bool walk_stored(bool at_end);
   bool walk_coded(bool at_end);
+  bool walk_symbol();
 
   std::vector<uint8_t> buffer_;
-  size_t byte_ = 0;  // the next byte to read into bits_
+  size_t byte_ = 0;     // the next byte to read into bits_
+  size_t dropped_ = 0;  // bytes of the stream dropped from the buffer's front
   uint64_t bits_ = 0;
   int bit_count_ = 0;
   bool overrun_ = false;
   Step step_ = Step::block_header;
   bool final_block_ = false;
   uint32_t stored_left_ = 0;
-  uint64_t output_ = 0;
   uint64_t blocks_ = 0;
-  uint64_t window_;
   Code literals_, distances_;  // a dynamic block's codes
   // The codes the current block decodes with: a dynamic block's own, or the
   // fixed codes, built once for every stream.
@@ -77,10 +84,13 @@ class DeflateRules {
   const Code* distance_code_ = &distances_;
 };
 
-// Whether lengths make a code zlib accepts for literals and lengths
-// (`single_bit_allowed`: one code of one bit may stand alone) and, if so,
-// the code.
-bool make_deflate_code(const uint8_t* lengths, size_t count, bool single_bit_allowed,
+// What a code codes: a dynamic block's code lengths, its literals and
+// lengths, or its distances.
+enum class DeflateCodeUse { code_lengths, literals, distances };
+
+// Whether lengths make a code zlib accepts for that use (a code of literals or
+// distances may be a single code of one bit, or none) and, if so, the code.
+bool make_deflate_code(const uint8_t* lengths, size_t count, DeflateCodeUse use,
                        DeflateRules::Code& code);
 
 }  // namespace tmacut

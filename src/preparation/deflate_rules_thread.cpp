@@ -5,8 +5,7 @@
 namespace tmacut {
 
 // Where no thread can be had, the walk goes along with the inflater.
-DeflateRulesThread::DeflateRulesThread(int window_bits)
-    : rules_(window_bits), thread_(try_start_thread([this] { run(); })) {}
+DeflateRulesThread::DeflateRulesThread() : thread_(try_start_thread([this] { run(); })) {}
 
 DeflateRulesThread::~DeflateRulesThread() {
   if (!thread_.joinable()) return;

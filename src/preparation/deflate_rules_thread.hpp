@@ -20,7 +20,7 @@ class DeflateRulesThread {
  public:
   static constexpr size_t kPiecesAhead = 8;
 
-  explicit DeflateRulesThread(int window_bits);
+  DeflateRulesThread();
   ~DeflateRulesThread();
   DeflateRulesThread(const DeflateRulesThread&) = delete;
   DeflateRulesThread& operator=(const DeflateRulesThread&) = delete;

@@ -226,7 +226,7 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
   uint8_t zlib_header[2] = {};
   bool finished = false;
   // ISA-L inflates some streams zlib refuses (an incomplete code, say); the
-  // same stream is walked against zlib's rules as it goes by, beside.
+  // same stream is walked against those of zlib's rules as it goes by, beside.
   std::optional<DeflateRulesThread> rules;
   while (!finished) {
     if (state.avail_in == 0) {
@@ -244,8 +244,7 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
       size_t header_bytes = 0;
       for (; header_bytes < piece && stream_bytes + header_bytes < 2; ++header_bytes)
         zlib_header[stream_bytes + header_bytes] = input[header_bytes];
-      if (stream_bytes + header_bytes == 2 && !rules)
-        rules.emplace(std::min(8 + (zlib_header[0] >> 4), 15));
+      if (stream_bytes + header_bytes == 2 && !rules) rules.emplace();
       if (rules && !rules->feed(input.data() + header_bytes, piece - header_bytes))
         return FastPngReason::stream_rules_broken;
       stream_bytes += piece;
@@ -330,8 +329,7 @@ const char* fast_png_reason_text(FastPngReason reason) {
     case FastPngReason::image_data_after_stream:
       return "an IDAT after the stream ended";
     case FastPngReason::stream_rules_broken:
-      return "a deflate code zlib refuses (incomplete or over-subscribed), or a distance past the "
-             "window";
+      return "an incomplete deflate code, which zlib refuses, or blocks too many and small";
   }
   return "unknown";
 }

@@ -1,11 +1,13 @@
 #include "preparation/deflate_rules.hpp"
 
 #include <gtest/gtest.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <random>
 #include <string>
 
+#include "support/deflate_writer.hpp"
 #include "support/png_fixtures.hpp"
 
 namespace tmacut {
@@ -42,7 +44,7 @@ std::string sample(size_t size) {
 
 // Walks a zlib stream in pieces of `piece` bytes.
 bool keeps_rules(const std::string& zlib, size_t piece) {
-  DeflateRules rules(8 + (static_cast<uint8_t>(zlib[0]) >> 4));
+  DeflateRules rules;
   const auto* data = reinterpret_cast<const uint8_t*>(zlib.data());
   for (size_t at = 2; at < zlib.size(); at += piece)
     if (!rules.feed(data + at, std::min(piece, zlib.size() - at))) return false;
@@ -104,32 +106,213 @@ TEST(DeflateRules, ManyTinyBlocksAreLeftToLibspng) {
   EXPECT_TRUE(keeps_rules(flushed_every(64, 200000), 4093));
 }
 
-// What zlib refuses, or may refuse, fails.
-TEST(DeflateRules, FailsWhatZlibRefuses) {
-  const std::string raw = sample(5000);
-  std::string good = compressed(raw, 9, Z_DEFAULT_STRATEGY);
-  ASSERT_TRUE(keeps_rules(good, 100));
-  struct Case {
-    std::string what, zlib;
+// Each of zlib's rules, as libspng inflates (a window of 32 KiB whatever the
+// header declares): which streams zlib refuses, which of those ISA-L refuses
+// as well, and the walk failing every stream that only zlib refuses. A row
+// that changes with a new ISA-L is a rule the walk must take up or may drop.
+TEST(DeflateRules, KeepsEachRuleOfZlibsThatIsalDoesNot) {
+  using testing::DeflateWriter;
+  const auto zlib_refuses = [](const std::string& stream) {
+    z_stream z{};
+    inflateInit2(&z, 15);
+    std::string out(1 << 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int code = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return code != Z_STREAM_END;
   };
-  std::string small_window = compressed(sample(300000), 9, Z_DEFAULT_STRATEGY);
-  small_window[0] = 0x28;  // declares a 1 KiB window; its distances reach 32 KiB
-  std::string stored = compressed(raw, 0, Z_DEFAULT_STRATEGY);
+  const auto isal_refuses = [](const std::string& stream) {
+    inflate_state state;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_ZLIB;
+    std::vector<uint8_t> out(1 << 16);
+    state.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(stream.data()));
+    state.avail_in = static_cast<uint32_t>(stream.size());
+    state.next_out = out.data();
+    state.avail_out = static_cast<uint32_t>(out.size());
+    return isal_inflate(&state) != ISAL_DECOMP_OK || state.block_state != ISAL_BLOCK_FINISH;
+  };
+  // A complete literal/length code: the bytes in 9 bits, the end of block in
+  // 2, lengths 3 and 4 in 3; distances 1 and 2 in a bit each.
+  std::vector<uint8_t> literals(259, 9);
+  literals[256] = 2;
+  literals[257] = literals[258] = 3;
+  const std::vector<uint8_t> distances = {1, 1};
+  // "ab", then 3 bytes from 2 back, then the end: "ababa".
+  const auto ababa = [](DeflateWriter& out) {
+    out.literal('a');
+    out.literal('b');
+    out.literal(257);
+  };
+  const auto block = [&](std::vector<uint8_t> literal_lengths,
+                         std::vector<uint8_t> distance_lengths, auto body,
+                         const std::string& inflated = "ababa") {
+    DeflateWriter out;
+    out.dynamic_block(true, literal_lengths, distance_lengths);
+    body(out);
+    out.literal(256);
+    return out.zlib(inflated);
+  };
+  std::vector<uint8_t> incomplete_literals = literals;
+  incomplete_literals[258] = 0;
+  std::vector<uint8_t> oversubscribed = literals;
+  oversubscribed['c'] = 8;
+  std::vector<uint8_t> without_end = literals;
+  without_end[256] = 0;
+  std::vector<uint8_t> literals_of_287 = literals;
+  literals_of_287.resize(287, 0);
+  std::vector<uint8_t> end_only(257, 0);
+  end_only[256] = 1;
+  const auto fixed = [](auto body) {
+    DeflateWriter out;
+    out.fixed_block(true);
+    body(out);
+    out.literal(256);
+    return out.zlib("ababa");
+  };
+  // A code-length code of 16 first, 0 and 18 after, then lengths by them.
+  const auto by_repeats = [](auto lengths) {
+    DeflateWriter out;
+    std::vector<uint8_t> code_length_lengths(19, 0);
+    code_length_lengths[16] = 1;
+    code_length_lengths[0] = code_length_lengths[18] = 2;
+    out.dynamic_header(true, 259, 2, code_length_lengths);
+    lengths(out);  // 16 is "0", 0 is "10", 18 is "11"
+    return out.zlib("");
+  };
+  std::vector<uint8_t> four_bits(19, 0);
+  std::fill(four_bits.begin(), four_bits.begin() + 15, uint8_t{4});  // 15 lacks a code
+  DeflateWriter small_window(8);  // declares 256 bytes; a distance of 300 follows 300 bytes
+  std::string three_hundred;
+  {
+    small_window.fixed_block(true);
+    for (int k = 0; k < 300; ++k) {
+      three_hundred += static_cast<char>('a' + k % 23);
+      small_window.literal('a' + k % 23);
+    }
+    small_window.literal(265);  // 11 bytes, no extra bit taken
+    small_window.bits(0, 1);
+    small_window.distance(16, 300 - 257, 7);
+    small_window.literal(256);
+    three_hundred += three_hundred.substr(0, 11);
+  }
+  std::string stored = compressed("ababa", 0, Z_DEFAULT_STRATEGY);
   stored[5] ^= 1;  // the stored length's complement
-  std::string reserved = good;
+  std::string reserved = compressed("ababa", 9, Z_DEFAULT_STRATEGY);
   reserved[2] |= 6;  // block type 3
+  struct Case {
+    const char* what;
+    std::string stream;
+    bool zlib_refuses, isal_refuses;
+  };
   const Case cases[] = {
-      {"an incomplete literal code", testing::zlib_with_nine_bit_literals(raw, 257)},
-      {"an incomplete literal code of 286 symbols", testing::zlib_with_nine_bit_literals(raw, 286)},
-      {"distances past the declared window", small_window},
-      {"a stored length without its complement", stored},
-      {"the reserved block type", reserved},
-      {"cut short", good.substr(0, good.size() / 2)},
+      {"complete codes",
+       block(literals, distances,
+             [&](auto& out) {
+               ababa(out);
+               out.distance(1, 0, 0);
+             }),
+       false, false},
+      {"a single distance code of one bit",
+       block(
+           literals, {1},
+           [&](auto& out) {
+             out.literal('a');
+             out.literal('a');
+             out.literal(257);
+             out.distance(0, 0, 0);
+           },
+           "aaaaa"),
+       false, false},
+      {"distances past a declared window of 256 bytes", small_window.zlib(three_hundred), false,
+       false},
+      // Only zlib refuses these; the walk fails them.
+      {"an incomplete code-length code",
+       [&] {
+         DeflateWriter out;
+         out.dynamic_header(true, 259, 2, four_bits);
+         for (const uint8_t length : literals) out.code(length, 4);
+         for (const uint8_t length : distances) out.code(length, 4);
+         out.code(DeflateWriter::canonical(literals)[256], literals[256]);
+         return out.zlib("");
+       }(),
+       true, false},
+      {"an incomplete literal/length code",
+       block(incomplete_literals, distances,
+             [&](auto& out) {
+               ababa(out);
+               out.distance(1, 0, 0);
+             }),
+       true, false},
+      {"an incomplete distance code",
+       block(literals, {1, 2},
+             [&](auto& out) {
+               ababa(out);
+               out.distance(1, 0, 0);
+             }),
+       true, false},
+      // Refused by both.
+      {"a single distance code of one bit, its missing pattern used",
+       block(literals, {1},
+             [&](auto& out) {
+               ababa(out);
+               out.code(1, 1);
+             }),
+       true, true},
+      {"a single literal code of one bit, its missing pattern used",
+       [&] {
+         DeflateWriter out;
+         out.dynamic_block(true, end_only, {1});
+         out.code(1, 1);
+         return out.zlib("");
+       }(),
+       true, true},
+      {"no distance code, and a length", block(literals, {0}, ababa), true, true},
+      {"an over-subscribed literal/length code", block(oversubscribed, distances, ababa), true,
+       true},
+      {"no end-of-block code", block(without_end, distances, ababa), true, true},
+      {"287 literal/length codes", block(literals_of_287, distances, ababa), true, true},
+      {"the fixed literal/length code 286", fixed([](auto& out) { out.literal(286); }), true, true},
+      {"the fixed distance code 30", fixed([](auto& out) {
+         out.literal('a');
+         out.literal(257);
+         out.distance(30, 0, 0);
+       }),
+       true, true},
+      {"a distance past the output", fixed([](auto& out) {
+         out.literal('a');
+         out.literal(257);
+         out.distance(1, 0, 0);
+       }),
+       true, true},
+      {"a repeat of the length before the first", by_repeats([](auto& out) { out.code(0, 1); }),
+       true, true},
+      {"repeats past the lengths", by_repeats([](auto& out) {
+         out.code(3, 2);
+         out.bits(127, 7);
+         out.code(3, 2);
+         out.bits(127, 7);
+       }),
+       true, true},
+      {"a stored length without its complement", stored, true, true},
+      {"the reserved block type", reserved, true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(keeps_rules(c.zlib, 1)) << c.what;
-    EXPECT_FALSE(keeps_rules(c.zlib, c.zlib.size())) << c.what;
+    EXPECT_EQ(zlib_refuses(c.stream), c.zlib_refuses) << c.what;
+    EXPECT_EQ(isal_refuses(c.stream), c.isal_refuses) << c.what;
+    if (c.zlib_refuses && !c.isal_refuses) {
+      EXPECT_FALSE(keeps_rules(c.stream, 1)) << c.what;
+      EXPECT_FALSE(keeps_rules(c.stream, c.stream.size())) << c.what;
+    }
+    if (!c.zlib_refuses) {
+      EXPECT_TRUE(keeps_rules(c.stream, 1)) << c.what;
+    }
   }
+  const std::string good = compressed(sample(5000), 9, Z_DEFAULT_STRATEGY);
+  EXPECT_FALSE(keeps_rules(good.substr(0, good.size() / 2), 100)) << "cut short";
 }
 
 // zlib's rule for the codes: complete, except a single code of one bit for
@@ -138,20 +321,21 @@ TEST(DeflateRules, CodesAreCompleteOrASingleBit) {
   struct Case {
     const char* what;
     std::vector<uint8_t> lengths;
-    bool single_bit_allowed, accepted;
+    DeflateCodeUse use;
+    bool accepted;
   };
+  using U = DeflateCodeUse;
   const Case cases[] = {
-      {"complete", {1, 2, 3, 3}, true, true},
-      {"incomplete", {1, 2, 3}, true, false},
-      {"over-subscribed", {1, 1, 2}, true, false},
-      {"one code of one bit", {0, 1, 0}, true, true},
-      {"one code of one bit in the code-length code", {0, 1, 0}, false, false},
-      {"no code at all", {0, 0, 0}, true, true},
+      {"complete", {1, 2, 3, 3}, U::literals, true},
+      {"incomplete", {1, 2, 3}, U::distances, false},
+      {"over-subscribed", {1, 1, 2}, U::literals, false},
+      {"one code of one bit", {0, 1, 0}, U::distances, true},
+      {"one code of one bit in the code-length code", {0, 1, 0}, U::code_lengths, false},
+      {"no code at all", {0, 0, 0}, U::literals, true},
   };
   for (const Case& c : cases) {
     DeflateRules::Code code;
-    EXPECT_EQ(make_deflate_code(c.lengths.data(), c.lengths.size(), c.single_bit_allowed, code),
-              c.accepted)
+    EXPECT_EQ(make_deflate_code(c.lengths.data(), c.lengths.size(), c.use, code), c.accepted)
         << c.what;
   }
 }
