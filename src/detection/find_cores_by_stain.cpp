@@ -5,7 +5,9 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <thread>
 
+#include "common/parallel_for.hpp"
 #include "detection/mask_shapes.hpp"
 
 namespace tmacut {
@@ -39,7 +41,14 @@ float squared(float v) {
   return v * v;
 }
 
-// Tissue patches at one threshold: closed, holes filled, labelled, with each
+// The pixels stained past a threshold, closed.
+Mask stained_mask(const StainImage& stain, int32_t threshold) {
+  Mask mask{stain.width, stain.height, std::vector<uint8_t>(stain.value.size())};
+  for (size_t i = 0; i < mask.set.size(); ++i) mask.set[i] = stain.value[i] > threshold;
+  return closed(mask, kClosingRadius);
+}
+
+// Tissue patches of a stained mask: holes filled, labelled, with each
 // pixel's squared distance to the background.
 struct Patches {
   Mask mask;
@@ -48,16 +57,13 @@ struct Patches {
   std::vector<uint32_t> edge_contact;  // per label: its pixels on the image's edge
 };
 
-Patches tissue_patches(const StainImage& stain, int32_t threshold,
-                       uint64_t largest_hole = UINT64_MAX) {
+Patches tissue_patches(const Mask& stained, uint64_t largest_hole = UINT64_MAX) {
   Patches patches;
-  Mask mask{stain.width, stain.height, std::vector<uint8_t>(stain.value.size())};
-  for (size_t i = 0; i < mask.set.size(); ++i) mask.set[i] = stain.value[i] > threshold;
-  patches.mask = holes_filled(closed(mask, kClosingRadius), largest_hole);
+  patches.mask = holes_filled(stained, largest_hole);
   patches.components = connected_components(patches.mask);
   patches.depth = squared_distance_to_background(patches.mask);
   patches.edge_contact.assign(patches.components.count + 1, 0);
-  const uint32_t w = stain.width, h = stain.height;
+  const uint32_t w = stained.width, h = stained.height;
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       if (x != 0 && y != 0 && x + 1 != w && y + 1 != h) continue;
@@ -372,9 +378,12 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   const StainImage stain = stain_image(working, background);
   const StainNoise noise = stain_noise(stain);
   found.threshold = stain_threshold(noise);
-  const Patches patches = tissue_patches(stain, found.threshold);
-  found.component_count = patches.components.count;
+  // Thresholded and closed once: the two looks at the slide's threshold
+  // differ only in the holes they fill.
+  const Mask stained = stained_mask(stain, found.threshold);
   {
+    const Patches patches = tissue_patches(stained);
+    found.component_count = patches.components.count;
     std::vector<StainedPatch> boxes(patches.components.count);
     const uint32_t w = working.width;
     for (size_t i = 0; i < patches.components.label.size(); ++i) {
@@ -387,26 +396,34 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       box.min_y = std::min(box.min_y, y), box.max_y = std::max(box.max_y, y);
     }
     found.patches = std::move(boxes);
+    found.core_radius = typical_radius(patches);
   }
-  found.core_radius = typical_radius(patches);
   if (found.core_radius < kLeastCoreRadius) return found;
   // Cores are told apart with only the holes of a core filled: the gap
   // where four touching cores meet is larger, and filled it would join them
   // into one thick patch.
   const uint64_t largest_hole = static_cast<uint64_t>(
       kLargestHoleShare * std::numbers::pi_v<float> * squared(found.core_radius));
-  const Patches core_patches = tissue_patches(stain, found.threshold, largest_hole);
-  found.cores = cores_at(core_patches, found.core_radius, 0.3f);
-  found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
-
   // Pale cores: at a lower threshold, a patch of core size whose centre lies
-  // a lattice step from a core found and clear of every core found.
+  // a lattice step from a core found and clear of every core found. The
+  // look at the lower threshold needs only the typical radius, so it is
+  // taken beside the look for the cores themselves.
   const int32_t pale_threshold =
       noise.level +
       std::max(static_cast<int32_t>(kPaleNoiseSpreads * noise.spread), kPaleLeastStain);
+  std::vector<StainedCore> candidates;
+  std::jthread pale_look;
+  if (pale_threshold < found.threshold) {
+    pale_look = run_beside([&] {
+      candidates = cores_at(tissue_patches(stained_mask(stain, pale_threshold), largest_hole),
+                            found.core_radius, 0.5f);
+    });
+  }
+  found.cores = cores_at(tissue_patches(stained, largest_hole), found.core_radius, 0.3f);
+  found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
+  if (pale_look.joinable()) pale_look.join();
+
   if (pale_threshold < found.threshold && found.spacing > 0.0f) {
-    const Patches pale = tissue_patches(stain, pale_threshold, largest_hole);
-    const std::vector<StainedCore> candidates = cores_at(pale, found.core_radius, 0.5f);
     const std::vector<Point2> expected =
         lattice_places(found.cores, found.spacing, working.width, working.height);
     PointBuckets known(working.width, working.height, 1.3f * found.core_radius);
