@@ -215,6 +215,28 @@ TEST(Map, SpecksMakeNoGrid) {
       << map.err;
 }
 
+// A blank slide is said to be blank on the page, whichever detection looked
+// and whether the page is made by the run or again from its records: the
+// record keeps why as a code, not as words to search.
+TEST(Map, ABlankSlideIsSaidBlankOnThePageByEitherDetection) {
+  for (const char* detection : {"exact", "robust"}) {
+    TempDir dir;
+    make_work_folders(dir.path());
+    write_rgb_png_file(dir / "input" / "blank.png", flat_image(1600, 1200, 255, 255, 255));
+    EXPECT_EQ(run_map_tool(dir.path(), {"--detection", detection}).status, 1) << detection;
+    EXPECT_NE(read_file(dir / "map" / "blank_record.json").find("\"no_grid\": \"blank\""),
+              std::string::npos)
+        << detection;
+    for (const bool again : {false, true}) {
+      if (again) run_map_tool(dir.path(), {"--index-only"});
+      const std::string page = read_file(dir / "map" / "index.html");
+      EXPECT_NE(page.find("Nothing dark enough to be tissue was found"), std::string::npos)
+          << detection << (again ? ", --index-only" : "");
+      EXPECT_EQ(page.find("Open the map of the slide"), std::string::npos) << detection;
+    }
+  }
+}
+
 // A second cut of a slide replaces its first: the cells its earlier table
 // lists go, and nothing else in the folder (another slide's cells, files
 // the table never listed).

@@ -257,29 +257,32 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
 
 namespace {
 
-// Why detection found no grid, from what it saw.
+// Why detection found no grid, worded with what it saw.
 std::string detection_reason(const SlideMap& map) {
-  const uint32_t larger = std::max(map.width, map.height);
   const std::string size = std::to_string(map.width) + " x " + std::to_string(map.height);
-  if (larger > 0 && larger < 1000)
-    return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
-  if (larger >= 9999u * 1000u) return "the image is larger than tmacut takes (" + size + ")";
-  if (std::min(map.width, map.height) < map.divisor)
-    return "the image is thinner than the " + std::to_string(map.divisor) +
-           " pixels its reduction takes together (" + size + ")";
-  if (map.sketch.by_stain) {
-    if (map.sketch.regions.empty()) return "no stained tissue was found: the slide looks blank";
-    return "no core-shaped tissue was found among the " +
-           std::to_string(map.sketch.regions.size()) + " stained patches";
+  const std::string regions = std::to_string(map.sketch.regions.size());
+  switch (no_grid_reason(map)) {
+    case NoGridReason::too_small:
+      return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
+    case NoGridReason::too_large:
+      return "the image is larger than tmacut takes (" + size + ")";
+    case NoGridReason::too_thin:
+      return "the image is thinner than the " + std::to_string(map.divisor) +
+             " pixels its reduction takes together (" + size + ")";
+    case NoGridReason::blank:
+      return map.sketch.by_stain ? "no stained tissue was found: the slide looks blank"
+                                 : "no dark regions were found: the slide looks blank";
+    case NoGridReason::no_core_shapes:
+      return "no core-shaped tissue was found among the " + regions + " stained patches";
+    case NoGridReason::no_threshold:
+      return "no clear step between tissue and background was found in the grey levels";
+    case NoGridReason::few_regions:
+      return "too few dark regions to tell cores from dust (" + regions + " found)";
+    case NoGridReason::no_grid:
+    case NoGridReason::none:
+      break;
   }
-  if (!map.sketch.threshold)
-    return "no clear step between tissue and background was found in the grey levels";
-  if (map.sketch.regions.empty()) return "no dark regions were found: the slide looks blank";
-  if (!map.sketch.measurement)
-    return "too few dark regions to tell cores from dust (" +
-           std::to_string(map.sketch.regions.size()) + " found)";
-  return "no grid of cores could be found among the " + std::to_string(map.sketch.regions.size()) +
-         " dark regions";
+  return "no grid of cores could be found among the " + regions + " dark regions";
 }
 
 // What a file that does not start as a PNG is, by its first bytes.
@@ -316,6 +319,45 @@ std::string not_a_png(const std::string& path) {
 }
 
 }  // namespace
+
+NoGridReason no_grid_reason(const SlideMap& map) {
+  if (map.processed() || !map.reason.empty() || map.failure_kind != FailureKind::cannot_process)
+    return NoGridReason::none;
+  const uint32_t larger = std::max(map.width, map.height);
+  if (larger > 0 && larger < 1000) return NoGridReason::too_small;
+  if (larger >= 9999u * 1000u) return NoGridReason::too_large;
+  if (std::min(map.width, map.height) < map.divisor) return NoGridReason::too_thin;
+  if (map.sketch.by_stain)
+    return map.sketch.regions.empty() ? NoGridReason::blank : NoGridReason::no_core_shapes;
+  if (!map.sketch.threshold) return NoGridReason::no_threshold;
+  if (map.sketch.regions.empty()) return NoGridReason::blank;
+  if (!map.sketch.measurement) return NoGridReason::few_regions;
+  return NoGridReason::no_grid;
+}
+
+std::string_view no_grid_reason_code(NoGridReason reason) {
+  switch (reason) {
+    case NoGridReason::none:
+      return "";
+    case NoGridReason::too_small:
+      return "too_small";
+    case NoGridReason::too_large:
+      return "too_large";
+    case NoGridReason::too_thin:
+      return "too_thin";
+    case NoGridReason::blank:
+      return "blank";
+    case NoGridReason::no_threshold:
+      return "no_threshold";
+    case NoGridReason::few_regions:
+      return "few_regions";
+    case NoGridReason::no_core_shapes:
+      return "no_core_shapes";
+    case NoGridReason::no_grid:
+      return "no_grid";
+  }
+  return "";
+}
 
 std::string plain_reason(const SlideMap& map) {
   if (map.processed()) return "";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.hpp"
@@ -92,6 +93,23 @@ struct SlideMapOptions {
 // whatever was found before it.
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options = {});
+
+// Why detection found no grid on a slide it could not process, kept as a
+// code; none for a slide cut, or not cut for another reason.
+enum class NoGridReason {
+  none,
+  too_small,       // under 1000 pixels on the longer side
+  too_large,       // larger than tmacut takes
+  too_thin,        // thinner than the pixels the reduction takes together
+  blank,           // nothing stained, or nothing dark, at all
+  no_threshold,    // no step between tissue and background in the grey levels
+  few_regions,     // too few dark regions to tell cores from dust
+  no_core_shapes,  // stained patches, none of a core's shape
+  no_grid,         // regions, but no grid of cores among them
+};
+NoGridReason no_grid_reason(const SlideMap& map);
+// "blank", ..., as records keep them; empty for none.
+std::string_view no_grid_reason_code(NoGridReason reason);
 
 // Why the slide was not cut, in words a pathologist reads ("no dark regions
 // were found"), from what detection saw; empty when it was cut.

@@ -193,7 +193,7 @@ std::string slide_section(const ReportedSlide& slide, size_t k) {
   for (const std::string& line : figures) html += "<p>" + xml_escaped(line) + "</p>\n";
   html += "</details>\n";
   if (slide.rows > 0 && !slide.cells.empty()) html += array_view(slide);
-  if (plain_reason_of(slide).starts_with("no dark regions")) {
+  if (slide.no_grid == "blank") {
     html +=
         "<p class=\"note\">Nothing dark enough to be tissue was found on this slide, so there "
         "is no map to show.</p>\n";

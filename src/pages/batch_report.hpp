@@ -14,6 +14,7 @@ struct ReportedSlide {
   std::optional<FailureKind> failure_kind;  // its kind, where known
   std::string reason;                       // the failure in plain words
   std::vector<std::string> checks;          // why a cut slide needs a look, as codes
+  std::string no_grid;                      // why detection found no grid ("blank", ...), as a code
   std::string map_file;                     // the SVG, relative to the page; empty when absent
   std::string sheet_file;            // the contact sheet, relative to the page; empty when absent
   std::vector<std::string> figures;  // the caption's lines

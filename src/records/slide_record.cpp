@@ -62,6 +62,7 @@ std::string slide_record_json(const SlideRecord& record) {
   json["cells"] = {{"detected", record.detected}, {"estimated", record.estimated}};
   json["verdict"] = record.verdict;
   json["reasons"] = record.reasons;
+  if (!record.no_grid.empty()) json["no_grid"] = record.no_grid;
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
     json["blocks"].push_back({{"first_row", block.first_row},
@@ -118,6 +119,8 @@ SlideRecord read_slide_record(const std::string& text, std::string& error,
         return record;
       }
     }
+    // Only a slide detection found no grid on has this.
+    if (json.contains("no_grid")) record.no_grid = json.at("no_grid").get<std::string>();
     // Records written before grids had blocks have none.
     if (json.contains("blocks")) {
       for (const Json& block : json.at("blocks")) {

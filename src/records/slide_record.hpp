@@ -36,6 +36,9 @@ struct SlideRecord {
   // written before slides had verdicts.
   std::string verdict;
   std::vector<std::string> reasons;
+  // Why detection found no grid ("blank", ...), for a slide it could not
+  // process; written only then.
+  std::string no_grid;
 };
 
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).
