@@ -286,16 +286,9 @@ void map_and_write(const MapOptions& options, const std::string& path,
       if (!mismatch.empty())
         map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
     }
-    entry.failure = map.failure;
-    if (!map.failure.empty()) entry.failure_kind = map.failure_kind;
-    entry.reason = plain_reason(map);
-    entry.rows = map.rows();
-    entry.columns = map.columns();
+    take_record(slide_record(map), entry);
     entry.cells = map.cells;
     entry.cell_extension = map.cell_extension;
-    entry.figures = map_caption(map);
-    for (const CheckReason reason : check_reasons(map))
-      entry.checks.emplace_back(check_reason_code(reason));
     TableScale scale{options.scale * level_scale, 0};
     // No slide scanner gives pixels coarser than 50 um: such a resolution is
     // a placeholder (72 dpi, 352.7 um, is most tools' default), not the slide's.

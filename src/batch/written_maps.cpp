@@ -31,6 +31,7 @@ SlideRecord slide_record(const SlideMap& map) {
   for (const CheckReason reason : check_reasons(map))
     record.reasons.emplace_back(check_reason_code(reason));
   record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
+  record.no_grid = no_grid_reason_code(no_grid_reason(map));
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
   if (map.grid) {
     for (const GridBlock& block : map.grid->blocks)
@@ -38,6 +39,17 @@ SlideRecord slide_record(const SlideMap& map) {
                                block.turn_degrees(), block.cores});
   }
   return record;
+}
+
+void take_record(const SlideRecord& record, ReportedSlide& entry) {
+  entry.failure = record.failure;
+  entry.failure_kind = record.kind;
+  entry.reason = record.reason.empty() ? entry.failure : record.reason;
+  entry.rows = record.rows;
+  entry.columns = record.columns;
+  entry.figures = record.caption;
+  entry.checks = record.reasons;
+  entry.no_grid = record.no_grid;
 }
 
 std::string read_text(const std::filesystem::path& path) {
@@ -86,12 +98,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
     entry.map_file.clear();
     return {};
   }
-  entry.failure = record.failure;
-  entry.failure_kind = record.kind;
-  entry.reason = record.reason.empty() ? entry.failure : record.reason;
-  entry.rows = record.rows;
-  entry.columns = record.columns;
-  entry.checks = record.reasons;
+  take_record(record, entry);
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
   const TsvCells table = read_cells_tsv(read_text(table_path));
   if (!table.error.empty()) {

@@ -19,6 +19,12 @@ inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
 // What --index-only and the workflow need of the map besides the table.
 SlideRecord slide_record(const SlideMap& map);
 
+// The page's entry of the slide, as its record tells it: the failure, its
+// kind and plain words, the grid's size, the caption and the verdict's
+// codes. A run fills its page from the record it writes, and --index-only
+// from the record read back, so the two pages agree.
+void take_record(const SlideRecord& record, ReportedSlide& entry);
+
 // The file's text; empty when it cannot be read, is not a regular file (a
 // named pipe is never waited on) or is larger than kMaxReadBytes.
 std::string read_text(const std::filesystem::path& path);
