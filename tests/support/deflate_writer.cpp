@@ -9,7 +9,7 @@ namespace tmacut::testing {
 DeflateWriter::DeflateWriter(int window_bits) {
   const int method = (window_bits - 8) << 4 | 8;
   out_ += static_cast<char>(method);
-  out_ += static_cast<char>(31 - (method << 8) % 31);
+  out_ += static_cast<char>((31 - (method << 8) % 31) % 31);
 }
 
 void DeflateWriter::bits(uint32_t value, int count) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/deflate_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tmacut::testing {
@@ -208,40 +209,15 @@ std::string png_with_zlib_stream(uint32_t width, uint32_t height, const std::str
 }
 
 std::string zlib_with_nine_bit_literals(const std::string& raw, int literal_codes) {
-  std::string out("\x78\x01", 2);
-  uint32_t bits = 0;
-  int count = 0;
-  const auto put = [&](uint32_t value, int length) {  // least significant bit first
-    for (int k = 0; k < length; ++k) {
-      bits |= ((value >> k) & 1u) << count;
-      if (++count == 8) {
-        out += static_cast<char>(bits);
-        bits = 0;
-        count = 0;
-      }
-    }
-  };
-  const auto put_code = [&](uint32_t code, int length) {  // most significant bit first
-    for (int k = length - 1; k >= 0; --k) put((code >> k) & 1u, 1);
-  };
-  put(1, 1);  // the final block
-  put(2, 2);  // dynamic codes
-  put(static_cast<uint32_t>(literal_codes - 257), 5);
-  put(0, 5);   // one distance code
-  put(15, 4);  // all 19 code-length codes
-  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-  for (const int symbol : order) put(symbol == 0 || symbol == 9 ? 1 : 0, 3);
-  // Code-length code: 0 is "0", 9 is "1".
-  for (int k = 0; k < literal_codes; ++k) put_code(1, 1);
-  put_code(0, 1);  // no distance code
-  for (const char c : raw) put_code(static_cast<uint8_t>(c), 9);
-  put_code(256, 9);
-  if (count > 0) put(0, 8 - count);
-  const uint32_t adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0),
-                                                       reinterpret_cast<const Bytef*>(raw.data()),
-                                                       static_cast<uInt>(raw.size())));
-  for (int k = 0; k < 4; ++k) out += static_cast<char>(adler >> (24 - 8 * k));
-  return out;
+  DeflateWriter out;
+  std::vector<uint8_t> code_length_lengths(19, 0);
+  code_length_lengths[0] = code_length_lengths[9] = 1;  // 0 is "0", 9 is "1"
+  out.dynamic_header(true, literal_codes, 1, code_length_lengths);
+  for (int k = 0; k < literal_codes; ++k) out.code(1, 1);
+  out.code(0, 1);  // no distance code
+  for (const char c : raw) out.code(static_cast<uint8_t>(c), 9);
+  out.code(256, 9);
+  return out.zlib(raw);
 }
 
 ReadPng read_png(const std::filesystem::path& path) {
