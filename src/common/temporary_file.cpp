@@ -62,7 +62,7 @@ std::string temporary_name(const std::string& target) {
 }  // namespace
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       slot_(other.slot_),
       path_(std::move(other.path_)),
       published_path_(std::move(other.published_path_)) {
@@ -72,7 +72,7 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   if (this != &other) {
     discard();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     slot_ = other.slot_;
     path_ = std::move(other.path_);
     published_path_ = std::move(other.published_path_);
@@ -86,8 +86,7 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.close();
   if (!path_.empty()) {
     unlink(path_.c_str());
     withdraw(slot_);
@@ -111,7 +110,7 @@ int TemporaryFile::create(const std::string& target) {
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       mark_created(slot);
-      fd_ = fd;
+      fd_ = FileDescriptor(fd);
       slot_ = slot;
       path_ = name;
       return 0;
@@ -126,7 +125,7 @@ int TemporaryFile::create(const std::string& target) {
 
 int TemporaryFile::write(const uint8_t* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
+    const ssize_t written = ::write(fd_.get(), data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -138,8 +137,7 @@ int TemporaryFile::write(const uint8_t* data, size_t size) {
 }
 
 int TemporaryFile::close_file() {
-  if (fd_ < 0) return 0;
-  return close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+  return fd_.close();
 }
 
 int TemporaryFile::rename_into_place(const std::string& target) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "common/file_descriptor.hpp"
+
 namespace tmacut {
 
 // A file created exclusively under a unique hidden name in the folder of its
@@ -36,12 +38,12 @@ class TemporaryFile {
   const std::string& path() const { return path_; }
   // The open file's descriptor (-1 when not open), for a writer that writes
   // it itself; it stays this file's, closed by it.
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
 
  private:
   void discard();
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   size_t slot_ = 0;
   std::string path_;
   std::unique_ptr<char[]> published_path_;  // what the registry points at
