@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
@@ -12,11 +16,183 @@ namespace {
 
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
-// The options, for a misspelt one's nearest.
-constexpr const char* kOptions[] = {
-    "-o",          "--cells",      "--cut",     "--detection", "--background", "--scale",
-    "--array-map", "--index-only", "--skipped", "--level",     "--max-side",   "--cut-level",
-    "--grid",      "--reference",  "--help",    "--version",   "--channel",    "--cell-format"};
+// What an option's value did: nothing wrong (empty), or the refusal's line.
+using Applied = std::string;
+
+// The arguments as read so far.
+struct Reading {
+  MapArguments parsed;
+  bool scale_given = false;
+};
+
+Applied read_scale(Reading& reading, const std::string& value) {
+  // One strict reading: digits, a point, an exponent; no spaces, no sign, no
+  // hexadecimal. Coordinates up to ten million pixels times the scale must
+  // stay ordinary numbers in the tables: no infinity, no underflow to 0.
+  double& scale = reading.parsed.options.scale;
+  const char* last = value.data() + value.size();
+  const auto [end, error] = std::from_chars(value.data(), last, scale, std::chars_format::general);
+  reading.scale_given = true;
+  if (value.empty() || error != std::errc() || end != last || !(scale >= kMinScale) ||
+      !(scale <= kMaxScale))
+    return "--scale needs a number from 0.001 to 1000000, not " + quoted_notation(value);
+  return "";
+}
+
+Applied read_background(Reading& reading, const std::string& value) {
+  std::optional<BackgroundMode>& mode = reading.parsed.options.background;
+  if (value == "auto") {
+    mode = BackgroundMode::automatic;
+  } else if (value == "as-is") {
+    mode = BackgroundMode::as_is;
+  } else if (value == "invert") {
+    mode = BackgroundMode::invert;
+  } else if (value == "balance") {
+    mode = BackgroundMode::balance;
+  } else {
+    return "--background takes auto, as-is, invert or balance, not " + quoted_notation(value);
+  }
+  return "";
+}
+
+Applied read_detection(Reading& reading, const std::string& value) {
+  if (value == "exact") {
+    reading.parsed.options.detection = DetectionMode::exact;
+  } else if (value == "robust") {
+    reading.parsed.options.detection = DetectionMode::robust;
+  } else {
+    return "--detection takes exact or robust, not " + quoted_notation(value);
+  }
+  return "";
+}
+
+// A scan's level or size: a whole number within [least, most].
+template <uint32_t least, uint32_t most, auto field>
+Applied read_scan_number(Reading& reading, const std::string& value, const char* name) {
+  const std::optional<uint64_t> number = whole_number(value, 1000000);
+  if (!number || *number < least || *number > most) {
+    return std::string(name) + " needs a whole number from " + std::to_string(least) + " to " +
+           std::to_string(most) + ", not " + quoted_notation(value);
+  }
+  reading.parsed.scan.*field = static_cast<uint32_t>(*number);
+  reading.parsed.scan_option = true;
+  return "";
+}
+
+Applied read_channel(Reading& reading, const std::string& value) {
+  if (value.empty() || value.size() > 200)
+    return "--channel takes a channel's number (from 0) or its name";
+  reading.parsed.scan.channel = value;
+  reading.parsed.scan_option = true;
+  return "";
+}
+
+Applied read_cell_format(Reading& reading, const std::string& value) {
+  if (value == "png") {
+    reading.parsed.scan.cell_format = CellFormat::png;
+  } else if (value == "ome-tiff") {
+    reading.parsed.scan.cell_format = CellFormat::ome_tiff;
+  } else {
+    return "--cell-format takes png or ome-tiff, not " + quoted_notation(value);
+  }
+  reading.parsed.scan_option = true;
+  return "";
+}
+
+// A text option's value kept as it is.
+template <auto field>
+Applied read_text_value(Reading& reading, const std::string& value) {
+  reading.parsed.options.*field = value;
+  return "";
+}
+
+template <auto field>
+Applied set_flag(Reading& reading, const std::string&) {
+  reading.parsed.options.*field = true;
+  return "";
+}
+
+// Every option once: what parsing does with it, the help's words for it and
+// the names a misspelling is matched against. `value` names the option's
+// value in the help, or is null for a flag; --help and --version, read
+// before the rest, have no reading.
+struct MapOption {
+  const char* name;
+  const char* value;
+  Applied (*read)(Reading&, const std::string&);
+  const char* help;  // its lines, each after the first indented by the help
+};
+
+template <uint32_t least, uint32_t most, auto field, const char* name>
+Applied read_named_scan_number(Reading& reading, const std::string& value) {
+  return read_scan_number<least, most, field>(reading, value, name);
+}
+constexpr char kLevel[] = "--level", kMaxSide[] = "--max-side", kCutLevel[] = "--cut-level";
+
+constexpr MapOption kMapOptions[] = {
+    {"-o", "DIR", read_text_value<&MapOptions::output>,
+     "where to write (default ./map, created when missing)"},
+    {"--cells", "DIR", read_text_value<&MapOptions::cells>,
+     "where tmacut wrote the cell images, for the page's gallery (default ./output)"},
+    {"--scale", "F", read_scale,
+     "multiply the TSV and GeoJSON coordinates by F (0.001 to 1000000): for a\n"
+     "PNG exported from a scan's level, that level's downsample, to lay them over\n"
+     "the original scan (default 1); refused with scans, which are scaled already"},
+    {"--cut", nullptr, set_flag<&MapOptions::cut>,
+     "also cut the cells into the cells folder (created when missing), the\n"
+     "same files tmacut writes, from the same decoding as the map"},
+    {"--detection", "D", read_detection,
+     "how cores are found: exact (the default: tmacut's own detection, a\n"
+     "grey threshold and region areas) or robust (for real slides: tissue\n"
+     "by its stain, touching cores split, pale cores found on the lattice)"},
+    {"--background", "M", read_background,
+     "before detection: as-is (the default of the exact detection, as\n"
+     "tmacut), auto (the robust detection's default: a white background as\n"
+     "it is, a dark one inverted, a grey or tinted one balanced), invert or\n"
+     "balance; cells keep the slide's own colours"},
+    {"--level", "N", read_named_scan_number<0, 1000, &ScanOptions::level, kLevel>,
+     "of a whole-slide scan (any slide but a PNG: tiled or pyramidal TIFF,\n"
+     "OME-TIFF, or what OpenSlide reads), read pyramid level N (0 is the\n"
+     "finest); its downsample scales the TSV and GeoJSON to level 0"},
+    {"--max-side", "P", read_named_scan_number<1000, 1000000, &ScanOptions::max_side, kMaxSide>,
+     "without --level, read the first level whose larger side is at most P\n"
+     "pixels (1000 to 1000000, default 20000), or the smallest, shrunk to fit"},
+    {"--cut-level", "N", read_named_scan_number<0, 1000, &ScanOptions::cut_level, kCutLevel>,
+     "with --cut, cut a scan's cells from level N (0 for full resolution),\n"
+     "each square scaled to that level, reading only the regions needed"},
+    {"--channel", "C", read_channel,
+     "of a multiplexed scan (an OME-TIFF of one page per channel), detect on\n"
+     "channel C, by number (from 0) or name (default: the first named like DNA,\n"
+     "DAPI or Hoechst, else 0); it is shown scaled by its 0.1 to 99.9\n"
+     "percentiles, bright cores on dark, and inverted for detection"},
+    {"--cell-format", "F", read_cell_format,
+     "with --cut, png (the default) or ome-tiff: one <stem>_<cell>.ome.tif\n"
+     "per cell with every channel of the scan at its own depth, cut from level\n"
+     "0 (or --cut-level), tiled with a pyramid when larger than 1024 pixels,\n"
+     "its OME-XML naming the channels, the pixel size and the cell's place;\n"
+     "past the slide's edge 0 for fluorescence, white for bright-field"},
+    {"--index-only", nullptr, set_flag<&MapOptions::index_only>,
+     "write only index.html, from the maps a run for each slide left in DIR"},
+    {"--array-map", "F", read_text_value<&MapOptions::array_map>,
+     "the case at each place of the array (CSV or TSV: \"row,column,case_id\"\n"
+     "lines, or a grid of case IDs under column numbers); a slide whose grid\n"
+     "does not fit it is flagged"},
+    {"--skipped", "F", read_text_value<&MapOptions::skipped>,
+     "list on the page the slides that F names, one \"name<TAB>reason\" a line,\n"
+     "as slides that were not cut"},
+    {"--grid", "FILE", read_text_value<&MapOptions::grid>,
+     "cut the grid FILE gives (a .qptma, as tmacut-map writes it or QuPath\n"
+     "exports it after cores were moved, resized, renamed or set missing, or a\n"
+     "<stem>_cells.tsv): the slide is not searched; each place is a cell with\n"
+     "the file's name, centre and size (level-0 pixels for scans)"},
+    {"--reference", "REF", read_text_value<&MapOptions::reference>,
+     "name the cores of every slide by the grid of REF, a serial section of\n"
+     "the same block: its .qptma or cell table, or its slide (mapped first).\n"
+     "Cores are found as usual, the reference's grid is laid on them (shifted,\n"
+     "turned, scaled, mirrored), and every place gets the reference's name"},
+    {"--help", nullptr, nullptr, "this text"},
+    {"--version", nullptr, nullptr, "the version"},
+};
 
 // Edits (insertions, deletions, changes) from one text to the other.
 size_t edit_distance(const std::string& a, const std::string& b) {
@@ -39,9 +215,9 @@ size_t edit_distance(const std::string& a, const std::string& b) {
 MapArguments unknown_option(const std::string& argument) {
   const char* nearest = nullptr;
   size_t best = 3;  // more edits than 2 is no misspelling
-  for (const char* option : kOptions) {
-    const size_t distance = edit_distance(argument, option);
-    if (distance < best) best = distance, nearest = option;
+  for (const MapOption& option : kMapOptions) {
+    const size_t distance = edit_distance(argument, option.name);
+    if (distance < best) best = distance, nearest = option.name;
   }
   MapArguments refusal;
   refusal.action = MapArguments::Action::refuse;
@@ -62,114 +238,61 @@ MapArguments refused(const std::string& message) {
 
 }  // namespace
 
+std::string map_options_help() {
+  std::string help;
+  for (const MapOption& option : kMapOptions) {
+    std::string label = std::string("  ") + option.name;
+    if (option.value != nullptr) label += std::string(" ") + option.value;
+    // The words start in one column, or two spaces after a longer name.
+    label += std::string(label.size() < 16 ? 16 - label.size() : 2, ' ');
+    std::string_view words = option.help;
+    for (bool first = true; !words.empty(); first = false) {
+      const size_t end = std::min(words.find('\n'), words.size());
+      help += (first ? label : std::string(16, ' ')) + std::string(words.substr(0, end)) + "\n";
+      words.remove_prefix(std::min(end + 1, words.size()));
+    }
+  }
+  return help;
+}
+
 MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
                                  const std::function<bool(const std::string&)>& is_scan) {
-  MapArguments parsed;
+  Reading reading;
+  MapArguments& parsed = reading.parsed;
   MapOptions& options = parsed.options;
   ScanOptions& scan = parsed.scan;
-  bool scale_given = false;
   const size_t count = arguments.size();
   for (size_t k = 0; k < count; ++k) {
     const std::string& argument = arguments[k];
-    const bool has_value = k + 1 < count;
     if (argument == "--help" || argument == "-h") {
       parsed.action = MapArguments::Action::help;
       return parsed;
-    } else if (argument == "--version") {
+    }
+    if (argument == "--version") {
       parsed.action = MapArguments::Action::version;
       return parsed;
-    } else if (argument == "-o" || argument == "--cells" || argument == "--scale" ||
-               argument == "--skipped" || argument == "--array-map" || argument == "--grid" ||
-               argument == "--reference") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      if (argument == "-o") options.output = value;
-      if (argument == "--cells") options.cells = value;
-      if (argument == "--skipped") options.skipped = value;
-      if (argument == "--array-map") options.array_map = value;
-      if (argument == "--grid") options.grid = value;
-      if (argument == "--reference") options.reference = value;
-      if (argument == "--scale") {
-        // One strict reading: digits, a point, an exponent; no spaces, no
-        // sign, no hexadecimal. Coordinates up to ten million pixels times
-        // the scale must stay ordinary numbers in the tables: no infinity, no
-        // underflow to 0.
-        const char* last = value.data() + value.size();
-        const auto [end, error] =
-            std::from_chars(value.data(), last, options.scale, std::chars_format::general);
-        scale_given = true;
-        if (value.empty() || error != std::errc() || end != last || !(options.scale >= kMinScale) ||
-            !(options.scale <= kMaxScale)) {
-          return refused("--scale needs a number from 0.001 to 1000000, not " +
-                         quoted_notation(value));
-        }
-      }
-    } else if (argument == "--background") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      if (value == "auto")
-        options.background = BackgroundMode::automatic;
-      else if (value == "as-is")
-        options.background = BackgroundMode::as_is;
-      else if (value == "invert")
-        options.background = BackgroundMode::invert;
-      else if (value == "balance")
-        options.background = BackgroundMode::balance;
-      else
-        return refused("--background takes auto, as-is, invert or balance, not " +
-                       quoted_notation(value));
-    } else if (argument == "--detection") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      if (value == "exact")
-        options.detection = DetectionMode::exact;
-      else if (value == "robust")
-        options.detection = DetectionMode::robust;
-      else
-        return refused("--detection takes exact or robust, not " + quoted_notation(value));
-    } else if (argument == "--level" || argument == "--max-side" || argument == "--cut-level") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      const std::optional<uint64_t> number = whole_number(value, 1000000);
-      const uint32_t least = argument == "--max-side" ? 1000 : 0;
-      const uint32_t most = argument == "--max-side" ? 1000000 : 1000;
-      if (!number || *number < least || *number > most) {
-        return refused(argument + " needs a whole number from " + std::to_string(least) + " to " +
-                       std::to_string(most) + ", not " + quoted_notation(value));
-      }
-      if (argument == "--level") scan.level = static_cast<uint32_t>(*number);
-      if (argument == "--max-side") scan.max_side = static_cast<uint32_t>(*number);
-      if (argument == "--cut-level") scan.cut_level = static_cast<uint32_t>(*number);
-      parsed.scan_option = true;
-    } else if (argument == "--channel") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      if (value.empty() || value.size() > 200)
-        return refused("--channel takes a channel's number (from 0) or its name");
-      scan.channel = value;
-      parsed.scan_option = true;
-    } else if (argument == "--cell-format") {
-      if (!has_value) return refused(argument + " needs a value");
-      const std::string value = arguments[++k];
-      if (value == "png")
-        scan.cell_format = CellFormat::png;
-      else if (value == "ome-tiff")
-        scan.cell_format = CellFormat::ome_tiff;
-      else
-        return refused("--cell-format takes png or ome-tiff, not " + quoted_notation(value));
-      parsed.scan_option = true;
-    } else if (argument == "--cut") {
-      options.cut = true;
-    } else if (argument == "--index-only") {
-      options.index_only = true;
-    } else if (argument == "--") {
-      for (++k; k < count; ++k) options.slides.push_back(arguments[k]);
-    } else if (!argument.empty() && argument[0] == '-') {
-      return unknown_option(argument);
-    } else {
-      options.slides.push_back(argument);
     }
+    if (argument == "--") {
+      for (++k; k < count; ++k) options.slides.push_back(arguments[k]);
+      break;
+    }
+    if (argument.empty() || argument[0] != '-') {
+      options.slides.push_back(argument);
+      continue;
+    }
+    const auto option =
+        std::find_if(std::begin(kMapOptions), std::end(kMapOptions),
+                     [&](const MapOption& o) { return o.read != nullptr && argument == o.name; });
+    if (option == std::end(kMapOptions)) return unknown_option(argument);
+    std::string value;
+    if (option->value != nullptr) {
+      if (k + 1 == count) return refused(argument + " needs a value");
+      value = arguments[++k];
+    }
+    if (const Applied refusal = option->read(reading, value); !refusal.empty())
+      return refused(refusal);
   }
+  const bool scale_given = reading.scale_given;
   if (scan.cut_level && !options.cut) return refused("--cut-level needs --cut");
   const bool ome_tiff = scan.cell_format == CellFormat::ome_tiff;
   if (ome_tiff && !options.cut) return refused("--cell-format needs --cut");
@@ -190,7 +313,7 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
                      " is read as a scan, whose coordinates are in level-0 pixels already");
     }
   }
-  return parsed;
+  return std::move(reading.parsed);
 }
 
 }  // namespace tmacut

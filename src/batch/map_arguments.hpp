@@ -22,6 +22,10 @@ struct MapArguments {
   bool show_usage = false;
 };
 
+// The help's lines for the options, each option's name and value, then its
+// words, from the same table parsing reads them by.
+std::string map_options_help();
+
 // Reads the arguments after the program's name. `is_scan` tells a slide read
 // as a whole-slide scan (--scale is refused with those).
 MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
