@@ -368,8 +368,18 @@ double stained_share(const StainImage& stain, int32_t threshold, float x, float 
   return inside == 0 ? 0.0 : static_cast<double>(stained) / static_cast<double>(inside);
 }
 
+namespace {
+
+// A stain this many spreads of the background's noise above its level, and
+// at least `least` above it.
+int32_t stain_above_noise(const StainNoise& noise, float spreads, int32_t least) {
+  return noise.level + std::max(static_cast<int32_t>(spreads * noise.spread), least);
+}
+
+}  // namespace
+
 int32_t stain_threshold(const StainNoise& noise) {
-  return noise.level + std::max(static_cast<int32_t>(kNoiseSpreads * noise.spread), kLeastStain);
+  return stain_above_noise(noise, kNoiseSpreads, kLeastStain);
 }
 
 StainedCores find_cores_by_stain(const WorkingImage& working,
@@ -408,9 +418,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // a lattice step from a core found and clear of every core found. The
   // look at the lower threshold needs only the typical radius, so it is
   // taken beside the look for the cores themselves.
-  const int32_t pale_threshold =
-      noise.level +
-      std::max(static_cast<int32_t>(kPaleNoiseSpreads * noise.spread), kPaleLeastStain);
+  const int32_t pale_threshold = stain_above_noise(noise, kPaleNoiseSpreads, kPaleLeastStain);
   std::vector<StainedCore> candidates;
   std::jthread pale_look;
   if (pale_threshold < found.threshold) {

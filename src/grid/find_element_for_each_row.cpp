@@ -91,8 +91,8 @@ WalkOrder walk_order(const std::vector<FramePoint>& points) {
 // so far: no later point can be nearer. A point passed over that way could not
 // have won under any window either, so the decisions recorded still describe
 // every window that walks alike.
-LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder& order, float lower,
-                         float upper, WindowDecisions* decisions) {
+LineGrouping walk_lines_in_window(const std::vector<FramePoint>& points, const WalkOrder& order,
+                                  float lower, float upper, WindowDecisions* decisions) {
   WindowDecisions unused;
   WindowDecisions& decided = decisions != nullptr ? *decisions : unused;
   const uint32_t count = static_cast<uint32_t>(points.size());
@@ -159,9 +159,9 @@ LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder&
   return grouping;
 }
 
-LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
-                         WindowDecisions* decisions) {
-  return build_trial(points, walk_order(points), lower, upper, decisions);
+LineGrouping walk_lines_in_window(const std::vector<FramePoint>& points, float lower, float upper,
+                                  WindowDecisions* decisions) {
+  return walk_lines_in_window(points, walk_order(points), lower, upper, decisions);
 }
 
 SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
@@ -176,8 +176,8 @@ SweepTrials sweep_trials(const std::vector<FramePoint>& points, float spacing) {
     for (int q = kFirstPercent; q <= kLastPercent; ++q) {
       if (sweep.trial_of[slot(p, q)] != kUnknown) continue;
       WindowDecisions decided;
-      sweep.trials.push_back(
-          build_trial(points, order, window_lower(q, spacing), window_upper(p, spacing), &decided));
+      sweep.trials.push_back(walk_lines_in_window(points, order, window_lower(q, spacing),
+                                                  window_upper(p, spacing), &decided));
       const uint32_t trial = static_cast<uint32_t>(sweep.trials.size() - 1);
       // The bounds are monotone in p and q, so the windows deciding alike
       // form one rectangle around (p, q).

@@ -54,10 +54,10 @@ WalkOrder walk_order(const std::vector<FramePoint>& points);
 // One trial: the line walk with the offset window lower < offset < upper.
 // With `decisions`, also records the offsets that decided it. The points must
 // come from frame_points (integer coordinates below 2^11).
-LineGrouping build_trial(const std::vector<FramePoint>& points, const WalkOrder& order, float lower,
-                         float upper, WindowDecisions* decisions = nullptr);
-LineGrouping build_trial(const std::vector<FramePoint>& points, float lower, float upper,
-                         WindowDecisions* decisions = nullptr);
+LineGrouping walk_lines_in_window(const std::vector<FramePoint>& points, const WalkOrder& order,
+                                  float lower, float upper, WindowDecisions* decisions = nullptr);
+LineGrouping walk_lines_in_window(const std::vector<FramePoint>& points, float lower, float upper,
+                                  WindowDecisions* decisions = nullptr);
 
 // Number of windows on each side of the sweep.
 inline constexpr int kPercentCount = kLastPercent - kFirstPercent + 1;

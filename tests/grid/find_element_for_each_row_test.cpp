@@ -19,7 +19,7 @@ LineGrouping group(const std::vector<Point>& centres, Axis axis, uint32_t limit 
 
 LineGrouping walk(const std::vector<std::pair<uint32_t, uint32_t>>& points, float lower,
                   float upper, Axis axis = Axis::rows) {
-  return build_trial(frame_points(centres_at(points), kGridFrame, axis), lower, upper);
+  return walk_lines_in_window(frame_points(centres_at(points), kGridFrame, axis), lower, upper);
 }
 
 TEST(FindElementForEachRow, EmptyAndSingle) {
@@ -58,7 +58,8 @@ TEST(FindElementForEachRow, RegularGridSelectsTheFirstTrial) {
     EXPECT_EQ(columns[c], (GridLine{at(x, 300), at(x, 200), at(x, 100)}));
   }
   const auto points_rows = frame_points(centres, kGridFrame, Axis::rows);
-  EXPECT_EQ(rows, build_trial(points_rows, window_lower(5, 100.0f), window_upper(5, 100.0f)));
+  EXPECT_EQ(rows,
+            walk_lines_in_window(points_rows, window_lower(5, 100.0f), window_upper(5, 100.0f)));
 }
 
 TEST(FindElementForEachRow, AJitteredGridNeedsAWiderWindow) {
@@ -77,7 +78,8 @@ TEST(FindElementForEachRow, AJitteredGridNeedsAWiderWindow) {
   EXPECT_EQ(rows, (LineGrouping{{at(100, 100), at(200, 118), at(300, 126), at(400, 148)},
                                 {at(95, 205), at(195, 224), at(310, 236), at(405, 252)}}));
   const auto points = frame_points(centres, kGridFrame, Axis::rows);
-  EXPECT_GT(build_trial(points, window_lower(5, 100.0f), window_upper(5, 100.0f)).size(), 2u);
+  EXPECT_GT(walk_lines_in_window(points, window_lower(5, 100.0f), window_upper(5, 100.0f)).size(),
+            2u);
 }
 
 TEST(BuildTrial, OffsetsOnTheWindowBoundsAreRefused) {
@@ -115,7 +117,8 @@ TEST(FindElementForEachRow, FewestLinesThenStraightestThenEarliest) {
   const auto centres = centres_at({{100, 100}, {200, 108}, {300, 138}, {100, 400}});
   const auto points = frame_points(centres, kGridFrame, Axis::rows);
   const LineGrouping selected = group(centres, Axis::rows, 100, 1.0f);
-  EXPECT_EQ(selected, build_trial(points, window_lower(31, 100.0f), window_upper(5, 100.0f)));
+  EXPECT_EQ(selected,
+            walk_lines_in_window(points, window_lower(31, 100.0f), window_upper(5, 100.0f)));
   EXPECT_EQ(selected.size(), 2u);
   EXPECT_EQ(trial_score(selected, kGridFrame, Axis::rows), 38.0f);
 }
@@ -185,7 +188,7 @@ TEST(SweepTrials, EveryWindowGetsTheLiteralWalk) {
                 sweep.trial_of[(p - kFirstPercent) * kPercentCount + (q - kFirstPercent)];
             ASSERT_EQ(sweep.trials.at(trial), literal)
                 << name << ", spacing " << spacing << ", p " << p << ", q " << q;
-            ASSERT_EQ(build_trial(points, lower, upper), literal)
+            ASSERT_EQ(walk_lines_in_window(points, lower, upper), literal)
                 << name << ", p " << p << ", q " << q;
           }
         }
