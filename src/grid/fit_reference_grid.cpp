@@ -292,6 +292,200 @@ double lattice_step(const std::vector<SlideCore>& points) {
   return median(nearest);
 }
 
+namespace {
+
+// Each place by its row and column.
+using PlaceAt = std::unordered_map<int64_t, size_t>;
+
+int64_t place_key(int64_t row, int64_t column) {
+  return row << 32 | column;
+}
+
+// What every step of a fit reads: the reference's places and the slide's
+// cores, each indexed by where it lies, and the steps between them.
+struct FitSetting {
+  const std::vector<ReferencePlace>& places;
+  const std::vector<SlideCore>& cores;
+  PlaceAt at;
+  const PointIndex& index;       // the places (reference coordinates)
+  const PointIndex& core_index;  // the cores
+  double slide_step, expected_scale, reach;
+};
+
+// A place holding a core whose right-hand neighbour holds one too, and the
+// places holding cores ever farther along its row and column: a hypothesis
+// from two neighbours is only roughly turned, and is made exact by the cores
+// it finds on them.
+struct Anchor {
+  size_t place, neighbour;
+  std::vector<size_t> reach;
+};
+
+// Up to kAnchors of them, spread over the grid.
+std::vector<Anchor> spread_anchors(const FitSetting& setting) {
+  const std::vector<ReferencePlace>& places = setting.places;
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const auto right = setting.at.find(place_key(places[k].row, places[k].column + 1));
+    if (places[k].present && right != setting.at.end() && places[right->second].present)
+      pairs.push_back({k, right->second});
+  }
+  std::vector<Anchor> anchors;
+  for (size_t k = 0; k < kAnchors && k < pairs.size(); ++k) {
+    const auto [place, neighbour] = pairs[k * pairs.size() / std::min(kAnchors, pairs.size())];
+    Anchor anchor{place, neighbour, {}};
+    for (const int64_t step : {2, -2, 4, -4, 8, -8, 16, -16}) {
+      for (const bool along_row : {true, false}) {
+        const int64_t row = places[place].row + (along_row ? 0 : step);
+        const int64_t column = places[place].column + (along_row ? step : 0);
+        if (row < 0 || column < 0) continue;
+        const auto found = setting.at.find(place_key(row, column));
+        if (found != setting.at.end() && places[found->second].present)
+          anchor.reach.push_back(found->second);
+      }
+    }
+    anchors.push_back(std::move(anchor));
+  }
+  return anchors;
+}
+
+// Each core's kNeighbours nearest.
+std::vector<std::vector<size_t>> nearest_neighbours(const std::vector<SlideCore>& cores) {
+  std::vector<std::vector<size_t>> neighbours(cores.size());
+  for (size_t i = 0; i < cores.size(); ++i) {
+    std::vector<std::pair<double, size_t>> by_distance;
+    for (size_t j = 0; j < cores.size(); ++j)
+      if (j != i)
+        by_distance.push_back({std::hypot(cores[i].x - cores[j].x, cores[i].y - cores[j].y), j});
+    const size_t keep = std::min(kNeighbours, by_distance.size());
+    std::partial_sort(by_distance.begin(), by_distance.begin() + static_cast<std::ptrdiff_t>(keep),
+                      by_distance.end());
+    for (size_t k = 0; k < keep; ++k) neighbours[i].push_back(by_distance[k].second);
+  }
+  return neighbours;
+}
+
+using Hypothesis = std::pair<double, Similarity>;  // its score, and the fit
+
+// An anchor and its neighbour laid on a core and one of its neighbours, each
+// way up, grown along the anchor's reach and scored on a sample of the cores.
+std::vector<Hypothesis> hypotheses_of(const FitSetting& setting,
+                                      const std::vector<Anchor>& anchors) {
+  const std::vector<ReferencePlace>& places = setting.places;
+  const std::vector<SlideCore>& cores = setting.cores;
+  const std::vector<std::vector<size_t>> neighbours = nearest_neighbours(cores);
+  const size_t sample_step = std::max<size_t>(1, cores.size() / kSampleCores);
+  std::vector<Hypothesis> hypotheses;
+  for (const Anchor& anchor : anchors) {
+    const Complex q1{places[anchor.place].x, places[anchor.place].y};
+    const Complex q2{places[anchor.neighbour].x, places[anchor.neighbour].y};
+    for (size_t i = 0; i < cores.size(); ++i) {
+      const Complex p1{cores[i].x, cores[i].y};
+      for (const size_t j : neighbours[i]) {
+        const Complex p2{cores[j].x, cores[j].y};
+        for (const bool mirrored : {false, true}) {
+          Similarity fit;
+          fit.mirrored = mirrored;
+          const Complex m1 = mirrored ? std::conj(q1) : q1, m2 = mirrored ? std::conj(q2) : q2;
+          fit.a = (p2 - p1) / (m2 - m1);
+          const double ratio = std::abs(fit.a) / setting.expected_scale;
+          if (ratio > kScaleBand || ratio < 1 / kScaleBand) continue;
+          if (std::fabs(std::arg(fit.a)) * 180.0 / std::numbers::pi > kMostTurnDegrees) continue;
+          fit.b = p1 - fit.a * m1;
+          std::vector<std::pair<Complex, Complex>> pairs = {{q1, p1}, {q2, p2}};
+          for (const size_t place : anchor.reach) {
+            const Complex q{places[place].x, places[place].y};
+            const std::optional<size_t> core =
+                setting.core_index.nearest(fit.forward(q), kGrowReach * setting.slide_step);
+            if (!core) continue;
+            pairs.push_back({q, {cores[*core].x, cores[*core].y}});
+            fit = least_squares(pairs, mirrored);
+          }
+          hypotheses.push_back(
+              {score(fit, cores, sample_step, setting.index, places, setting.reach), fit});
+        }
+      }
+    }
+  }
+  return hypotheses;
+}
+
+// The fit refined by least squares on its matches, a few rounds.
+Similarity refined(const FitSetting& setting, Similarity fit) {
+  const std::vector<ReferencePlace>& places = setting.places;
+  const std::vector<SlideCore>& cores = setting.cores;
+  for (int round = 0; round < kRefinements; ++round) {
+    const std::vector<std::optional<size_t>> core_of_place =
+        assign(fit, cores, setting.index, places, setting.reach, nullptr);
+    std::vector<std::pair<Complex, Complex>> pairs;
+    for (size_t k = 0; k < places.size(); ++k)
+      if (core_of_place[k] && places[k].present)
+        pairs.push_back(
+            {{places[k].x, places[k].y}, {cores[*core_of_place[k]].x, cores[*core_of_place[k]].y}});
+    if (pairs.size() < 3) break;
+    fit = least_squares(pairs, fit.mirrored);
+  }
+  return fit;
+}
+
+// Whether another fit names the cores otherwise (the reference laid one row
+// or column over, or the other side up) and explains them nearly as well: a
+// section that lost a whole line of a full array fits two ways, and nothing
+// on the slide tells which.
+bool fits_another_way(const FitSetting& setting, const Similarity& best, double best_score,
+                      const std::vector<Hypothesis>& hypotheses) {
+  const std::vector<ReferencePlace>& places = setting.places;
+  const auto median_step = [&](bool along_row) {
+    std::vector<double> xs, ys;
+    for (const ReferencePlace& place : places) {
+      const auto next = setting.at.find(
+          place_key(place.row + (along_row ? 0u : 1u), place.column + (along_row ? 1u : 0u)));
+      if (next == setting.at.end()) continue;
+      xs.push_back(places[next->second].x - place.x);
+      ys.push_back(places[next->second].y - place.y);
+    }
+    return xs.empty() ? Complex{} : Complex{median(xs), median(ys)};
+  };
+  std::vector<Similarity> others;
+  for (const bool along_row : {true, false}) {
+    const Complex step = median_step(along_row);
+    if (std::abs(step) == 0) continue;
+    for (const double sign : {1.0, -1.0}) {
+      Similarity shifted = best;
+      shifted.b += best.a * (best.mirrored ? std::conj(sign * step) : sign * step);
+      others.push_back(shifted);
+    }
+  }
+  const auto other_side =
+      std::max_element(hypotheses.begin(), hypotheses.end(), [&](const auto& x, const auto& y) {
+        return (x.second.mirrored == best.mirrored ? -HUGE_VAL : x.first) <
+               (y.second.mirrored == best.mirrored ? -HUGE_VAL : y.first);
+      });
+  if (other_side != hypotheses.end() && other_side->second.mirrored != best.mirrored)
+    others.push_back(other_side->second);
+  bool ambiguous = false;
+  for (const Similarity& start : others) {
+    const Similarity other = refined(setting, start);
+    // Only a fit that lays the places elsewhere names the cores otherwise.
+    double moved = 0;
+    size_t counted = 0;
+    for (const ReferencePlace& place : places) {
+      if (!place.present) continue;
+      moved += std::abs(other.forward({place.x, place.y}) - best.forward({place.x, place.y}));
+      ++counted;
+    }
+    const bool elsewhere =
+        other.mirrored != best.mirrored ||
+        (counted > 0 && moved / static_cast<double>(counted) > 0.5 * setting.slide_step);
+    const double total = score(other, setting.cores, 1, setting.index, places, setting.reach);
+    if (elsewhere && total >= best_score - std::max(1.0, kAmbiguousShare * std::fabs(best_score)))
+      ambiguous = true;
+  }
+  return ambiguous;
+}
+
+}  // namespace
+
 std::optional<ReferenceFit> fit_reference_grid(
     const std::vector<ReferencePlace>& places, const std::vector<SlideCore>& cores, double spacing,
     const std::vector<std::optional<LatticeName>>* lattice) {
@@ -320,91 +514,23 @@ std::optional<ReferenceFit> fit_reference_grid(
   if (!(span_in_steps(place_points, reference_step) < kMostSpanSteps) ||
       !(span_in_steps(cores, slide_step) < kMostSpanSteps))
     return std::nullopt;
-  const double expected_scale = slide_step / reference_step;
-  const double reach = kMatchReach * slide_step;
   const PointIndex index(place_points, reference_step);
   const PointIndex core_index(cores, slide_step);
-
-  // Anchors: places holding a core whose right-hand neighbour holds one too,
-  // spread over the grid.
-  std::unordered_map<int64_t, size_t> at;
+  FitSetting setting{places,
+                     cores,
+                     {},
+                     index,
+                     core_index,
+                     slide_step,
+                     slide_step / reference_step,
+                     kMatchReach * slide_step};
   for (size_t k = 0; k < places.size(); ++k)
-    at[int64_t{places[k].row} << 32 | places[k].column] = k;
-  std::vector<std::pair<size_t, size_t>> anchor_pairs;
-  for (size_t k = 0; k < places.size(); ++k) {
-    const auto right = at.find(int64_t{places[k].row} << 32 | (places[k].column + 1));
-    if (places[k].present && right != at.end() && places[right->second].present)
-      anchor_pairs.push_back({k, right->second});
-  }
-  if (anchor_pairs.empty()) return std::nullopt;
-  std::vector<std::pair<size_t, size_t>> anchors;
-  for (size_t k = 0; k < kAnchors && k < anchor_pairs.size(); ++k)
-    anchors.push_back(
-        anchor_pairs[k * anchor_pairs.size() / std::min(kAnchors, anchor_pairs.size())]);
-  // From each anchor, places ever farther along its row and column: a
-  // hypothesis from two neighbours is only roughly turned, and is made
-  // exact by the cores it finds on them.
-  std::vector<std::vector<size_t>> reaches(anchors.size());
-  for (size_t a = 0; a < anchors.size(); ++a) {
-    const ReferencePlace& anchor = places[anchors[a].first];
-    for (const int64_t step : {2, -2, 4, -4, 8, -8, 16, -16}) {
-      for (const bool along_row : {true, false}) {
-        const int64_t row = anchor.row + (along_row ? 0 : step);
-        const int64_t column = anchor.column + (along_row ? step : 0);
-        if (row < 0 || column < 0) continue;
-        const auto found = at.find(row << 32 | column);
-        if (found != at.end() && places[found->second].present) reaches[a].push_back(found->second);
-      }
-    }
-  }
+    setting.at[place_key(places[k].row, places[k].column)] = k;
+  const double reach = setting.reach;
 
-  // Each core's nearest neighbours.
-  std::vector<std::vector<size_t>> neighbours(cores.size());
-  for (size_t i = 0; i < cores.size(); ++i) {
-    std::vector<std::pair<double, size_t>> by_distance;
-    for (size_t j = 0; j < cores.size(); ++j)
-      if (j != i)
-        by_distance.push_back({std::hypot(cores[i].x - cores[j].x, cores[i].y - cores[j].y), j});
-    const size_t keep = std::min(kNeighbours, by_distance.size());
-    std::partial_sort(by_distance.begin(), by_distance.begin() + static_cast<std::ptrdiff_t>(keep),
-                      by_distance.end());
-    for (size_t k = 0; k < keep; ++k) neighbours[i].push_back(by_distance[k].second);
-  }
-
-  // Hypotheses: an anchor and its neighbour laid on a core and one of its
-  // neighbours, scored on a sample of the cores.
-  const size_t sample_step = std::max<size_t>(1, cores.size() / kSampleCores);
-  std::vector<std::pair<double, Similarity>> hypotheses;
-  for (size_t a = 0; a < anchors.size(); ++a) {
-    const auto [first, second] = anchors[a];
-    const Complex q1{places[first].x, places[first].y}, q2{places[second].x, places[second].y};
-    for (size_t i = 0; i < cores.size(); ++i) {
-      const Complex p1{cores[i].x, cores[i].y};
-      for (const size_t j : neighbours[i]) {
-        const Complex p2{cores[j].x, cores[j].y};
-        for (const bool mirrored : {false, true}) {
-          Similarity fit;
-          fit.mirrored = mirrored;
-          const Complex m1 = mirrored ? std::conj(q1) : q1, m2 = mirrored ? std::conj(q2) : q2;
-          fit.a = (p2 - p1) / (m2 - m1);
-          const double ratio = std::abs(fit.a) / expected_scale;
-          if (ratio > kScaleBand || ratio < 1 / kScaleBand) continue;
-          if (std::fabs(std::arg(fit.a)) * 180.0 / std::numbers::pi > kMostTurnDegrees) continue;
-          fit.b = p1 - fit.a * m1;
-          std::vector<std::pair<Complex, Complex>> pairs = {{q1, p1}, {q2, p2}};
-          for (const size_t place : reaches[a]) {
-            const Complex q{places[place].x, places[place].y};
-            const std::optional<size_t> core =
-                core_index.nearest(fit.forward(q), kGrowReach * slide_step);
-            if (!core) continue;
-            pairs.push_back({q, {cores[*core].x, cores[*core].y}});
-            fit = least_squares(pairs, mirrored);
-          }
-          hypotheses.push_back({score(fit, cores, sample_step, index, places, reach), fit});
-        }
-      }
-    }
-  }
+  const std::vector<Anchor> anchors = spread_anchors(setting);
+  if (anchors.empty()) return std::nullopt;
+  std::vector<Hypothesis> hypotheses = hypotheses_of(setting, anchors);
   if (hypotheses.empty()) return std::nullopt;
   const size_t kept = std::min(kKeptHypotheses, hypotheses.size());
   std::partial_sort(hypotheses.begin(), hypotheses.begin() + static_cast<std::ptrdiff_t>(kept),
@@ -412,78 +538,17 @@ std::optional<ReferenceFit> fit_reference_grid(
                     [](const auto& x, const auto& y) { return x.first > y.first; });
 
   // The best on every core, refined by least squares on its matches.
-  const auto refined = [&](Similarity fit) {
-    for (int round = 0; round < kRefinements; ++round) {
-      const std::vector<std::optional<size_t>> core_of_place =
-          assign(fit, cores, index, places, reach, nullptr);
-      std::vector<std::pair<Complex, Complex>> pairs;
-      for (size_t k = 0; k < places.size(); ++k)
-        if (core_of_place[k] && places[k].present)
-          pairs.push_back({{places[k].x, places[k].y},
-                           {cores[*core_of_place[k]].x, cores[*core_of_place[k]].y}});
-      if (pairs.size() < 3) break;
-      fit = least_squares(pairs, fit.mirrored);
-    }
-    return fit;
-  };
   std::optional<Similarity> best;
   double best_score = -HUGE_VAL;
   for (size_t h = 0; h < kept; ++h) {
-    const Similarity fit = refined(hypotheses[h].second);
+    const Similarity fit = refined(setting, hypotheses[h].second);
     const double total = score(fit, cores, 1, index, places, reach);
     if (total > best_score) best_score = total, best = fit;
   }
   if (!best) return std::nullopt;
 
   ReferenceFit result;
-  // Another fit that names the cores otherwise (the reference laid one row
-  // or column over, or the other side up) and explains them nearly as well:
-  // a section that lost a whole line of a full array fits two ways, and
-  // nothing on the slide tells which.
-  const auto median_step = [&](bool along_row) {
-    std::vector<double> xs, ys;
-    for (const ReferencePlace& place : places) {
-      const auto next = at.find(int64_t{place.row + (along_row ? 0u : 1u)} << 32 |
-                                (place.column + (along_row ? 1u : 0u)));
-      if (next == at.end()) continue;
-      xs.push_back(places[next->second].x - place.x);
-      ys.push_back(places[next->second].y - place.y);
-    }
-    return xs.empty() ? Complex{} : Complex{median(xs), median(ys)};
-  };
-  std::vector<Similarity> others;
-  for (const bool along_row : {true, false}) {
-    const Complex step = median_step(along_row);
-    if (std::abs(step) == 0) continue;
-    for (const double sign : {1.0, -1.0}) {
-      Similarity shifted = *best;
-      shifted.b += best->a * (best->mirrored ? std::conj(sign * step) : sign * step);
-      others.push_back(shifted);
-    }
-  }
-  const auto other_side =
-      std::max_element(hypotheses.begin(), hypotheses.end(), [&](const auto& x, const auto& y) {
-        return (x.second.mirrored == best->mirrored ? -HUGE_VAL : x.first) <
-               (y.second.mirrored == best->mirrored ? -HUGE_VAL : y.first);
-      });
-  if (other_side != hypotheses.end() && other_side->second.mirrored != best->mirrored)
-    others.push_back(other_side->second);
-  for (const Similarity& start : others) {
-    const Similarity other = refined(start);
-    // Only a fit that lays the places elsewhere names the cores otherwise.
-    double moved = 0;
-    size_t counted = 0;
-    for (const ReferencePlace& place : places) {
-      if (!place.present) continue;
-      moved += std::abs(other.forward({place.x, place.y}) - best->forward({place.x, place.y}));
-      ++counted;
-    }
-    const bool elsewhere = other.mirrored != best->mirrored ||
-                           (counted > 0 && moved / static_cast<double>(counted) > 0.5 * slide_step);
-    const double total = score(other, cores, 1, index, places, reach);
-    if (elsewhere && total >= best_score - std::max(1.0, kAmbiguousShare * std::fabs(best_score)))
-      result.ambiguous = true;
-  }
+  result.ambiguous = fits_another_way(setting, *best, best_score, hypotheses);
   // Then each place by the cores matched around it, a few times over: the
   // matches of one round lay the places of the next.
   std::vector<std::optional<size_t>> core_of_place =
