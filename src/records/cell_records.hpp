@@ -50,10 +50,4 @@ std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection
                                      const WorkingImage& working,
                                      const StainImage* stain = nullptr);
 
-// The tissue share of a full-resolution square: working pixel (x, y) stands
-// for the block from (x divisor, y divisor); the pixels whose blocks start in
-// the square are counted, those outside the image as background.
-double tissue_share(const WorkingImage& working, uint8_t threshold, int64_t left, int64_t top,
-                    uint32_t side);
-
 }  // namespace tmacut
