@@ -114,10 +114,13 @@ class Slide:
         """The reasons in plain words."""
     @property
     def caption(self) -> list[str]:
-        """The map's caption, line by line."""
+        """The map's caption, line by line, but its warnings."""
     @property
     def warning(self) -> str:
         """What tmacut-map warns of for the slide, or ""."""
+    @property
+    def warnings(self) -> list[str]:
+        """The same, one warning an item."""
     @property
     def source(self) -> str:
         """How a scan or array was read, or ""."""

@@ -404,14 +404,7 @@ std::unique_ptr<MappedSlide> map_for_python(
   }
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
   if (slide->reader) slide->scale = slide->reader->scale();
-  if (request.array_map && slide->map.rows() > 0) {
-    apply_array_map(*request.array_map, slide->map.cells);
-    const std::string mismatch = array_map_mismatch(*request.array_map, slide->map.rows(),
-                                                    slide->map.columns(), slide->map.cells);
-    if (!mismatch.empty())
-      slide->map.warning =
-          slide->map.warning.empty() ? mismatch : mismatch + "; " + slide->map.warning;
-  }
+  if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;
 }
@@ -546,10 +539,13 @@ PYBIND11_MODULE(tmacut, module) {
                              "The reasons in plain words.")
       .def_property_readonly(
           "caption", [](const MappedSlide& s) { return s.record.caption; },
-          "The map's caption, line by line.")
+          "The map's caption, line by line, but its warnings.")
       .def_property_readonly(
-          "warning", [](const MappedSlide& s) { return s.map.warning; },
+          "warning", [](const MappedSlide& s) { return warnings_text(s.map.warnings); },
           "What tmacut-map warns of for the slide, or \"\".")
+      .def_property_readonly(
+          "warnings", [](const MappedSlide& s) { return s.map.warnings; },
+          "The same, one warning an item.")
       .def_property_readonly(
           "source", [](const MappedSlide& s) { return s.map.source; },
           "How a scan or array was read, or \"\".")

@@ -537,7 +537,15 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const std::string flag = "grid is 4 x 6 but the array map is 6 x 4: is the slide rotated?";
   EXPECT_NE(rotated.err.find("\"input/s.png\": warning: " + flag), std::string::npos)
       << rotated.err;
-  EXPECT_NE(read_file(dir / "map" / "index.html").find(flag), std::string::npos);
+  // The record keeps the warning apart from the caption, so the page made
+  // again from it shows it as a warning, not among the figures.
+  EXPECT_NE(read_file(dir / "map" / "s_record.json").find("\"warnings\": [\n  \"" + flag),
+            std::string::npos);
+  for (const bool again : {false, true}) {
+    if (again) run_map_tool(dir.path(), {"--index-only"});
+    EXPECT_NE(read_file(dir / "map" / "index.html").find("<p class=\"warning\">warning: " + flag),
+              std::string::npos);
+  }
   // Cells keep their names: nothing is renamed.
   EXPECT_TRUE(fs::exists(dir / "output" / "s_A-6.png"));
 

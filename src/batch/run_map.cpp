@@ -279,13 +279,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
       status.clear();
       print_line("  " + reader->description());
     }
-    if (array_map && map.rows() > 0 && map.processed()) {
-      apply_array_map(*array_map, map.cells);
-      const std::string mismatch =
-          array_map_mismatch(*array_map, map.rows(), map.columns(), map.cells);
-      if (!mismatch.empty())
-        map.warning = map.warning.empty() ? mismatch : mismatch + "; " + map.warning;
-    }
+    if (array_map) lay_array_map(*array_map, map);
     take_record(slide_record(map), entry);
     entry.cells = map.cells;
     entry.cell_extension = map.cell_extension;
@@ -295,10 +289,10 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
     if (scale.um_per_pixel > kCoarsestMicronsPerPixel) scale.um_per_pixel = 0;
     write_slide_files(folder, names, map, scale, entry.stem);
-    if (!map.warning.empty()) {
+    if (!map.warnings.empty()) {
       status.clear();
       std::fprintf(stderr, "tmacut-map: %s: warning: %s\n", quoted_notation(path).c_str(),
-                   map.warning.c_str());
+                   warnings_text(map.warnings).c_str());
     }
   } catch (const FailureStop& stop) {
     entry.failure = stop.message;

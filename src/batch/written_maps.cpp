@@ -25,7 +25,8 @@ SlideRecord slide_record(const SlideMap& map) {
   record.failure = map.failure;
   if (!map.failure.empty()) record.kind = map.failure_kind;
   record.reason = plain_reason(map);
-  record.caption = map_caption(map);
+  record.caption = map_caption(map, CaptionWarnings::left_out);
+  record.warnings = map.warnings;
   record.rows = map.rows();
   record.columns = map.columns();
   for (const CheckReason reason : check_reasons(map))
@@ -48,6 +49,7 @@ void take_record(const SlideRecord& record, ReportedSlide& entry) {
   entry.rows = record.rows;
   entry.columns = record.columns;
   entry.figures = record.caption;
+  entry.warnings = record.warnings;
   entry.checks = record.reasons;
   entry.no_grid = record.no_grid;
 }

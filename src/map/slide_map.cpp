@@ -76,7 +76,8 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     // Real arrays are turned, bent and split into blocks: their rows and
     // columns are walked along the cores' own lattice.
     map.grid = lattice_grid(*map.found);
-    if (!map.grid->unplaced.empty()) map.warning = unplaced_warning(*map.grid, map.divisor);
+    if (!map.grid->unplaced.empty())
+      map.warnings.push_back(unplaced_warning(*map.grid, map.divisor));
   } else {
     map.grid = lay_out_grid(*map.found);
   }
@@ -114,14 +115,15 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
     map.cells = given_grid_cells(*options.given_grid, scale, working, stain, threshold,
                                  map.places_unplaced);
     if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
-      map.warning = "the grid was written for slide " + quoted_notation(map.grid_written_for) +
-                    ", not this one: is it this slide's?";
+      map.warnings.push_back("the grid was written for slide " +
+                             quoted_notation(map.grid_written_for) +
+                             ", not this one: is it this slide's?");
     if (map.places_unplaced > 0)
-      map.warning += std::string(map.warning.empty() ? "" : "; ") +
-                     std::to_string(map.places_unplaced) +
-                     (map.places_unplaced == 1
-                          ? " place of the grid has no bounds in the file and was not cut"
-                          : " places of the grid have no bounds in the file and were not cut");
+      map.warnings.push_back(
+          std::to_string(map.places_unplaced) +
+          (map.places_unplaced == 1
+               ? " place of the grid has no bounds in the file and was not cut"
+               : " places of the grid have no bounds in the file and were not cut"));
     return;
   }
   map.grid_source = "the grid of reference " + options.grid_name;
@@ -157,8 +159,7 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
   if (!map.fit->unplaced_cores.empty())
     warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
                        " cores found lie on no place of the reference and were not cut");
-  for (const std::string& warning : warnings)
-    map.warning += (map.warning.empty() ? "" : "; ") + warning;
+  map.warnings.insert(map.warnings.end(), warnings.begin(), warnings.end());
 }
 
 // The background step: the one asked for, else the slide's kind's and the
@@ -225,7 +226,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)
-        map.warning = "no contact sheet: the grid is too large, or memory ran short";
+        map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
     }
     if (map.processed() && options.cut_folder) {
       std::string folder = *options.cut_folder;
@@ -319,6 +320,19 @@ std::string not_a_png(const std::string& path) {
 }
 
 }  // namespace
+
+std::string warnings_text(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& warning : warnings) text += (text.empty() ? "" : "; ") + warning;
+  return text;
+}
+
+void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
+  if (map.rows() == 0 || !map.processed()) return;
+  apply_array_map(array_map, map.cells);
+  const std::string mismatch = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells);
+  if (!mismatch.empty()) map.warnings.insert(map.warnings.begin(), mismatch);
+}
 
 NoGridReason no_grid_reason(const SlideMap& map) {
   if (map.processed() || !map.reason.empty() || map.failure_kind != FailureKind::cannot_process)

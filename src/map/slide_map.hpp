@@ -12,6 +12,7 @@
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "preparation/background.hpp"
+#include "records/array_map.hpp"
 #include "records/cell_records.hpp"
 #include "records/grid_file.hpp"
 
@@ -32,7 +33,9 @@ struct SlideMap {
   std::optional<GridLayout> grid;
   std::vector<CellRecord> cells;  // as tmacut writes them
   uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
-  std::string warning;            // the array map does not fit, or empty
+  // What the run warns of (the array map does not fit, cores on no place,
+  // ...), each once, in the order found; none for most slides.
+  std::vector<std::string> warnings;
   // Where the grid came from when it was not found on the slide ("the grid
   // in FILE", "the grid of reference REF"), its size, and how the
   // reference's grid was laid on the slide.
@@ -93,6 +96,13 @@ struct SlideMapOptions {
 // whatever was found before it.
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options = {});
+
+// The warnings as one line, "; " between them.
+std::string warnings_text(const std::vector<std::string>& warnings);
+
+// The cases of the array map laid on the slide's cells; where the grid does
+// not fit the map, that comes first among the warnings.
+void lay_array_map(const ArrayMap& array_map, SlideMap& map);
 
 // Why detection found no grid on a slide it could not process, kept as a
 // code; none for a slide cut, or not cut for another reason.

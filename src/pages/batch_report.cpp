@@ -175,13 +175,10 @@ std::string array_view(const ReportedSlide& slide) {
 
 std::string slide_section(const ReportedSlide& slide, size_t k) {
   std::string html = "<h2 id=\"" + anchor(k) + "\">" + xml_escaped(slide.path) + "</h2>\n";
-  std::vector<std::string> warnings, figures;
-  for (const std::string& line : slide.figures)
-    (line.starts_with("warning: ") ? warnings : figures).push_back(line);
   if (!slide.failure.empty())
     html += "<p class=\"reason\">Not cut: " + xml_escaped(plain_reason_of(slide)) + ".</p>\n";
-  for (const std::string& warning : warnings)
-    html += "<p class=\"warning\">" + xml_escaped(warning) + "</p>\n";
+  for (const std::string& warning : slide.warnings)
+    html += "<p class=\"warning\">warning: " + xml_escaped(warning) + "</p>\n";
   const SlideCounts counts = counts_of(slide);
   if (slide.failure.empty() && counts.present < slide.cells.size()) {
     html += "<p class=\"warning\">" + std::to_string(slide.cells.size() - counts.present) + " of " +
@@ -190,7 +187,7 @@ std::string slide_section(const ReportedSlide& slide, size_t k) {
   }
   html += "<details><summary>Figures</summary>\n";
   if (!slide.failure.empty()) html += "<p>" + xml_escaped(slide.failure) + "</p>\n";
-  for (const std::string& line : figures) html += "<p>" + xml_escaped(line) + "</p>\n";
+  for (const std::string& line : slide.figures) html += "<p>" + xml_escaped(line) + "</p>\n";
   html += "</details>\n";
   if (slide.rows > 0 && !slide.cells.empty()) html += array_view(slide);
   if (slide.no_grid == "blank") {

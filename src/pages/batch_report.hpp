@@ -16,8 +16,9 @@ struct ReportedSlide {
   std::vector<std::string> checks;          // why a cut slide needs a look, as codes
   std::string no_grid;                      // why detection found no grid ("blank", ...), as a code
   std::string map_file;                     // the SVG, relative to the page; empty when absent
-  std::string sheet_file;            // the contact sheet, relative to the page; empty when absent
-  std::vector<std::string> figures;  // the caption's lines
+  std::string sheet_file;             // the contact sheet, relative to the page; empty when absent
+  std::vector<std::string> figures;   // the caption's lines
+  std::vector<std::string> warnings;  // what the run warns of
   std::vector<CellRecord> cells;
   uint32_t rows = 0, columns = 0;       // of the grid; from the cells where not known
   std::string cells_folder;             // where the cell images are, relative to the page

@@ -164,7 +164,7 @@ std::string slide_map_svg(const SlideMap& map) {
   return svg;
 }
 
-std::vector<std::string> map_caption(const SlideMap& map) {
+std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnings) {
   std::vector<std::string> lines;
   if (map.processed() && !map.grid_source.empty()) {
     const auto with_core =
@@ -229,7 +229,8 @@ std::vector<std::string> map_caption(const SlideMap& map) {
   }
   if (!map.source.empty()) lines.push_back(map.source);
   if (map.width > 0) lines.push_back(map.background.description());
-  if (!map.warning.empty()) lines.push_back("warning: " + map.warning);
+  if (warnings == CaptionWarnings::included && !map.warnings.empty())
+    lines.push_back("warning: " + warnings_text(map.warnings));
   if (map.processed()) {
     const std::vector<CheckReason> reasons = check_reasons(map);
     std::string verdict = reasons.empty() ? "verdict: cut" : "verdict: check the map: ";

@@ -15,8 +15,11 @@ std::string slide_map_svg(const SlideMap& map);
 
 // The map's caption: the grid size, detected and estimated counts, divisor,
 // threshold, region count, core size limit and spacing ratio; or the reason
-// the slide was not cut and what was found.
-std::vector<std::string> map_caption(const SlideMap& map);
+// the slide was not cut and what was found. The warnings are a line of it on
+// the map; a record keeps them apart.
+enum class CaptionWarnings { included, left_out };
+std::vector<std::string> map_caption(const SlideMap& map,
+                                     CaptionWarnings warnings = CaptionWarnings::included);
 
 // A reason to look at a slide's map, in the words the caption and the page
 // show; a code this version does not know is shown as it is.

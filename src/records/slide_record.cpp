@@ -63,6 +63,7 @@ std::string slide_record_json(const SlideRecord& record) {
   json["verdict"] = record.verdict;
   json["reasons"] = record.reasons;
   if (!record.no_grid.empty()) json["no_grid"] = record.no_grid;
+  if (!record.warnings.empty()) json["warnings"] = record.warnings;
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
     json["blocks"].push_back({{"first_row", block.first_row},
@@ -121,6 +122,10 @@ SlideRecord read_slide_record(const std::string& text, std::string& error,
     }
     // Only a slide detection found no grid on has this.
     if (json.contains("no_grid")) record.no_grid = json.at("no_grid").get<std::string>();
+    // Records written before warnings were kept apart have them in the
+    // caption.
+    if (json.contains("warnings"))
+      record.warnings = json.at("warnings").get<std::vector<std::string>>();
     // Records written before grids had blocks have none.
     if (json.contains("blocks")) {
       for (const Json& block : json.at("blocks")) {

@@ -24,11 +24,12 @@ struct BlockRecord {
 };
 
 struct SlideRecord {
-  std::string slide;                 // the slide's stem: a record is read for its own slide only
-  std::string failure;               // the report; empty when the slide was cut
-  std::optional<FailureKind> kind;   // the failure's kind, when it failed
-  std::string reason;                // the failure in plain words
-  std::vector<std::string> caption;  // the map's caption, line by line
+  std::string slide;                  // the slide's stem: a record is read for its own slide only
+  std::string failure;                // the report; empty when the slide was cut
+  std::optional<FailureKind> kind;    // the failure's kind, when it failed
+  std::string reason;                 // the failure in plain words
+  std::vector<std::string> caption;   // the map's caption, line by line, but its warnings
+  std::vector<std::string> warnings;  // what the run warns of; written only when any
   uint32_t rows = 0, columns = 0;
   size_t detected = 0, estimated = 0;
   std::vector<BlockRecord> blocks;  // none where the grid is not a lattice's

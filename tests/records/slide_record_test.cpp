@@ -11,6 +11,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   failed.kind = FailureKind::input_output;
   failed.reason = "the file could not be read";
   failed.caption = {"s: not cut", "a \"quoted\" line\twith a tab"};
+  failed.no_grid = "blank";
   SlideRecord cut;
   cut.slide = "s";
   cut.caption = {"s: 8 x 12"};
@@ -19,6 +20,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.detected = 90;
   cut.estimated = 6;
   cut.blocks = {{0, 0, 8, 5, 1.25, 38}, {0, 5, 8, 7, -0.5, 52}};
+  cut.warnings = {"the array map does not fit", "2 cores found fit no place"};
   for (const SlideRecord& record : {failed, cut}) {
     std::string error;
     const SlideRecord back = read_slide_record(slide_record_json(record), error);
@@ -33,6 +35,8 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.estimated, record.estimated);
     EXPECT_EQ(back.blocks, record.blocks);
     EXPECT_EQ(back.slide, record.slide);
+    EXPECT_EQ(back.no_grid, record.no_grid);
+    EXPECT_EQ(back.warnings, record.warnings);
   }
 }
 
