@@ -40,6 +40,8 @@ struct SlideRecord {
   // Why detection found no grid ("blank", ...), for a slide it could not
   // process; written only then.
   std::string no_grid;
+  // Every field compared, so that a field added is never left unchecked.
+  friend bool operator==(const SlideRecord&, const SlideRecord&) = default;
 };
 
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).

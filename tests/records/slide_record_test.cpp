@@ -21,6 +21,8 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.estimated = 6;
   cut.blocks = {{0, 0, 8, 5, 1.25, 38}, {0, 5, 8, 7, -0.5, 52}};
   cut.warnings = {"the array map does not fit", "2 cores found fit no place"};
+  cut.verdict = "check";
+  cut.reasons = {"tiny_grid", "thin_rows"};
   for (const SlideRecord& record : {failed, cut}) {
     std::string error;
     const SlideRecord back = read_slide_record(slide_record_json(record), error);
@@ -37,6 +39,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(back.slide, record.slide);
     EXPECT_EQ(back.no_grid, record.no_grid);
     EXPECT_EQ(back.warnings, record.warnings);
+    EXPECT_TRUE(back == record) << "a field that does not read back";
   }
 }
 
