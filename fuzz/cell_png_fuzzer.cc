@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = given; i < pixels.size(); ++i)
     pixels[i] = given > 0 ? pixels[i % given] : static_cast<uint8_t>(i);
 
-  tmacut::CellEncoder encoder(level);
+  tmacut::PngEncoder encoder(level);
   std::vector<uint8_t> png;
   if (!encoder.encode(pixels.data(), width, height, png).empty()) std::abort();
 

@@ -44,7 +44,7 @@ BENCHMARK(BM_EncodeCellSpng)->Arg(-1)->Arg(1)->Arg(3)->Unit(benchmark::kMillisec
 // The cell encoder (Up filter, libdeflate) at a libdeflate level.
 void BM_EncodeCellLibdeflate(benchmark::State& state) {
   const CellImage cell = sample_cell();
-  CellEncoder encoder(static_cast<int>(state.range(0)));
+  PngEncoder encoder(static_cast<int>(state.range(0)));
   std::vector<uint8_t> png;
   for (auto _ : state) benchmark::DoNotOptimize(encoder.encode(cell.pixels.data(), 324, 324, png));
   state.counters["png_bytes"] = static_cast<double>(png.size());

@@ -78,7 +78,7 @@ class CellBatchWriter {
  private:
   struct Worker {
     CellImage image;
-    CellEncoder encoder;
+    PngEncoder encoder;
     std::vector<uint8_t> png;
   };
   // Why cell `job` could not be written to `file`, or nothing.

@@ -26,14 +26,14 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 
 }  // namespace
 
-void CellEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) const {
+void PngEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) const {
   libdeflate_free_compressor(compressor);
 }
 
-CellEncoder::CellEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
+PngEncoder::PngEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
 
-std::string CellEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height,
-                                std::vector<uint8_t>& png) {
+std::string PngEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height,
+                               std::vector<uint8_t>& png) {
   if (width == 0 || height == 0) return "an image without pixels cannot be a PNG";
   if (!compressor_) return "the PNG encoder could not start";
 

@@ -15,12 +15,16 @@ namespace tmacut {
 // BM_EncodeCell*).
 inline constexpr int kCellCompressionLevel = 2;
 
-// Encodes cell images as PNG on one thread, keeping its compressor and
-// buffers from one cell to the next: a fresh compressor or buffer costs more
-// than encoding a small cell.
-class CellEncoder {
+// The deflate level of the maps' pictures of the slide: made once a slide
+// and shown on screen, they are made fast rather than small.
+inline constexpr int kPictureCompressionLevel = 1;
+
+// Encodes 8-bit RGB images as PNG on one thread (cells, and the maps'
+// pictures), keeping its compressor and buffers from one image to the next:
+// a fresh compressor or buffer costs more than encoding a small cell.
+class PngEncoder {
  public:
-  explicit CellEncoder(int level = kCellCompressionLevel);
+  explicit PngEncoder(int level = kCellCompressionLevel);
 
   // Encodes 8-bit RGB pixels (row-major, no gaps) as a PNG into `png`: every
   // row Up-filtered, the rows compressed by libdeflate into one zlib stream,

@@ -12,7 +12,7 @@ namespace {
 
 // Every written file decodes with libspng, checksums included, to the pixels
 // it was given: smooth, noisy and flat images of awkward shapes, every level.
-TEST(CellEncoder, RoundTripsThroughLibspng) {
+TEST(PngEncoder, RoundTripsThroughLibspng) {
   uint32_t seed = 1;
   for (const auto& [width, height] :
        {std::pair{1u, 1u}, {1u, 300u}, {517u, 3u}, {64u, 64u}, {301u, 299u}}) {
@@ -25,7 +25,7 @@ TEST(CellEncoder, RoundTripsThroughLibspng) {
                                    : 255;
       }
       for (const int level : {1, kCellCompressionLevel, 6, 12}) {
-        CellEncoder encoder(level);
+        PngEncoder encoder(level);
         std::vector<uint8_t> png;
         ASSERT_EQ(encoder.encode(pixels.data(), width, height, png), "");
         testing::ReadPng decoded;
@@ -41,21 +41,21 @@ TEST(CellEncoder, RoundTripsThroughLibspng) {
   }
 }
 
-TEST(CellEncoder, ReusedForManyCellsItGivesWhatAFreshOneGives) {
-  CellEncoder reused;
+TEST(PngEncoder, ReusedForManyCellsItGivesWhatAFreshOneGives) {
+  PngEncoder reused;
   std::vector<uint8_t> first, again, fresh;
   const std::vector<uint8_t> big(3 * 200 * 150, 77), small(3 * 5 * 4, 9);
   ASSERT_EQ(reused.encode(small.data(), 5, 4, first), "");
   ASSERT_EQ(reused.encode(big.data(), 200, 150, again), "");
   ASSERT_EQ(reused.encode(small.data(), 5, 4, again), "");
-  ASSERT_EQ(CellEncoder().encode(small.data(), 5, 4, fresh), "");
+  ASSERT_EQ(PngEncoder().encode(small.data(), 5, 4, fresh), "");
   EXPECT_EQ(again, first);
   EXPECT_EQ(again, fresh);
 }
 
-TEST(CellEncoder, RefusesAnImageWithoutPixels) {
+TEST(PngEncoder, RefusesAnImageWithoutPixels) {
   std::vector<uint8_t> png;
-  EXPECT_NE(CellEncoder().encode(nullptr, 0, 5, png), "");
+  EXPECT_NE(PngEncoder().encode(nullptr, 0, 5, png), "");
 }
 
 }  // namespace
