@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -420,16 +421,22 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // taken beside the look for the cores themselves.
   const int32_t pale_threshold = stain_above_noise(noise, kPaleNoiseSpreads, kPaleLeastStain);
   std::vector<StainedCore> candidates;
+  std::exception_ptr pale_failure;  // memory running short there is reported here
   std::jthread pale_look;
   if (pale_threshold < found.threshold) {
     pale_look = run_beside([&] {
-      candidates = cores_at(tissue_patches(stained_mask(stain, pale_threshold), largest_hole),
-                            found.core_radius, 0.5f);
+      try {
+        candidates = cores_at(tissue_patches(stained_mask(stain, pale_threshold), largest_hole),
+                              found.core_radius, 0.5f);
+      } catch (...) {
+        pale_failure = std::current_exception();
+      }
     });
   }
   found.cores = cores_at(tissue_patches(stained, largest_hole), found.core_radius, 0.3f);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
   if (pale_look.joinable()) pale_look.join();
+  if (pale_failure) std::rethrow_exception(pale_failure);
 
   if (pale_threshold < found.threshold && found.spacing > 0.0f) {
     const std::vector<Point2> expected =
