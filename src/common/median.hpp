@@ -6,8 +6,9 @@ namespace tmacut {
 
 // The middle value (the upper of the two middle ones for an even count); 0
 // for none.
-inline double median(std::vector<double> values) {
-  if (values.empty()) return 0;
+template <typename T>
+T median(std::vector<T> values) {
+  if (values.empty()) return T{};
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;

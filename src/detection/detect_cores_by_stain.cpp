@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/failure.hpp"
+#include "common/median.hpp"
 #include "detection/find_cores_by_stain.hpp"
 
 namespace tmacut {
@@ -26,9 +27,7 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
   std::vector<float> radii;
   for (const StainedCore& core : stained.cores)
     radii.push_back(std::sqrt(static_cast<float>(core.area) / std::numbers::pi_v<float>));
-  std::nth_element(radii.begin(), radii.begin() + static_cast<ptrdiff_t>(radii.size() / 2),
-                   radii.end());
-  const float radius = radii[radii.size() / 2];
+  const float radius = median(std::move(radii));
   float limit = 2.4f * radius;
   if (stained.spacing > 0.0f) limit = std::min(limit, 1.8f * stained.spacing);
   detection.measurement.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/median.hpp"
 #include "common/parallel_for.hpp"
 #include "detection/mask_shapes.hpp"
 
@@ -297,10 +298,7 @@ float typical_spacing(const std::vector<StainedCore>& cores, float radius, uint3
     });
     if (best >= 0) nearest.push_back(std::sqrt(best));
   }
-  if (nearest.empty()) return 0.0f;
-  std::nth_element(nearest.begin(), nearest.begin() + static_cast<ptrdiff_t>(nearest.size() / 2),
-                   nearest.end());
-  return nearest[nearest.size() / 2];
+  return median(std::move(nearest));
 }
 
 struct Point2 {

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "common/median.hpp"
+
 namespace tmacut {
 
 namespace {
@@ -118,9 +120,7 @@ bool has_thin_line(const SlideMap& map) {
     std::vector<size_t> counts;
     for (const auto& [line, count] : *lines) counts.push_back(count);
     if (counts.size() < 3) continue;
-    std::nth_element(counts.begin(), counts.begin() + static_cast<ptrdiff_t>(counts.size() / 2),
-                     counts.end());
-    if (counts[counts.size() / 2] < kFullLine) continue;
+    if (median(counts) < kFullLine) continue;
     for (const auto& [line, count] : *lines)
       if (count <= kThinLine) return true;
   }
