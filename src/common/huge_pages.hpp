@@ -59,4 +59,10 @@ struct HugePageAllocator {
 // Image rows: bytes in a buffer of the kind above.
 using PixelBuffer = std::vector<uint8_t, HugePageAllocator<uint8_t>>;
 
+// Any image-sized array (masks, labels, distances) in such a buffer: made
+// and dropped pass after pass, it would otherwise cost a page fault every
+// 4 KiB each time.
+template <typename T>
+using LargeVector = std::vector<T, HugePageAllocator<T>>;
+
 }  // namespace tmacut

@@ -45,7 +45,7 @@ float squared(float v) {
 
 // The pixels stained past a threshold, closed.
 Mask stained_mask(const StainImage& stain, int32_t threshold) {
-  Mask mask{stain.width, stain.height, std::vector<uint8_t>(stain.value.size())};
+  Mask mask{stain.width, stain.height, LargeVector<uint8_t>(stain.value.size())};
   for (size_t i = 0; i < mask.set.size(); ++i) mask.set[i] = stain.value[i] > threshold;
   return closed(mask, kClosingRadius);
 }
@@ -55,7 +55,7 @@ Mask stained_mask(const StainImage& stain, int32_t threshold) {
 struct Patches {
   Mask mask;
   Components components;
-  std::vector<uint32_t> depth;         // squared distance to the background
+  LargeVector<uint32_t> depth;         // squared distance to the background
   std::vector<uint32_t> edge_contact;  // per label: its pixels on the image's edge
 };
 

@@ -27,12 +27,12 @@ void line_window(const uint8_t* in, uint8_t* out, size_t n, size_t stride, uint3
 // of its row and column windows).
 Mask square_filter(const Mask& mask, uint32_t radius, bool every) {
   const uint32_t w = mask.width, h = mask.height;
-  Mask rows{w, h, std::vector<uint8_t>(mask.set.size(), 0)};
+  Mask rows{w, h, LargeVector<uint8_t>(mask.set.size())};
   for (uint32_t y = 0; y < h; ++y) {
     const size_t at = static_cast<size_t>(y) * w;
     line_window(mask.set.data() + at, rows.set.data() + at, w, 1, radius, every);
   }
-  Mask out{w, h, std::vector<uint8_t>(mask.set.size(), 0)};
+  Mask out{w, h, LargeVector<uint8_t>(mask.set.size())};
   for (uint32_t x = 0; x < w; ++x)
     line_window(rows.set.data() + x, out.set.data() + x, h, w, radius, every);
   return out;
@@ -102,7 +102,7 @@ Mask closed(const Mask& mask, uint32_t radius) {
 Mask holes_filled(const Mask& mask, uint64_t largest_hole) {
   const uint32_t w = mask.width, h = mask.height;
   Mask out = mask;
-  std::vector<uint8_t> reached(mask.set.size(), 0);
+  LargeVector<uint8_t> reached(mask.set.size());
   std::vector<size_t> stack;
   const auto push = [&](size_t i) {
     if (!mask.set[i] && !reached[i]) {
@@ -158,7 +158,7 @@ Mask holes_filled(const Mask& mask, uint64_t largest_hole) {
 Components connected_components(const Mask& mask) {
   const uint32_t w = mask.width, h = mask.height;
   Components components;
-  components.label.assign(mask.set.size(), 0);
+  components.label = LargeVector<uint32_t>(mask.set.size());
   std::vector<size_t> stack;
   for (size_t start = 0; start < mask.set.size(); ++start) {
     if (!mask.set[start] || components.label[start] != 0) continue;
@@ -185,15 +185,15 @@ Components connected_components(const Mask& mask) {
   return components;
 }
 
-std::vector<uint32_t> squared_distance_to_background(const Mask& mask) {
+LargeVector<uint32_t> squared_distance_to_background(const Mask& mask) {
   constexpr int64_t kInfinite = std::numeric_limits<int32_t>::max();
   const uint32_t w = mask.width, h = mask.height;
-  std::vector<uint32_t> out(mask.set.size(), 0);
+  LargeVector<uint32_t> out(mask.set.size());
   if (w == 0 || h == 0) return out;
   // Along each column, the distance to the nearest unset pixel (outside the
   // image counts as unset): two sweeps down and up the rows, in row order,
   // so that memory is read as it lies.
-  std::vector<uint32_t> column(mask.set.size());
+  LargeVector<uint32_t> column(mask.set.size());
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* set = mask.set.data() + static_cast<size_t>(y) * w;
     uint32_t* g = column.data() + static_cast<size_t>(y) * w;

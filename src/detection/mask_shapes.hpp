@@ -2,13 +2,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/huge_pages.hpp"
+
 namespace tmacut {
 
-// A yes/no image, row-major, one byte a pixel (1 = set).
+// A yes/no image, row-major, one byte a pixel (1 = set). Masks, labels and
+// distances are image-sized and made afresh by each step: they live in
+// huge-page buffers.
 struct Mask {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> set;
+  LargeVector<uint8_t> set;
 };
 
 // Every pixel with a set pixel within the (2 radius + 1)-wide square around it.
@@ -30,12 +34,12 @@ Mask holes_filled(const Mask& mask, uint64_t largest_hole = UINT64_MAX);
 // order of their first pixels; 0 for unset pixels.
 struct Components {
   uint32_t count = 0;
-  std::vector<uint32_t> label;
+  LargeVector<uint32_t> label;
 };
 Components connected_components(const Mask& mask);
 
 // For every set pixel, the squared Euclidean distance to the nearest unset
 // pixel (pixels outside the image count as unset); 0 for unset pixels.
-std::vector<uint32_t> squared_distance_to_background(const Mask& mask);
+LargeVector<uint32_t> squared_distance_to_background(const Mask& mask);
 
 }  // namespace tmacut

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/huge_pages.hpp"
 #include "preparation/working_image.hpp"
 
 namespace tmacut {
@@ -16,7 +17,7 @@ namespace tmacut {
 struct StainImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<int16_t> value;  // row-major, -1000 to 1000
+  LargeVector<int16_t> value;  // row-major, -1000 to 1000
 };
 
 // The stain of the working image's colour rows (its luma where it kept none)

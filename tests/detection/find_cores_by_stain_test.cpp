@@ -164,7 +164,7 @@ TEST(StainDetection, ABlankSlideHasNoCoreAndCannotBeProcessed) {
 }
 
 TEST(StainDetection, StainedShareCountsOnlyTheCircle) {
-  StainImage stain{10, 10, std::vector<int16_t>(100, 0)};
+  StainImage stain{10, 10, LargeVector<int16_t>(100)};
   for (uint32_t y = 0; y < 10; ++y)
     for (uint32_t x = 5; x < 10; ++x) stain.value[y * 10 + x] = 300;
   EXPECT_DOUBLE_EQ(stained_share(stain, 100, 7.0f, 5.0f, 2.0f), 1.0);

@@ -45,9 +45,9 @@ class DistanceToBackground : public ::testing::TestWithParam<std::tuple<uint32_t
 TEST_P(DistanceToBackground, EqualsTheNearestUnsetPixelEverywhere) {
   const auto [width, height, fill_percent] = GetParam();
   std::mt19937 random(width * 131 + height * 7 + static_cast<uint32_t>(fill_percent));
-  Mask mask{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+  Mask mask{width, height, LargeVector<uint8_t>(static_cast<size_t>(width) * height)};
   for (uint8_t& pixel : mask.set) pixel = static_cast<int>(random() % 100) < fill_percent;
-  const std::vector<uint32_t> distance = squared_distance_to_background(mask);
+  const LargeVector<uint32_t> distance = squared_distance_to_background(mask);
   ASSERT_EQ(distance.size(), mask.set.size());
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x)
@@ -86,10 +86,11 @@ TEST(MaskShapes, ComponentsJoinAtCornersAndNumberInReadingOrder) {
   const Mask mask = mask_from({"#...#", ".#..#", "....#", "##..."});
   const Components components = connected_components(mask);
   EXPECT_EQ(components.count, 3u);
-  EXPECT_EQ(components.label, (std::vector<uint32_t>{1, 0, 0, 0, 2,  //
-                                                     0, 1, 0, 0, 2,  //
-                                                     0, 0, 0, 0, 2,  //
-                                                     3, 3, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint32_t>(components.label.begin(), components.label.end()),
+            (std::vector<uint32_t>{1, 0, 0, 0, 2,  //
+                                   0, 1, 0, 0, 2,  //
+                                   0, 0, 0, 0, 2,  //
+                                   3, 3, 0, 0, 0}));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(ClearCrowdedEstimates, EmptiesOnlyEstimatesOnAFoundCore) {
 
 TEST(RecentreEstimates, MovesAnEstimateOntoNearTissueAndLeavesTheRest) {
   // Stained squares: one 5 x 5 centred on (64, 22), another on (32, 20).
-  StainImage stain{100, 40, std::vector<int16_t>(4000, 0)};
+  StainImage stain{100, 40, LargeVector<int16_t>(4000)};
   const auto paint = [&](uint32_t cx, uint32_t cy, int16_t value) {
     for (uint32_t y = cy - 2; y <= cy + 2; ++y)
       for (uint32_t x = cx - 2; x <= cx + 2; ++x) stain.value[y * 100 + x] = value;
