@@ -387,6 +387,25 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   const StainImage stain = stain_image(working, background);
   const StainNoise noise = stain_noise(stain);
   found.threshold = stain_threshold(noise);
+  // Pale cores: at a lower threshold, a patch of core size whose centre lies
+  // a lattice step from a core found and clear of every core found. That
+  // look runs beside the look for the cores themselves: its mask needs only
+  // the noise, its patches the typical radius. Memory running short there is
+  // reported here.
+  const int32_t pale_threshold = stain_above_noise(noise, kPaleNoiseSpreads, kPaleLeastStain);
+  const bool look_for_pale = pale_threshold < found.threshold;
+  Mask pale_mask;
+  std::vector<StainedCore> candidates;
+  std::exception_ptr pale_failure;
+  const auto make_pale_mask = [&] {
+    try {
+      pale_mask = stained_mask(stain, pale_threshold);
+    } catch (...) {
+      pale_failure = std::current_exception();
+    }
+  };
+  std::jthread pale_masking;
+  if (look_for_pale) pale_masking = try_start_thread(make_pale_mask);
   // Thresholded and closed once: the two looks at the slide's threshold
   // differ only in the holes they fill.
   const Mask stained = stained_mask(stain, found.threshold);
@@ -413,19 +432,17 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // into one thick patch.
   const uint64_t largest_hole = static_cast<uint64_t>(
       kLargestHoleShare * std::numbers::pi_v<float> * squared(found.core_radius));
-  // Pale cores: at a lower threshold, a patch of core size whose centre lies
-  // a lattice step from a core found and clear of every core found. The
-  // look at the lower threshold needs only the typical radius, so it is
-  // taken beside the look for the cores themselves.
-  const int32_t pale_threshold = stain_above_noise(noise, kPaleNoiseSpreads, kPaleLeastStain);
-  std::vector<StainedCore> candidates;
-  std::exception_ptr pale_failure;  // memory running short there is reported here
   std::jthread pale_look;
-  if (pale_threshold < found.threshold) {
+  if (look_for_pale) {
     pale_look = run_beside([&] {
+      if (pale_masking.joinable()) {
+        pale_masking.join();
+      } else {
+        make_pale_mask();
+      }
+      if (pale_failure) return;
       try {
-        candidates = cores_at(tissue_patches(stained_mask(stain, pale_threshold), largest_hole),
-                              found.core_radius, 0.5f);
+        candidates = cores_at(tissue_patches(pale_mask, largest_hole), found.core_radius, 0.5f);
       } catch (...) {
         pale_failure = std::current_exception();
       }
@@ -436,7 +453,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   if (pale_look.joinable()) pale_look.join();
   if (pale_failure) std::rethrow_exception(pale_failure);
 
-  if (pale_threshold < found.threshold && found.spacing > 0.0f) {
+  if (look_for_pale && found.spacing > 0.0f) {
     const std::vector<Point2> expected =
         lattice_places(found.cores, found.spacing, working.width, working.height);
     PointBuckets known(working.width, working.height, 1.3f * found.core_radius);

@@ -23,6 +23,30 @@ void line_window(const uint8_t* in, uint8_t* out, size_t n, size_t stride, uint3
   }
 }
 
+// The same along every column at once, row by row, so that memory is read
+// as it lies: each column keeps its own running count, added to and taken
+// from exactly as line_window does along one line.
+void column_windows(const uint8_t* in, uint8_t* out, uint32_t width, uint32_t height,
+                    uint32_t radius, bool every) {
+  const size_t side = 2 * static_cast<size_t>(radius) + 1;
+  const size_t w = width;
+  std::vector<uint32_t> count(w, 0);
+  for (size_t y = 0; y < std::min<size_t>(radius, height); ++y)
+    for (size_t x = 0; x < w; ++x) count[x] += in[y * w + x];
+  for (size_t y = 0; y < height; ++y) {
+    if (y + radius < height) {
+      const uint8_t* entering = in + (y + radius) * w;
+      for (size_t x = 0; x < w; ++x) count[x] += entering[x];
+    }
+    if (y > radius) {
+      const uint8_t* leaving = in + (y - radius - 1) * w;
+      for (size_t x = 0; x < w; ++x) count[x] -= leaving[x];
+    }
+    uint8_t* row = out + y * w;
+    for (size_t x = 0; x < w; ++x) row[x] = every ? count[x] == side : count[x] > 0;
+  }
+}
+
 // The same over every square: rows, then columns (a square is the product
 // of its row and column windows).
 Mask square_filter(const Mask& mask, uint32_t radius, bool every) {
@@ -33,8 +57,7 @@ Mask square_filter(const Mask& mask, uint32_t radius, bool every) {
     line_window(mask.set.data() + at, rows.set.data() + at, w, 1, radius, every);
   }
   Mask out{w, h, LargeVector<uint8_t>(mask.set.size())};
-  for (uint32_t x = 0; x < w; ++x)
-    line_window(rows.set.data() + x, out.set.data() + x, h, w, radius, every);
+  column_windows(rows.set.data(), out.set.data(), w, h, radius, every);
   return out;
 }
 

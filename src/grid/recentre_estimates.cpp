@@ -13,7 +13,7 @@ class StainSums {
   explicit StainSums(const StainImage& stain)
       : width_(stain.width),
         height_(stain.height),
-        table_(static_cast<size_t>(stain.width + 1) * (stain.height + 1), 0) {
+        table_(static_cast<size_t>(stain.width + 1) * (stain.height + 1)) {
     for (uint32_t y = 0; y < height_; ++y) {
       int64_t row = 0;
       for (uint32_t x = 0; x < width_; ++x) {
@@ -41,7 +41,7 @@ class StainSums {
     return table_[static_cast<size_t>(y) * (width_ + 1) + static_cast<size_t>(x)];
   }
   uint32_t width_, height_;
-  std::vector<int64_t> table_;
+  LargeVector<int64_t> table_;  // image-sized: in huge pages
 };
 
 }  // namespace
