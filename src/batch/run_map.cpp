@@ -333,25 +333,76 @@ std::vector<ReportedSlide> skipped_entries(const std::string& skipped) {
 
 }  // namespace
 
+namespace {
+
+// Says why there is nothing to map. False when nothing is to be made at all:
+// no slides were named and there is no ./input.
+bool say_no_slides(const MapOptions& options) {
+  std::error_code ignored;
+  // Without input/ there is nothing to map, and nothing is made.
+  if (options.slides.empty() && !options.index_only && !fs::is_directory("input", ignored)) {
+    std::fputs(
+        "tmacut-map: no slides: there is no ./input here (run it in the folder that "
+        "holds input/, or name slides on the command line); nothing was made\n",
+        stderr);
+    return false;
+  }
+  std::fputs(options.slides.empty()
+                 ? "tmacut-map: no slides: ./input holds no slide (a PNG, scan or image; name "
+                   "slides on the command line to map others); the page lists none\n"
+                 : "tmacut-map: no slides were given\n",
+             stderr);
+  return true;
+}
+
+// The grid of --grid or --reference, read once for every slide; none when
+// it cannot be read (said already).
+std::optional<OutsideGrid> outside_grid_of(const MapOptions& options, ProgressLine& status) {
+  OutsideGrid outside;
+  if (!options.grid.empty()) {
+    if (!(outside.grid = read_grid_option("--grid", options.grid))) return std::nullopt;
+    outside.grid_written_for = grid_written_for(options.grid);
+  }
+  if (!options.reference.empty() && !(outside.reference = reference_grid(options, status)))
+    return std::nullopt;
+  return outside;
+}
+
+// What the page needs of a slide besides its map: the grid's size from its
+// cells where the map gave none, and which of its files are there.
+void find_slide_files(const MapOptions& options, const fs::path& folder, const MapFileNames& names,
+                      ReportedSlide& entry) {
+  if (entry.rows == 0) {
+    // From the table: the grid reaches as far as its cells.
+    for (const CellRecord& cell : entry.cells) {
+      entry.rows = std::max(entry.rows, cell.row + 1);
+      entry.columns = std::max(entry.columns, cell.column + 1);
+    }
+  }
+  std::error_code ignored;
+  if (fs::is_regular_file(folder / names.sheet, ignored)) entry.sheet_file = names.sheet;
+  for (const CellRecord& cell : entry.cells) {
+    entry.cell_present.push_back(fs::is_regular_file(
+        fs::path(options.cells) / cell_file_name(entry.stem, cell.name(), entry.cell_extension),
+        ignored));
+  }
+}
+
+// One line a person reads first: how many slides need a look, and where.
+void say_how_many_to_check(const std::vector<ReportedSlide>& report, const fs::path& page) {
+  size_t cut = 0, check = 0, not_cut = 0;
+  for (const ReportedSlide& entry : report)
+    ++(!entry.failure.empty() ? not_cut : !entry.checks.empty() ? check : cut);
+  std::fprintf(stderr, "tmacut-map: %zu cut, %zu to check, %zu not cut; the page: %s\n", cut, check,
+               not_cut, quoted_notation(page.string()).c_str());
+}
+
+}  // namespace
+
 int run_map(const MapOptions& options, ProgressLine& status) {
   int exit_status = 0;
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
-  if (slides.empty() && options.skipped.empty()) {
-    std::error_code ignored;
-    // Without input/ there is nothing to map, and nothing is made.
-    if (options.slides.empty() && !options.index_only && !fs::is_directory("input", ignored)) {
-      std::fputs(
-          "tmacut-map: no slides: there is no ./input here (run it in the folder that "
-          "holds input/, or name slides on the command line); nothing was made\n",
-          stderr);
-      return exit_status;
-    }
-    std::fputs(options.slides.empty()
-                   ? "tmacut-map: no slides: ./input holds no slide (a PNG, scan or image; name "
-                     "slides on the command line to map others); the page lists none\n"
-                   : "tmacut-map: no slides were given\n",
-               stderr);
-  }
+  if (slides.empty() && options.skipped.empty() && !say_no_slides(options)) return exit_status;
   if (const std::string clash = stem_clash(slides); !clash.empty()) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
     return 2;
@@ -359,11 +410,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   bool unreadable_map = false;
   const std::optional<ArrayMap> array_map = array_map_of(options, unreadable_map);
   if (unreadable_map) return 2;
-  OutsideGrid outside;
-  if (!options.grid.empty() && !(outside.grid = read_grid_option("--grid", options.grid))) return 2;
-  if (!options.grid.empty()) outside.grid_written_for = grid_written_for(options.grid);
-  if (!options.reference.empty() && !(outside.reference = reference_grid(options, status)))
-    return 2;
+  const std::optional<OutsideGrid> outside = outside_grid_of(options, status);
+  if (!outside) return 2;
   const fs::path folder(options.output);
   std::error_code ignored;
   fs::create_directories(folder, ignored);
@@ -387,21 +435,9 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     } else {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");
-      map_and_write(options, path, array_map, outside, folder, names, entry, status);
+      map_and_write(options, path, array_map, *outside, folder, names, entry, status);
     }
-    if (entry.rows == 0) {
-      // From the table: the grid reaches as far as its cells.
-      for (const CellRecord& cell : entry.cells) {
-        entry.rows = std::max(entry.rows, cell.row + 1);
-        entry.columns = std::max(entry.columns, cell.column + 1);
-      }
-    }
-    if (fs::is_regular_file(folder / names.sheet, ignored)) entry.sheet_file = names.sheet;
-    for (const CellRecord& cell : entry.cells) {
-      entry.cell_present.push_back(fs::is_regular_file(
-          fs::path(options.cells) / cell_file_name(stem, cell.name(), entry.cell_extension),
-          ignored));
-    }
+    find_slide_files(options, folder, names, entry);
     if (!entry.failure.empty()) {
       report_failure(path, entry, status);
       exit_status = 1;
@@ -416,12 +452,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   }
   status.clear();
   write_output_file(folder / "index.html", batch_report_html(report));
-  // One line a person reads first: how many slides need a look, and where.
-  size_t cut = 0, check = 0, not_cut = 0;
-  for (const ReportedSlide& entry : report)
-    ++(!entry.failure.empty() ? not_cut : !entry.checks.empty() ? check : cut);
-  std::fprintf(stderr, "tmacut-map: %zu cut, %zu to check, %zu not cut; the page: %s\n", cut, check,
-               not_cut, quoted_notation((folder / "index.html").string()).c_str());
+  say_how_many_to_check(report, folder / "index.html");
   return exit_status;
 }
 
