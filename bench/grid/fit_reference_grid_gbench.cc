@@ -13,7 +13,7 @@ namespace {
 // 6 degrees and shifted, with a few cores lost and each moved a little.
 void BM_FitReferenceGrid(benchmark::State& state) {
   std::vector<ReferencePlace> places;
-  std::vector<SlideCore> cores;
+  std::vector<Position> cores;
   std::mt19937 random(5);
   std::uniform_real_distribution<double> wobble(-3, 3);
   const double turn = 6 * std::numbers::pi / 180;

@@ -10,6 +10,12 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A position anywhere on a slide, between pixels too: a core's centre or a
+// grid's place, in the units of the slide or grid it belongs to.
+struct Position {
+  double x = 0, y = 0;
+};
+
 // The geometry that detection, grid and export share: the working image's
 // size and the divisor that maps it onto the full-resolution slide (working
 // pixel (x, y) is the top-left pixel of block (x divisor, y divisor)).

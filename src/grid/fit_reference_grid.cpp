@@ -46,7 +46,7 @@ struct Similarity {
 // Points in cells of a lattice step, for nearest lookups.
 class PointIndex {
  public:
-  PointIndex(const std::vector<SlideCore>& points, double cell) : points_(points), cell_(cell) {
+  PointIndex(const std::vector<Position>& points, double cell) : points_(points), cell_(cell) {
     for (size_t k = 0; k < points.size(); ++k) cells_[key(points[k].x, points[k].y)].push_back(k);
   }
 
@@ -81,14 +81,14 @@ class PointIndex {
   static constexpr double kLastCell = 1073741824.0;
   int64_t key(double x, double y) const { return pack(index(x), index(y)); }
 
-  const std::vector<SlideCore>& points_;
+  const std::vector<Position>& points_;
   double cell_;
   std::unordered_map<int64_t, std::vector<size_t>> cells_;
 };
 
 // Places holding a core count for a fit, cores on places the reference
 // holds empty against it, and cores on no place half against it.
-double score(const Similarity& fit, const std::vector<SlideCore>& cores, size_t step,
+double score(const Similarity& fit, const std::vector<Position>& cores, size_t step,
              const PointIndex& index, const std::vector<ReferencePlace>& places, double reach) {
   const double reach_in_reference = reach / std::abs(fit.a);
   double total = 0;
@@ -101,8 +101,7 @@ double score(const Similarity& fit, const std::vector<SlideCore>& cores, size_t 
 }
 
 // Each place's nearest core within reach, one core to a place.
-std::vector<std::optional<size_t>> assign(const Similarity& fit,
-                                          const std::vector<SlideCore>& cores,
+std::vector<std::optional<size_t>> assign(const Similarity& fit, const std::vector<Position>& cores,
                                           const PointIndex& index,
                                           const std::vector<ReferencePlace>& places, double reach,
                                           std::vector<size_t>* unplaced) {
@@ -165,7 +164,7 @@ std::vector<size_t> nearest_pairs(const std::vector<std::pair<Complex, Complex>>
 // are matched, the fit over the whole grid lays them.
 std::vector<Complex> laid_locally(const Similarity& global,
                                   const std::vector<ReferencePlace>& places,
-                                  const std::vector<SlideCore>& cores,
+                                  const std::vector<Position>& cores,
                                   const std::vector<std::optional<size_t>>& core_of_place) {
   std::vector<std::pair<Complex, Complex>> pairs;
   for (size_t k = 0; k < places.size(); ++k)
@@ -189,9 +188,9 @@ std::vector<Complex> laid_locally(const Similarity& global,
 // Each place's nearest core within reach of where it is laid, one core to a
 // place; the cores on no place in `unplaced`.
 std::vector<std::optional<size_t>> assign_laid(const std::vector<Complex>& laid,
-                                               const std::vector<SlideCore>& cores, double step,
+                                               const std::vector<Position>& cores, double step,
                                                double reach, std::vector<size_t>* unplaced) {
-  std::vector<SlideCore> laid_points;
+  std::vector<Position> laid_points;
   for (const Complex& p : laid) laid_points.push_back({p.real(), p.imag()});
   const PointIndex index(laid_points, step);
   std::vector<std::optional<size_t>> core_of_place(laid.size());
@@ -267,7 +266,7 @@ std::vector<std::optional<size_t>> named_by_blocks(
 
 }  // namespace
 
-SlideCore ReferenceFit::place_on_slide(double x, double y) const {
+Position ReferenceFit::place_on_slide(double x, double y) const {
   const double turn = turn_degrees * std::numbers::pi / 180.0;
   const Complex a = std::polar(scale, turn);
   const Complex q{x, mirrored ? -y : y};
@@ -275,7 +274,7 @@ SlideCore ReferenceFit::place_on_slide(double x, double y) const {
   return {p.real(), p.imag()};
 }
 
-double lattice_step(const std::vector<SlideCore>& points) {
+double lattice_step(const std::vector<Position>& points) {
   // Measured from at most kStepSample points spread over the list, so that
   // a grid of a million places costs no more than one of thousands.
   std::vector<double> nearest;
@@ -305,7 +304,7 @@ int64_t place_key(int64_t row, int64_t column) {
 // cores, each indexed by where it lies, and the steps between them.
 struct FitSetting {
   const std::vector<ReferencePlace>& places;
-  const std::vector<SlideCore>& cores;
+  const std::vector<Position>& cores;
   PlaceAt at;
   const PointIndex& index;       // the places (reference coordinates)
   const PointIndex& core_index;  // the cores
@@ -350,7 +349,7 @@ std::vector<Anchor> spread_anchors(const FitSetting& setting) {
 }
 
 // Each core's kNeighbours nearest.
-std::vector<std::vector<size_t>> nearest_neighbours(const std::vector<SlideCore>& cores) {
+std::vector<std::vector<size_t>> nearest_neighbours(const std::vector<Position>& cores) {
   std::vector<std::vector<size_t>> neighbours(cores.size());
   for (size_t i = 0; i < cores.size(); ++i) {
     std::vector<std::pair<double, size_t>> by_distance;
@@ -372,7 +371,7 @@ using Hypothesis = std::pair<double, Similarity>;  // its score, and the fit
 std::vector<Hypothesis> hypotheses_of(const FitSetting& setting,
                                       const std::vector<Anchor>& anchors) {
   const std::vector<ReferencePlace>& places = setting.places;
-  const std::vector<SlideCore>& cores = setting.cores;
+  const std::vector<Position>& cores = setting.cores;
   const std::vector<std::vector<size_t>> neighbours = nearest_neighbours(cores);
   const size_t sample_step = std::max<size_t>(1, cores.size() / kSampleCores);
   std::vector<Hypothesis> hypotheses;
@@ -413,7 +412,7 @@ std::vector<Hypothesis> hypotheses_of(const FitSetting& setting,
 // The fit refined by least squares on its matches, a few rounds.
 Similarity refined(const FitSetting& setting, Similarity fit) {
   const std::vector<ReferencePlace>& places = setting.places;
-  const std::vector<SlideCore>& cores = setting.cores;
+  const std::vector<Position>& cores = setting.cores;
   for (int round = 0; round < kRefinements; ++round) {
     const std::vector<std::optional<size_t>> core_of_place =
         assign(fit, cores, setting.index, places, setting.reach, nullptr);
@@ -487,10 +486,10 @@ bool fits_another_way(const FitSetting& setting, const Similarity& best, double 
 }  // namespace
 
 std::optional<ReferenceFit> fit_reference_grid(
-    const std::vector<ReferencePlace>& places, const std::vector<SlideCore>& cores, double spacing,
+    const std::vector<ReferencePlace>& places, const std::vector<Position>& cores, double spacing,
     const std::vector<std::optional<LatticeName>>* lattice) {
   if (places.size() < 3 || cores.size() < 3) return std::nullopt;
-  std::vector<SlideCore> place_points, core_places;
+  std::vector<Position> place_points, core_places;
   for (const ReferencePlace& place : places) {
     place_points.push_back({place.x, place.y});
     if (place.present) core_places.push_back({place.x, place.y});
@@ -503,9 +502,9 @@ std::optional<ReferenceFit> fit_reference_grid(
   // A step that is no lattice's: the places or cores span more steps than
   // any array has (a reference of places a thousandth apart with one row far
   // away).
-  const auto span_in_steps = [](const std::vector<SlideCore>& points, double step) {
+  const auto span_in_steps = [](const std::vector<Position>& points, double step) {
     double least_x = HUGE_VAL, most_x = -HUGE_VAL, least_y = HUGE_VAL, most_y = -HUGE_VAL;
-    for (const SlideCore& p : points) {
+    for (const Position& p : points) {
       least_x = std::min(least_x, p.x), most_x = std::max(most_x, p.x);
       least_y = std::min(least_y, p.y), most_y = std::max(most_y, p.y);
     }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/geometry.hpp"
+
 namespace tmacut {
 
 // A place of a reference grid: its centre (in the reference's coordinates),
@@ -12,12 +14,6 @@ struct ReferencePlace {
   double x = 0, y = 0;
   uint32_t row = 0, column = 0;
   bool present = true;
-};
-
-// A core found on the slide, in the same units as the reference's (level-0
-// pixels for scans, pixels for PNG slides).
-struct SlideCore {
-  double x = 0, y = 0;
 };
 
 // How the reference's grid lies on the slide: slide = scale * turn(mirror(
@@ -34,13 +30,13 @@ struct ReferenceFit {
   // Per place: where it lies on the slide, laid by the cores matched around
   // it (a block of the section turned or bent against the rest follows its
   // own cores); the similarity above is the fit over the whole grid.
-  std::vector<SlideCore> place_at;
+  std::vector<Position> place_at;
   // Another fit (one row or column over, or the other side up) explains the
   // cores about as well: the names may be those of the wrong places.
   bool ambiguous = false;
 
   // Where a point of the reference lies on the slide.
-  SlideCore place_on_slide(double x, double y) const;
+  Position place_on_slide(double x, double y) const;
 };
 
 // A core's place in the slide's own lattice (lattice_grid): its block and
@@ -59,13 +55,15 @@ struct LatticeName {
 // `lattice` (per core, its place in the slide's own lattice, when it has
 // one), each block of the slide takes the reference's names by the one
 // shift of rows and columns most of its matched cores agree on, so that a
-// block turned or bent against the rest is named whole.
+// block turned or bent against the rest is named whole. `cores` are the
+// cores found on the slide, in the units of the reference's places (level-0
+// pixels for scans, pixels for PNG slides).
 std::optional<ReferenceFit> fit_reference_grid(
-    const std::vector<ReferencePlace>& places, const std::vector<SlideCore>& cores,
+    const std::vector<ReferencePlace>& places, const std::vector<Position>& cores,
     double spacing = 0, const std::vector<std::optional<LatticeName>>* lattice = nullptr);
 
 // The median distance from each point to its nearest neighbour: a lattice's
 // step, whatever cores it lacks.
-double lattice_step(const std::vector<SlideCore>& points);
+double lattice_step(const std::vector<Position>& points);
 
 }  // namespace tmacut

@@ -571,7 +571,7 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
   std::vector<Vec> points;
   for (const LatticePoint& core : cores) points.push_back({core.x, core.y});
   if (!(spacing > 0)) {
-    std::vector<SlideCore> centres;
+    std::vector<Position> centres;
     for (const Vec& p : points) centres.push_back({p.x, p.y});
     spacing = lattice_step(centres);
   }

@@ -98,7 +98,7 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
                                                    uint32_t side, const WorkingImage& working,
                                                    const StainImage& stain, int32_t threshold) {
   const double divisor = found.frame.divisor;
-  std::vector<SlideCore> cores;
+  std::vector<Position> cores;
   for (const Point& centre : found.cores.centres)
     cores.push_back({centre.x * divisor * scale, centre.y * divisor * scale});
   std::vector<ReferencePlace> places;
@@ -123,7 +123,7 @@ std::optional<ReferenceCells> reference_grid_cells(const GridFile& reference,
   const double height = static_cast<double>(working.height) * working.divisor;
   const double half = side / 2.0;
   for (size_t k = 0; k < places.size(); ++k) {
-    SlideCore at = fit->place_at[k];
+    Position at = fit->place_at[k];
     if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
     const double x = at.x / scale, y = at.y / scale;
     // A place of the reference that falls wholly off this section (it is

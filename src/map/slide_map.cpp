@@ -39,7 +39,7 @@ constexpr double kPoorResidual = 0.15;
 
 // The lattice step of the cores found, in the slide's pixels.
 double lattice_step_of(const CoreDetection& found) {
-  std::vector<SlideCore> points;
+  std::vector<Position> points;
   for (const Point& centre : found.cores.centres)
     points.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
   return lattice_step(points) * found.frame.divisor;

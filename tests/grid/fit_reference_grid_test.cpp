@@ -40,7 +40,7 @@ TEST_P(FitReferenceGrid, LaysEveryCoreOnItsOwnPlace) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> wobble(-6, 6);
   const double turn = c.turn_degrees * std::numbers::pi / 180.0;
-  std::vector<SlideCore> cores;
+  std::vector<Position> cores;
   std::vector<size_t> truth;  // the place of each core
   for (size_t k = 0; k < places.size(); ++k) {
     if (!places[k].present) continue;
@@ -97,7 +97,7 @@ TEST(FitReferenceGrid, AFullArrayThatLostALineFitsTwoWaysAndSaysSo) {
     std::vector<ReferencePlace> places = block();
     if (c.full)
       for (ReferencePlace& place : places) place.present = true;
-    std::vector<SlideCore> cores;
+    std::vector<Position> cores;
     for (const ReferencePlace& place : places) {
       if (!place.present || (c.lose_column && place.column == 0)) continue;
       cores.push_back({place.x + 300, (c.mirrored ? -place.y : place.y) + 2000});
@@ -120,11 +120,11 @@ TEST(FitReferenceGrid, ADegenerateStepGivesNoFit) {
   std::vector<ReferencePlace> places;
   for (uint32_t c = 0; c < 20; ++c) places.push_back({0.001 * c, 0, 0, c, true});
   for (uint32_t c = 0; c < 20; ++c) places.push_back({0.001 * c, 1e15, 1, c, true});
-  std::vector<SlideCore> cores;
+  std::vector<Position> cores;
   for (uint32_t c = 0; c < 20; ++c) cores.push_back({40.0 * c, 100});
   EXPECT_FALSE(fit_reference_grid(places, cores));
   // And the other way: cores a thousandth apart and far.
-  std::vector<SlideCore> tight;
+  std::vector<Position> tight;
   for (uint32_t c = 0; c < 20; ++c) tight.push_back({0.001 * c, c % 2 ? 1e18 : 0});
   EXPECT_FALSE(fit_reference_grid(block(), tight));
 }
