@@ -67,8 +67,9 @@ Applied read_detection(Reading& reading, const std::string& value) {
 }
 
 // A scan's level or size: a whole number within [least, most].
-template <uint32_t least, uint32_t most, auto field>
-Applied read_scan_number(Reading& reading, const std::string& value, const char* name) {
+constexpr char kLevel[] = "--level", kMaxSide[] = "--max-side", kCutLevel[] = "--cut-level";
+template <uint32_t least, uint32_t most, auto field, const char* name>
+Applied read_scan_number(Reading& reading, const std::string& value) {
   const std::optional<uint64_t> number = whole_number(value, 1000000);
   if (!number || *number < least || *number > most) {
     return std::string(name) + " needs a whole number from " + std::to_string(least) + " to " +
@@ -123,12 +124,6 @@ struct MapOption {
   const char* help;  // its lines, each after the first indented by the help
 };
 
-template <uint32_t least, uint32_t most, auto field, const char* name>
-Applied read_named_scan_number(Reading& reading, const std::string& value) {
-  return read_scan_number<least, most, field>(reading, value, name);
-}
-constexpr char kLevel[] = "--level", kMaxSide[] = "--max-side", kCutLevel[] = "--cut-level";
-
 constexpr MapOption kMapOptions[] = {
     {"-o", "DIR", read_text_value<&MapOptions::output>,
      "where to write (default ./map, created when missing)"},
@@ -150,14 +145,14 @@ constexpr MapOption kMapOptions[] = {
      "tmacut), auto (the robust detection's default: a white background as\n"
      "it is, a dark one inverted, a grey or tinted one balanced), invert or\n"
      "balance; cells keep the slide's own colours"},
-    {"--level", "N", read_named_scan_number<0, 1000, &ScanOptions::level, kLevel>,
+    {"--level", "N", read_scan_number<0, 1000, &ScanOptions::level, kLevel>,
      "of a whole-slide scan (any slide but a PNG: tiled or pyramidal TIFF,\n"
      "OME-TIFF, or what OpenSlide reads), read pyramid level N (0 is the\n"
      "finest); its downsample scales the TSV and GeoJSON to level 0"},
-    {"--max-side", "P", read_named_scan_number<1000, 1000000, &ScanOptions::max_side, kMaxSide>,
+    {"--max-side", "P", read_scan_number<1000, 1000000, &ScanOptions::max_side, kMaxSide>,
      "without --level, read the first level whose larger side is at most P\n"
      "pixels (1000 to 1000000, default 20000), or the smallest, shrunk to fit"},
-    {"--cut-level", "N", read_named_scan_number<0, 1000, &ScanOptions::cut_level, kCutLevel>,
+    {"--cut-level", "N", read_scan_number<0, 1000, &ScanOptions::cut_level, kCutLevel>,
      "with --cut, cut a scan's cells from level N (0 for full resolution),\n"
      "each square scaled to that level, reading only the regions needed"},
     {"--channel", "C", read_channel,

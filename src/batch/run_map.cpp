@@ -431,7 +431,7 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     entry.cells_folder = cells_folder;
     entry.map_file = names.svg;
     if (options.index_only) {
-      entry.figures = read_written_map(folder, entry);
+      read_written_map(folder, entry);
     } else {
       status.show(path + " (" + std::to_string(k + 1) + " of " + std::to_string(slides.size()) +
                   "): mapping");

@@ -83,14 +83,13 @@ std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
   return files;
 }
 
-std::vector<std::string> read_written_map(const std::filesystem::path& folder,
-                                          ReportedSlide& entry) {
+void read_written_map(const std::filesystem::path& folder, ReportedSlide& entry) {
   const fs::path record_path = folder / map_file_names(entry.stem).record;
   const std::string text = read_text(record_path);
   if (text.empty()) {
     entry.failure = "no map of this slide in " + quoted_notation(folder.string());
     entry.map_file.clear();
-    return {};
+    return;
   }
   std::string error;
   const SlideRecord record = read_slide_record(text, error, entry.stem);
@@ -98,7 +97,7 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
     entry.failure = quoted_notation(record_path.string()) +
                     " is not a slide record written by tmacut-map: " + error;
     entry.map_file.clear();
-    return {};
+    return;
   }
   take_record(record, entry);
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
@@ -111,7 +110,6 @@ std::vector<std::string> read_written_map(const std::filesystem::path& folder,
   entry.cell_extension = table.cell_extension;
   std::error_code ignored;
   if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
-  return record.caption;
 }
 
 }  // namespace tmacut

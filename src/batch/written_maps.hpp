@@ -29,11 +29,10 @@ void take_record(const SlideRecord& record, ReportedSlide& entry);
 // named pipe is never waited on) or is larger than kMaxReadBytes.
 std::string read_text(const std::filesystem::path& path);
 
-// The maps a run for this slide left in `folder`: the caption's lines, and
-// the failure, its kind and the cells in `entry`. A table that is not one tmacut-map
-// writes is refused, never shown.
-std::vector<std::string> read_written_map(const std::filesystem::path& folder,
-                                          ReportedSlide& entry);
+// The maps a run for this slide left in `folder`, into `entry`: its record
+// (take_record) and its cells. A table that is not one tmacut-map writes is
+// refused, never shown.
+void read_written_map(const std::filesystem::path& folder, ReportedSlide& entry);
 
 // The cells' file names that the slide's earlier cell table in `folder`
 // lists ("<stem>_<cell>.png"); none without a table tmacut-map wrote.

@@ -143,23 +143,21 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
   map.given_columns = options.reference->columns;
   map.cells = std::move(laid->cells);
   map.fit = laid->fit;
-  std::vector<std::string> warnings;
   if (map.fit->mirrored)
-    warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
+    map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
   size_t present = 0;
   for (const GridPlace& place : options.reference->places) present += place.present;
   const double step = lattice_step_of(*map.found) * scale;
   map.fit_poor = 2 * map.fit->matched < std::min(present, map.cores_found) ||
                  (step > 0 && map.fit->residual > kPoorResidual * step);
   if (map.fit_poor)
-    warnings.push_back("the fit to the reference is poor: check the names on the map");
+    map.warnings.push_back("the fit to the reference is poor: check the names on the map");
   if (laid->off_slide > 0)
-    warnings.push_back(std::to_string(laid->off_slide) +
-                       " places of the reference lie off this slide and have no cell");
+    map.warnings.push_back(std::to_string(laid->off_slide) +
+                           " places of the reference lie off this slide and have no cell");
   if (!map.fit->unplaced_cores.empty())
-    warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
-                       " cores found lie on no place of the reference and were not cut");
-  map.warnings.insert(map.warnings.end(), warnings.begin(), warnings.end());
+    map.warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
+                           " cores found lie on no place of the reference and were not cut");
 }
 
 // The background step: the one asked for, else the slide's kind's and the
