@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,7 +18,6 @@
 #include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
 #include "export/export_cells.hpp"
-#include "map/cells_from_places.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
@@ -318,11 +318,12 @@ void describe(MappedSlide& slide) {
     cell.column = record.column + 1;
     cell.status = record.estimated ? "estimated" : "detected";
     cell.estimated = record.estimated;
-    cell.centre_x = static_cast<double>(record.centre_x) * slide.scale;
-    cell.centre_y = static_cast<double>(record.centre_y) * slide.scale;
-    cell.left = static_cast<double>(record.left) * slide.scale;
-    cell.top = static_cast<double>(record.top) * slide.scale;
-    cell.side = static_cast<double>(record.side) * slide.scale;
+    // Centres to the pixel, as the tables write them and as the squares are.
+    cell.centre_x = std::round(record.centre.x) * slide.scale;
+    cell.centre_y = std::round(record.centre.y) * slide.scale;
+    cell.left = static_cast<double>(record.square.left) * slide.scale;
+    cell.top = static_cast<double>(record.square.top) * slide.scale;
+    cell.side = static_cast<double>(record.square.side) * slide.scale;
     cell.tissue = record.tissue;
     cell.case_id = record.case_id;
     cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.cell_extension);

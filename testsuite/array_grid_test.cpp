@@ -51,7 +51,7 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
     const CellRecord* nearest = nullptr;
     double best = 0;
     for (const CellRecord& cell : map.cells) {
-      const double d = std::hypot(cell.centre_x - place.x, cell.centre_y - place.y);
+      const double d = std::hypot(cell.centre.x - place.x, cell.centre.y - place.y);
       if (nearest == nullptr || d < best) nearest = &cell, best = d;
     }
     ASSERT_NE(nearest, nullptr);

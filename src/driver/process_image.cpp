@@ -3,6 +3,7 @@
 #include "detection/detect_cores.hpp"
 #include "export/export_cells.hpp"
 #include "grid/lay_out_grid.hpp"
+#include "grid/slide_layout.hpp"
 #include "preparation/prepare_slide.hpp"
 
 namespace tmacut {
@@ -21,8 +22,8 @@ void process_image(const std::string& path, const std::string& stem, ProgressLin
     status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) +
                 " cells written");
   };
-  export_cells(slide.decoded, grid.cells, "./output/", stem,
-               CellGeometry{found.frame.divisor, found.measurement.core_size_limit},
+  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
+  export_cells(slide.decoded, cells_to_cut(found_layout(grid, geometry).places), "./output/", stem,
                status.active() ? ExportProgress(written) : ExportProgress());
 }
 

@@ -5,16 +5,6 @@
 
 namespace tmacut {
 
-uint32_t cell_side(uint32_t core_size_limit, uint32_t divisor) {
-  return core_size_limit * divisor;
-}
-
-CellSquare cell_square(Point centre, uint32_t divisor, uint32_t side) {
-  const int64_t half = side / 2;
-  return CellSquare{static_cast<int64_t>(centre.x) * divisor - half,
-                    static_cast<int64_t>(centre.y) * divisor - half, side};
-}
-
 CellImage compose_cell_image(const DecodedImage& decoded, const CellSquare& square) {
   CellImage cell;
   compose_cell_image(decoded, square, cell);

@@ -4,38 +4,10 @@
 #include <vector>
 
 #include "common/geometry.hpp"
+#include "grid/slide_layout.hpp"
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
-
-// Where a cell is cut from the full-resolution slide: the side-long square
-// whose top-left pixel is (left, top). It may reach past any edge.
-struct CellSquare {
-  int64_t left = 0;
-  int64_t top = 0;
-  uint32_t side = 0;
-};
-
-// The side of every cell of a slide: the core size limit scaled back to full
-// resolution.
-uint32_t cell_side(uint32_t core_size_limit, uint32_t divisor);
-
-// The square of `side` centred on a working-image centre: the centre is
-// scaled by the divisor to the top-left pixel of its block and the square
-// starts side/2 before it. This is the square that cutting from a copy of the
-// slide on a white margin of side/2 (left, top) and side - side/2 (right,
-// bottom) gives.
-CellSquare cell_square(Point centre, uint32_t divisor, uint32_t side);
-
-// How a slide's cells are placed and sized, in one value wherever cells are
-// cut: the working image's divisor and the core size limit (in working
-// pixels) that detection found.
-struct CellGeometry {
-  uint32_t divisor = 1;
-  uint32_t core_size_limit = 0;
-  uint32_t side() const { return cell_side(core_size_limit, divisor); }
-  CellSquare square(Point centre) const { return cell_square(centre, divisor, side()); }
-};
 
 // A square output image, 8-bit RGB, row-major.
 struct CellImage {

@@ -34,24 +34,6 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 
 }  // namespace
 
-std::vector<CellToCut> cells_to_cut(const CellTable& cells, const CellGeometry& geometry) {
-  std::vector<CellToCut> out;
-  for (size_t r = 0; r < cells.size(); ++r) {
-    for (size_t c = 0; c < cells[r].size(); ++c) {
-      if (!cells[r][c]) continue;
-      out.push_back({cell_name(static_cast<uint32_t>(r), static_cast<uint32_t>(c)),
-                     geometry.square(*cells[r][c])});
-    }
-  }
-  return out;
-}
-
-void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, const CellGeometry& geometry,
-                  const ExportProgress& progress) {
-  export_cells(decoded, cells_to_cut(cells, geometry), folder, stem, progress);
-}
-
 void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "export/cell_batch_writer.hpp"
-#include "grid/cell_table.hpp"
+#include "grid/slide_layout.hpp"
 #include "preparation/decoded_image.hpp"
 
 namespace tmacut {
@@ -15,28 +15,28 @@ struct CellToCut {
   CellSquare square;
 };
 
-// The cells of the table, row by row, squares of the geometry around each
-// centre.
-std::vector<CellToCut> cells_to_cut(const CellTable& cells, const CellGeometry& geometry);
+// The places (a layout's, or the cells made of them) as cells to cut, in
+// their order.
+template <typename Places>
+std::vector<CellToCut> cells_to_cut(const Places& places) {
+  std::vector<CellToCut> cells;
+  for (const Place& place : places) cells.push_back({place.name(), place.square});
+  return cells;
+}
 
-// Writes one PNG per non-empty cell into `folder` (empty, or ending in "/"),
-// named by cell_file_name after the stem and the cell's grid position,
-// squares of the geometry around each centre.
+// Writes one PNG per cell into `folder` (empty, or ending in "/"), named by
+// cell_file_name after the stem and the cell's name, each its own square.
 //
 // Cells are encoded on every usable processor into exclusively created,
 // uniquely named temporary files, made durable together, then renamed over
-// their names strictly in row-major order, so no cell appears before its
+// their names strictly in the cells' order (row by row for a grid found on
+// the slide), so no cell appears before its
 // bytes are on disk or before the cells that precede it. When cell k cannot
 // be written, the cells before it are in place, none after it appears, no
 // temporary file is left, and the failure names cell k and the system's
 // reason.
 // With `progress`, calls progress(cells written, cells in all) from the
 // calling thread as the work goes on.
-void export_cells(const DecodedImage& decoded, const CellTable& cells, const std::string& folder,
-                  const std::string& stem, const CellGeometry& geometry,
-                  const ExportProgress& progress = {});
-
-// The same for cells given one by one (each its own square), in their order.
 void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress = {});

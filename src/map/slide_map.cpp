@@ -18,7 +18,7 @@
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lattice_grid.hpp"
 #include "grid/recentre_estimates.hpp"
-#include "map/cells_from_places.hpp"
+#include "map/outside_grid_layout.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
@@ -97,8 +97,20 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     search.clearance = kCrowdedShare * by_stain.spacing;
     map.grid = recentre_estimates(*map.grid, *stain, search);
   }
-  map.cells =
-      cell_records(*map.grid, *map.found, robust ? working : detect_on, stain ? &*stain : nullptr);
+  const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
+  const SlideLayout layout = found_layout(*map.grid, geometry);
+  map.grid_rows = layout.rows;
+  map.grid_columns = layout.columns;
+  map.cells = cell_records(
+      layout, found_tissue(*map.found, robust ? working : detect_on, stain ? &*stain : nullptr));
+}
+
+// The layout's size and its places as cells, each measured by its stain.
+void take_layout(SlideMap& map, const SlideLayout& layout, const StainImage& stain,
+                 int32_t threshold, uint32_t divisor) {
+  map.grid_rows = layout.rows;
+  map.grid_columns = layout.columns;
+  map.cells = cell_records(layout, place_tissue(stain, threshold, divisor));
 }
 
 // The cells of a grid from outside: given in a file, or a reference's laid
@@ -107,13 +119,13 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
                       const SlideMapOptions& options, double scale) {
   const StainImage stain = stain_image(working, map.background.level);
   const int32_t threshold = stain_threshold(stain_noise(stain));
+  map.grid_name = options.grid_name;
   if (options.given_grid != nullptr) {
-    map.grid_source = "the grid in " + options.grid_name;
-    map.given_rows = options.given_grid->rows;
-    map.given_columns = options.given_grid->columns;
+    map.grid_from = GridSource::given;
     map.grid_written_for = options.grid_written_for;
-    map.cells = given_grid_cells(*options.given_grid, scale, working, stain, threshold,
-                                 map.places_unplaced);
+    const SlideLayout layout =
+        given_grid_layout(*options.given_grid, scale, working.frame(), map.places_unplaced);
+    take_layout(map, layout, stain, threshold, working.divisor);
     if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
       map.warnings.push_back("the grid was written for slide " +
                              quoted_notation(map.grid_written_for) +
@@ -126,11 +138,11 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
                : " places of the grid have no bounds in the file and were not cut"));
     return;
   }
-  map.grid_source = "the grid of reference " + options.grid_name;
+  map.grid_from = GridSource::reference;
   find_cores(map, working, detect_on, options.detection == DetectionMode::robust);
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
-  std::optional<ReferenceCells> laid = reference_grid_cells(
-      *options.reference, *map.found, scale, geometry.side(), working, stain, threshold);
+  const std::optional<ReferenceLayout> laid =
+      reference_layout(*options.reference, *map.found, scale, geometry.side());
   map.cores_found = map.found->cores.centres.size();
   if (!laid) {
     map.failure = "the " + std::to_string(map.cores_found) +
@@ -139,9 +151,7 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
     map.reason = "its cores could not be laid on the reference's grid: too few match";
     return;
   }
-  map.given_rows = options.reference->rows;
-  map.given_columns = options.reference->columns;
-  map.cells = std::move(laid->cells);
+  take_layout(map, laid->layout, stain, threshold, working.divisor);
   map.fit = laid->fit;
   if (map.fit->mirrored)
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
@@ -212,15 +222,12 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     });
     const double scale =
         options.scale * (options.reader != nullptr ? options.reader->scale() : 1.0);
-    std::vector<CellToCut> to_cut;
     if (options.given_grid != nullptr || options.reference != nullptr) {
       map_outside_grid(map, slide.working, detect_on, options, scale);
-      to_cut = cells_to_cut(map.cells);
     } else {
       map_found_grid(map, slide.working, detect_on, robust);
-      const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
-      to_cut = cells_to_cut(map.grid->cells, geometry);
     }
+    const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)

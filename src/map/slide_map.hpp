@@ -18,6 +18,10 @@
 
 namespace tmacut {
 
+// Where a slide's grid comes from: found on the slide, given in a file, or a
+// reference section's laid on the cores found on this one.
+enum class GridSource { found, given, reference };
+
 // Everything a map shows of one slide: what tmacut finds on it, through the
 // same stage functions, and why it stops where it does.
 struct SlideMap {
@@ -30,17 +34,17 @@ struct SlideMap {
   std::vector<uint8_t> sheet_png;      // the cells laid out as the array (contact_sheet_png)
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
-  std::optional<GridLayout> grid;
-  std::vector<CellRecord> cells;  // as tmacut writes them
-  uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
+  std::optional<GridLayout> grid;  // when found on the slide: its lines, blocks, ...
+  std::vector<CellRecord> cells;   // the layout's places as tmacut writes them
+  uint32_t pixels_per_metre = 0;   // across, from the slide's pHYs; 0 when unknown
   // What the run warns of (the array map does not fit, cores on no place,
   // ...), each once, in the order found; none for most slides.
   std::vector<std::string> warnings;
-  // Where the grid came from when it was not found on the slide ("the grid
-  // in FILE", "the grid of reference REF"), its size, and how the
-  // reference's grid was laid on the slide.
-  std::string grid_source;
-  uint32_t given_rows = 0, given_columns = 0;
+  // Where the grid came from, and the given grid's or the reference's name;
+  // the grid's size in rows and columns, whatever its source.
+  GridSource grid_from = GridSource::found;
+  std::string grid_name;
+  uint32_t grid_rows = 0, grid_columns = 0;
   std::optional<ReferenceFit> fit;
   bool fit_poor = false;                // the reference's grid fits the cores poorly
   size_t cores_found = 0;               // with a reference: found on the slide
@@ -55,8 +59,8 @@ struct SlideMap {
   std::shared_ptr<const DecodedImage> pixels;
 
   bool processed() const { return failure.empty(); }
-  uint32_t rows() const { return grid ? grid->rows() : given_rows; }
-  uint32_t columns() const { return grid ? grid->columns() : given_columns; }
+  uint32_t rows() const { return grid_rows; }
+  uint32_t columns() const { return grid_columns; }
 };
 
 // How the cores are found: the exact detection tmacut runs (a luma

@@ -56,15 +56,15 @@ constexpr size_t kTinyGrid = 4, kTinyGridPatches = 10;
 // Whether any two cells' squares overlap by more than kOverlapShare of the
 // smaller one: squares swept left to right.
 bool cells_overlap(const std::vector<CellRecord>& cells) {
-  std::vector<const CellRecord*> by_left;
-  for (const CellRecord& cell : cells) by_left.push_back(&cell);
-  std::sort(by_left.begin(), by_left.end(), [](const CellRecord* a, const CellRecord* b) {
+  std::vector<const CellSquare*> by_left;
+  for (const CellRecord& cell : cells) by_left.push_back(&cell.square);
+  std::sort(by_left.begin(), by_left.end(), [](const CellSquare* a, const CellSquare* b) {
     return a->left != b->left ? a->left < b->left : a->top < b->top;
   });
   for (size_t i = 0; i < by_left.size(); ++i) {
-    const CellRecord& a = *by_left[i];
+    const CellSquare& a = *by_left[i];
     for (size_t j = i + 1; j < by_left.size() && by_left[j]->left < a.left + a.side; ++j) {
-      const CellRecord& b = *by_left[j];
+      const CellSquare& b = *by_left[j];
       const int64_t width = std::min(a.left + a.side, b.left + b.side) - b.left;
       const int64_t height = std::min(a.top + a.side, b.top + b.side) - std::max(a.top, b.top);
       if (width <= 0 || height <= 0) continue;
@@ -85,21 +85,22 @@ bool estimated_on_core(const SlideMap& map) {
   const int64_t divisor = map.found->frame.divisor;
   std::map<std::pair<int64_t, int64_t>, std::vector<Point>> buckets;
   int64_t bucket = 0;
-  for (const CellRecord& cell : map.cells) bucket = std::max<int64_t>(bucket, cell.side);
+  for (const CellRecord& cell : map.cells) bucket = std::max<int64_t>(bucket, cell.square.side);
   if (bucket == 0) return false;
   for (const Point& core : map.found->cores.centres)
     buckets[{core.x * divisor / bucket, core.y * divisor / bucket}].push_back(core);
   for (const CellRecord& cell : map.cells) {
     if (!cell.estimated) continue;
-    const int64_t bx = cell.centre_x / bucket, by = cell.centre_y / bucket;
+    const auto bx = static_cast<int64_t>(cell.centre.x) / bucket;
+    const auto by = static_cast<int64_t>(cell.centre.y) / bucket;
     for (int64_t dx = -1; dx <= 1; ++dx) {
       for (int64_t dy = -1; dy <= 1; ++dy) {
         const auto found = buckets.find({bx + dx, by + dy});
         if (found == buckets.end()) continue;
         for (const Point& core : found->second) {
-          if (std::hypot(static_cast<double>(core.x * divisor - cell.centre_x),
-                         static_cast<double>(core.y * divisor - cell.centre_y)) <
-              kOnCoreShare * cell.side)
+          if (std::hypot(static_cast<double>(core.x * divisor) - cell.centre.x,
+                         static_cast<double>(core.y * divisor) - cell.centre.y) <
+              kOnCoreShare * cell.square.side)
             return true;
         }
       }
@@ -142,8 +143,8 @@ bool cores_off_grid(const SlideMap& map) {
   for (const Point& core : unplaced) {
     const int64_t x = core.x * divisor, y = core.y * divisor;
     clear += std::none_of(map.cells.begin(), map.cells.end(), [&](const CellRecord& c) {
-      return std::hypot(static_cast<double>(c.centre_x - x), static_cast<double>(c.centre_y - y)) <
-             kPieceReach * c.side;
+      return std::hypot(c.centre.x - static_cast<double>(x), c.centre.y - static_cast<double>(y)) <
+             kPieceReach * c.square.side;
     });
   }
   return static_cast<double>(clear) >
@@ -169,7 +170,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   if (!map.processed() || map.cells.empty()) return reasons;
   const size_t estimated = static_cast<size_t>(std::count_if(
       map.cells.begin(), map.cells.end(), [](const CellRecord& cell) { return cell.estimated; }));
-  const bool given = map.given_rows > 0 && !map.fit;
+  const bool given = map.grid_from == GridSource::given;
   if (!given &&
       static_cast<double>(estimated) > kManyEstimated * static_cast<double>(map.cells.size()))
     reasons.push_back(CheckReason::many_estimated);

@@ -116,24 +116,25 @@ std::string slide_map_svg(const SlideMap& map) {
   }
   const uint32_t divisor = map.divisor;
   if (!map.cells.empty()) {
-    const double label_font = std::max(8.0, map.cells.front().side / 5.0);
+    const double label_font = std::max(8.0, map.cells.front().square.side / 5.0);
     for (const CellRecord& cell : map.cells) {
       svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") +
-             "\" x=\"" + std::to_string(cell.left) + "\" y=\"" + std::to_string(cell.top) +
-             "\" width=\"" + std::to_string(cell.side) + "\" height=\"" +
-             std::to_string(cell.side) + "\"/><text class=\"label\" x=\"" +
-             std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
-             std::to_string(cell.top + static_cast<int64_t>(label_font)) + "\" font-size=\"" +
-             number(label_font) + "\">" + xml_escaped(cell.name()) + "</text>";
+             "\" x=\"" + std::to_string(cell.square.left) + "\" y=\"" +
+             std::to_string(cell.square.top) + "\" width=\"" + std::to_string(cell.square.side) +
+             "\" height=\"" + std::to_string(cell.square.side) + "\"/><text class=\"label\" x=\"" +
+             std::to_string(cell.square.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
+             std::to_string(cell.square.top + static_cast<int64_t>(label_font)) +
+             "\" font-size=\"" + number(label_font) + "\">" + xml_escaped(cell.name()) + "</text>";
       // An estimated place says what it holds; a case ID follows the name.
       std::string below;
       if (cell.estimated) below = estimated_kind(cell);
       if (!cell.case_id.empty()) below += (below.empty() ? "" : ", ") + cell.case_id;
       if (!below.empty()) {
         svg += "<text class=\"label\" x=\"" +
-               std::to_string(cell.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
-               std::to_string(cell.top + static_cast<int64_t>(label_font * 2)) + "\" font-size=\"" +
-               number(label_font * 0.7) + "\">" + xml_escaped(below) + "</text>";
+               std::to_string(cell.square.left + static_cast<int64_t>(stroke * 3)) + "\" y=\"" +
+               std::to_string(cell.square.top + static_cast<int64_t>(label_font * 2)) +
+               "\" font-size=\"" + number(label_font * 0.7) + "\">" + xml_escaped(below) +
+               "</text>";
       }
       svg += "</g>\n";
     }
@@ -166,13 +167,16 @@ std::string slide_map_svg(const SlideMap& map) {
 
 std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnings) {
   std::vector<std::string> lines;
-  if (map.processed() && !map.grid_source.empty()) {
+  if (map.processed() && map.grid_from != GridSource::found) {
+    const std::string source =
+        (map.grid_from == GridSource::given ? "the grid in " : "the grid of reference ") +
+        map.grid_name;
     const auto with_core =
         static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
                                           [](const CellRecord& cell) { return !cell.estimated; }));
     const size_t without = map.cells.size() - with_core;
     lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
-                    std::to_string(map.columns()) + " from " + map.grid_source + ", " +
+                    std::to_string(map.columns()) + " from " + source + ", " +
                     std::to_string(map.cells.size()) + " cells: " + std::to_string(with_core) +
                     (map.fit ? " on a core found, " : " with a core, ") + std::to_string(without) +
                     (map.fit ? " placed by the fit" : " missing"));

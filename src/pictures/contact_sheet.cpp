@@ -26,16 +26,16 @@ std::vector<uint8_t> contact_sheet_png(const WorkingImage& working,
     const double divisor = working.divisor;
     for (const CellRecord& cell : cells) {
       if (cell.row >= rows || cell.column >= columns) continue;
-      const double step = cell.side / divisor / kSheetTile;
+      const double step = cell.square.side / divisor / kSheetTile;
       for (uint32_t ty = 0; ty < kSheetTile; ++ty) {
         const auto y = static_cast<int64_t>(
-            std::floor(static_cast<double>(cell.top) / divisor + (ty + 0.5) * step));
+            std::floor(static_cast<double>(cell.square.top) / divisor + (ty + 0.5) * step));
         uint8_t* out =
             sheet.data() + 3 * ((static_cast<size_t>(cell.row) * kSheetTile + ty) * width +
                                 static_cast<size_t>(cell.column) * kSheetTile);
         for (uint32_t tx = 0; tx < kSheetTile; ++tx, out += 3) {
           const auto x = static_cast<int64_t>(
-              std::floor(static_cast<double>(cell.left) / divisor + (tx + 0.5) * step));
+              std::floor(static_cast<double>(cell.square.left) / divisor + (tx + 0.5) * step));
           if (x < 0 || y < 0 || x >= working.width || y >= working.height) continue;
           const uint8_t* in = working.rgb.data() +
                               3 * (static_cast<size_t>(y) * working.width + static_cast<size_t>(x));

@@ -5,14 +5,8 @@
 #include "common/failure.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/tissue_share.hpp"
-#include "export/cell_file_name.hpp"
-#include "export/compose_cell_image.hpp"
 
 namespace tmacut {
-
-std::string CellRecord::name() const {
-  return given_name.empty() ? cell_name(row, column) : given_name;
-}
 
 const char* estimated_kind(const CellRecord& cell) {
   return cell.tissue >= kFaintCoreTissue ? "faint core" : "empty";
@@ -22,39 +16,47 @@ std::string cell_status_text(const CellRecord& cell) {
   return cell.estimated ? estimated_kind(cell) : "detected";
 }
 
-std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
-                                     const WorkingImage& working, const StainImage* stain) {
-  const uint32_t divisor = found.frame.divisor;
-  const CellGeometry geometry{divisor, found.measurement.core_size_limit};
-  const uint32_t side = geometry.side();
+std::vector<CellRecord> cell_records(const SlideLayout& layout,
+                                     const std::function<double(const Place&)>& tissue_of) {
+  std::vector<CellRecord> records;
+  records.reserve(layout.places.size());
+  for (const Place& place : layout.places) {
+    CellRecord record;
+    static_cast<Place&>(record) = place;
+    record.tissue = tissue_of(place);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::function<double(const Place&)> found_tissue(const CoreDetection& found,
+                                                 const WorkingImage& working,
+                                                 const StainImage* stain) {
   // Cells found by stain are measured by stain, inside the core's circle, so
   // the tissue of neighbouring cores does not count.
   if (found.by_stain && stain == nullptr)
     failure_stop(FailureKind::internal, "cells found by stain are measured without the stain");
-  std::vector<CellRecord> records;
-  for (uint32_t r = 0; r < grid.cells.size(); ++r) {
-    for (uint32_t c = 0; c < grid.cells[r].size(); ++c) {
-      if (!grid.cells[r][c]) continue;
-      const Point centre = *grid.cells[r][c];
-      const CellSquare square = geometry.square(centre);
-      CellRecord record;
-      record.row = r;
-      record.column = c;
-      record.estimated = !grid.detected[r][c].has_value();
-      record.centre_x = static_cast<int64_t>(centre.x) * divisor;
-      record.centre_y = static_cast<int64_t>(centre.y) * divisor;
-      record.left = square.left;
-      record.top = square.top;
-      record.side = side;
-      record.tissue =
-          found.by_stain
-              ? stained_share(*stain, found.by_stain->threshold, static_cast<float>(centre.x),
-                              static_cast<float>(centre.y), found.by_stain->core_radius)
-              : tissue_share(working, found.threshold, record.left, record.top, side);
-      records.push_back(std::move(record));
-    }
+  const double divisor = found.frame.divisor;
+  if (found.by_stain) {
+    const CoreDetection::ByStain& by_stain = *found.by_stain;
+    return [stain, &by_stain, divisor](const Place& place) {
+      return stained_share(*stain, by_stain.threshold, static_cast<float>(place.centre.x / divisor),
+                           static_cast<float>(place.centre.y / divisor), by_stain.core_radius);
+    };
   }
-  return records;
+  return [&working, threshold = found.threshold](const Place& place) {
+    return tissue_share(working, threshold, place.square.left, place.square.top, place.square.side);
+  };
+}
+
+std::function<double(const Place&)> place_tissue(const StainImage& stain, int32_t threshold,
+                                                 uint32_t divisor) {
+  const double scale = divisor;
+  return [&stain, threshold, scale](const Place& place) {
+    return stained_share(stain, threshold, static_cast<float>(place.centre.x / scale),
+                         static_cast<float>(place.centre.y / scale),
+                         static_cast<float>(place.size / 2 / scale));
+  };
 }
 
 }  // namespace tmacut

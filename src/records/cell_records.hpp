@@ -1,37 +1,27 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "detection/detect_cores.hpp"
 #include "detection/stain_image.hpp"
-#include "grid/lay_out_grid.hpp"
+#include "grid/slide_layout.hpp"
 #include "preparation/working_image.hpp"
 
 namespace tmacut {
 
-// One written cell as a viewer needs it: its grid place, whether a core was
-// found there, and where tmacut cuts it, in full-resolution pixels (left and
-// top may be negative where the square reaches past the edge). The place is
-// kept as numbers; its name is made from them where it is written.
-struct CellRecord {
-  uint32_t row = 0;     // 0-based: 2 is row "C"
-  uint32_t column = 0;  // 0-based: 11 is column 12
-  bool estimated = false;
-  int64_t centre_x = 0, centre_y = 0;
-  int64_t left = 0, top = 0;
-  uint32_t side = 0;
+// One written cell as a viewer needs it: its place in the grid, which keeps
+// its name as row and column numbers (made into a name where it is written)
+// and where tmacut cuts it, in full-resolution pixels (the square's left and
+// top may be negative where it reaches past the edge), and how much of it is
+// tissue.
+struct CellRecord : Place {
   // The share (0 to 1) of the cell that is tissue, by the test that found
   // the cores: the square's working-image pixels at or below the slide's
   // threshold (the exact detection), or the core's circle whose stain stands
   // out of the background (the robust detection, a given or reference grid).
   double tissue = 0;
-  std::string case_id;  // from the array map, when one was given
-  // The name a grid given in a file gives the place, when not its row and
-  // column's (a core renamed in QuPath).
-  std::string given_name;
-
-  std::string name() const;  // "C-12", or the given name
 };
 
 // What an estimated cell holds, by its tissue share.
@@ -42,12 +32,23 @@ const char* estimated_kind(const CellRecord& cell);  // "faint core" or "empty"
 // estimated cell "faint core" or "empty".
 std::string cell_status_text(const CellRecord& cell);
 
-// The cells tmacut writes for this grid, in its writing order, with the tissue
-// share of each square in `working` (the image detection ran on); for cores
-// found by stain, the share of each core's circle in `stain`, the slide's
-// stain as that detection measured it (null for the exact detection).
-std::vector<CellRecord> cell_records(const GridLayout& grid, const CoreDetection& found,
-                                     const WorkingImage& working,
-                                     const StainImage* stain = nullptr);
+// The layout's places as cells, in its writing order, each with the tissue
+// share `tissue_of` measures of it.
+std::vector<CellRecord> cell_records(const SlideLayout& layout,
+                                     const std::function<double(const Place&)>& tissue_of);
+
+// The tissue share of a place of a grid found on the slide: of its square in
+// `working` (the image detection ran on); for cores found by stain, of the
+// core's circle in `stain`, the slide's stain as that detection measured it
+// (null for the exact detection).
+std::function<double(const Place&)> found_tissue(const CoreDetection& found,
+                                                 const WorkingImage& working,
+                                                 const StainImage* stain = nullptr);
+
+// The tissue share of a place of a grid from outside (given in a file, or a
+// reference's): the stain above `threshold` in the circle the place's size
+// draws.
+std::function<double(const Place&)> place_tissue(const StainImage& stain, int32_t threshold,
+                                                 uint32_t divisor);
 
 }  // namespace tmacut

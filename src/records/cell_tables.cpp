@@ -84,11 +84,11 @@ std::string read_cell_line(std::string_view line, size_t field_count, CellRecord
   cell.row = *row_index(std::string(row));
   cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(1) - 1);
   cell.estimated = status == "estimated";
-  cell.centre_x = static_cast<int64_t>(decimal_number(fields[4]).value_or(0));
-  cell.centre_y = static_cast<int64_t>(decimal_number(fields[5]).value_or(0));
-  cell.left = static_cast<int64_t>(decimal_number(fields[6]).value_or(0));
-  cell.top = static_cast<int64_t>(decimal_number(fields[7]).value_or(0));
-  cell.side = static_cast<uint32_t>(decimal_number(fields[8]).value_or(0));
+  cell.centre = {decimal_number(fields[4]).value_or(0), decimal_number(fields[5]).value_or(0)};
+  cell.square.left = static_cast<int64_t>(decimal_number(fields[6]).value_or(0));
+  cell.square.top = static_cast<int64_t>(decimal_number(fields[7]).value_or(0));
+  cell.square.side = static_cast<uint32_t>(decimal_number(fields[8]).value_or(0));
+  cell.size = cell.square.side;
   cell.tissue = decimal_number(tissue).value_or(0);
   cell.case_id = fields[10];
   if (!own_name) cell.given_name = name;
@@ -163,9 +163,11 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     out += '\t';
     out += std::to_string(cell.column + 1);
     out += cell.estimated ? "\testimated" : "\tdetected";
-    for (const double value : {static_cast<double>(cell.centre_x),
-                               static_cast<double>(cell.centre_y), static_cast<double>(cell.left),
-                               static_cast<double>(cell.top), static_cast<double>(cell.side)}) {
+    // Centres are written to the pixel, as the squares are.
+    for (const double value :
+         {std::round(cell.centre.x), std::round(cell.centre.y),
+          static_cast<double>(cell.square.left), static_cast<double>(cell.square.top),
+          static_cast<double>(cell.square.side)}) {
       out += '\t';
       out += coordinate_text(value * scale.scale);
     }

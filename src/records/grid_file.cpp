@@ -141,9 +141,9 @@ GridFile grid_of_cells(const std::vector<CellRecord>& cells, double scale) {
     place.row = cell.row;
     place.column = cell.column;
     place.has_bounds = true;
-    place.left = static_cast<double>(cell.left) * scale;
-    place.top = static_cast<double>(cell.top) * scale;
-    place.width = place.height = cell.side * scale;
+    place.left = static_cast<double>(cell.square.left) * scale;
+    place.top = static_cast<double>(cell.square.top) * scale;
+    place.width = place.height = cell.square.side * scale;
     place.present = !(cell.estimated && cell.tissue < kFaintCoreTissue);
     place.case_id = cell.case_id;
     grid.rows = std::max(grid.rows, cell.row + 1);

@@ -62,10 +62,10 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
   Json features = Json::array();
   for (const CellRecord& cell : cells) {
     const double s = scale.scale;
-    const Json x0 = coordinate(static_cast<double>(cell.left) * s);
-    const Json y0 = coordinate(static_cast<double>(cell.top) * s);
-    const Json x1 = coordinate(static_cast<double>(cell.left + cell.side) * s);
-    const Json y1 = coordinate(static_cast<double>(cell.top + cell.side) * s);
+    const Json x0 = coordinate(static_cast<double>(cell.square.left) * s);
+    const Json y0 = coordinate(static_cast<double>(cell.square.top) * s);
+    const Json x1 = coordinate(static_cast<double>(cell.square.left + cell.square.side) * s);
+    const Json y1 = coordinate(static_cast<double>(cell.square.top + cell.square.side) * s);
     Json properties = {
         {"objectType", "annotation"},
         {"name", cell.name()},
@@ -113,9 +113,15 @@ std::string cells_qptma(const std::vector<CellRecord>& cells, uint32_t rows, uin
       const CellRecord* in_row = some_in_row.count(r) ? some_in_row[r] : nullptr;
       const CellRecord* in_column = some_in_column.count(c) ? some_in_column[c] : nullptr;
       const CellRecord* any = cell ? cell : in_row ? in_row : in_column;
-      const int64_t left = cell ? cell->left : in_column ? in_column->left : any ? any->left : 0;
-      const int64_t top = cell ? cell->top : in_row ? in_row->top : any ? any->top : 0;
-      const uint32_t side = any ? any->side : 0;
+      const int64_t left = cell        ? cell->square.left
+                           : in_column ? in_column->square.left
+                           : any       ? any->square.left
+                                       : 0;
+      const int64_t top = cell     ? cell->square.top
+                          : in_row ? in_row->square.top
+                          : any    ? any->square.top
+                                   : 0;
+      const uint32_t side = any ? any->square.side : 0;
       const bool present = cell && !(cell->estimated && cell->tissue < kFaintCoreTissue);
       out += cell ? cell->name() : cell_name(r, c);
       for (const double value : {static_cast<double>(left), static_cast<double>(top),

@@ -35,10 +35,17 @@ const CellTable kTable = {{Point{4, 4}, Point{14, 4}}, {Point{4, 10}, Point{14, 
 constexpr uint32_t kLimit = 5;  // cells of side 10
 const CellGeometry kGeometry{kFrame.divisor, kLimit};
 
+// The cells of a found grid whose every cell in `table` holds a core.
+std::vector<CellToCut> cut(const CellTable& table, const CellGeometry& geometry) {
+  GridLayout grid;
+  grid.detected = grid.cells = table;
+  return cells_to_cut(found_layout(grid, geometry).places);
+}
+
 TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
   const DecodedImage image = testing::patterned_image(40, 30);
   testing::write_file("output/s_A-1.png", "an older, longer file that must be replaced completely");
-  export_cells(image, kTable, "./output/", "s", kGeometry);
+  export_cells(image, cut(kTable, kGeometry), "./output/", "s");
   EXPECT_EQ(testing::file_names("output"),
             (std::vector<std::string>{"s_A-1.png", "s_A-2.png", "s_B-1.png", "s_B-2.png"}));
   const testing::ReadPng png = testing::read_png("output/s_B-2.png");
@@ -52,7 +59,7 @@ TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
 TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
   testing::write_file("outside.png", "someone else's file");
   fs::create_symlink(dir_ / "outside.png", "output/s_A-2.png");
-  export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kGeometry);
+  export_cells(testing::patterned_image(40, 30), cut(kTable, kGeometry), "./output/", "s");
   EXPECT_EQ(testing::read_file("outside.png"), "someone else's file");
   EXPECT_FALSE(fs::is_symlink("output/s_A-2.png"));
   EXPECT_EQ(testing::read_png("output/s_A-2.png").width, 10u);
@@ -61,8 +68,9 @@ TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
 TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
   // A folder standing at B-1's name cannot be replaced by a file.
   fs::create_directory("output/s_B-1.png");
-  const std::string message = testing::failure_message(
-      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kGeometry); });
+  const std::string message = testing::failure_message([&] {
+    export_cells(testing::patterned_image(40, 30), cut(kTable, kGeometry), "./output/", "s");
+  });
   EXPECT_NE(message.find("cannot write the cell image \"./output/s_B-1.png\": Is a directory"),
             std::string::npos)
       << message;
@@ -83,7 +91,7 @@ TEST_F(ExportCells, ASourceThatCannotGiveACellKeepsItsOwnFailure) {
     cell.pixels.assign(300, 200);
   };
   try {
-    export_cells(source, cells_to_cut(kTable, kGeometry), "./output/", "s");
+    export_cells(source, cut(kTable, kGeometry), "./output/", "s");
     FAIL() << "no failure";
   } catch (const FailureStop& stop) {
     EXPECT_EQ(stop.kind, FailureKind::bad_input);
@@ -112,7 +120,7 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
         "./output/" + cell_file_name("s", cell_name(c.blocked / c.cols, c.blocked % c.cols));
     fs::create_directory(blocked);
     const std::string message = testing::failure_message([&] {
-      export_cells(image, table, "./output/", "s", CellGeometry{kFrame.divisor, c.limit});
+      export_cells(image, cut(table, CellGeometry{kFrame.divisor, c.limit}), "./output/", "s");
     });
     EXPECT_NE(message.find("cannot write the cell image \"" + blocked + "\": Is a directory"),
               std::string::npos)
@@ -128,8 +136,9 @@ TEST_F(ExportCells, AFailureInAnyBatchKeepsExactlyTheCellsBeforeIt) {
 
 TEST_F(ExportCells, AMissingFolderNamesTheFirstCellAndLeavesNothing) {
   fs::remove("output");
-  const std::string message = testing::failure_message(
-      [&] { export_cells(testing::patterned_image(40, 30), kTable, "./output/", "s", kGeometry); });
+  const std::string message = testing::failure_message([&] {
+    export_cells(testing::patterned_image(40, 30), cut(kTable, kGeometry), "./output/", "s");
+  });
   EXPECT_NE(
       message.find("cannot write the cell image \"./output/s_A-1.png\": No such file or directory"),
       std::string::npos)

@@ -20,12 +20,12 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
     for (uint32_t c = 0; c < columns; ++c) {
       CellRecord cell;
       cell.row = r, cell.column = c;
-      cell.centre_x = 100 + 100 * c, cell.centre_y = 100 + 100 * r;
-      cell.left = cell.centre_x - 40, cell.top = cell.centre_y - 40, cell.side = 80;
+      cell.centre = {100.0 + 100 * c, 100.0 + 100 * r};
+      cell.square = {100 + 100 * int64_t{c} - 40, 100 + 100 * int64_t{r} - 40, 80};
       cell.tissue = 0.8;
       map.cells.push_back(cell);
       map.found->cores.centres.push_back(
-          {static_cast<uint32_t>(cell.centre_x), static_cast<uint32_t>(cell.centre_y)});
+          {static_cast<uint32_t>(cell.centre.x), static_cast<uint32_t>(cell.centre.y)});
     }
   }
   return map;
@@ -51,14 +51,17 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        },
        {"many_estimated"}},
       {"two cells on one piece of tissue",
-       [](SlideMap& m) { m.cells[1].left = m.cells[0].left + 30, m.cells[1].top = m.cells[0].top; },
+       [](SlideMap& m) {
+         m.cells[1].square.left = m.cells[0].square.left + 30,
+         m.cells[1].square.top = m.cells[0].square.top;
+       },
        {"overlapping_cells"}},
       {"a place of the walk estimated on a core found beside its centre",
        [](SlideMap& m) {
          m.grid->blocks.clear();
          m.cells[5].estimated = true;
-         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre_x + 20),
-                                           static_cast<uint32_t>(m.cells[5].centre_y)});
+         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
+                                           static_cast<uint32_t>(m.cells[5].centre.y)});
        },
        {"estimated_on_core"}},
       {"the walk's row of one core",
@@ -92,14 +95,14 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"another slide's grid",
        [](SlideMap& m) {
          m.grid.reset();
-         m.given_rows = 8, m.given_columns = 10;
+         m.grid_from = GridSource::given;
          for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
        },
        {"grid_not_this_slide"}},
       {"a grid tmacut-map wrote for another slide",
        [](SlideMap& m) {
          m.grid.reset();
-         m.given_rows = 8, m.given_columns = 10;
+         m.grid_from = GridSource::given;
          m.stem = "ki67", m.grid_written_for = "he";
        },
        {"grid_not_this_slide"}},
@@ -118,7 +121,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
     for (const CellRecord& cell : map.cells) {
       if (!cell.estimated) continue;
       std::erase_if(cores, [&](const Point& core) {
-        return core.x == cell.centre_x && core.y == cell.centre_y;
+        return core.x == cell.centre.x && core.y == cell.centre.y;
       });
     }
     EXPECT_EQ(codes(map), c.reasons) << c.what;

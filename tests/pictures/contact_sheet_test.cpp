@@ -22,7 +22,7 @@ WorkingImage grey_working(uint32_t width, uint32_t height, uint32_t divisor) {
 TEST(ContactSheet, TilesCellsByPlaceAndIsNotDrawnPastItsMemory) {
   const WorkingImage working = grey_working(100, 80, 4);
   CellRecord cell;
-  cell.row = 1, cell.column = 0, cell.left = 40, cell.top = 40, cell.side = 80;
+  cell.row = 1, cell.column = 0, cell.square = {40, 40, 80};
   const std::vector<uint8_t> png = contact_sheet_png(working, {cell}, 2, 3);
   const testing::ReadPng read = testing::read_png_bytes(std::string(png.begin(), png.end()));
   ASSERT_EQ(read.width, 3 * kSheetTile);

@@ -8,8 +8,12 @@ namespace tmacut {
 namespace {
 
 std::vector<CellRecord> two_cells() {
-  return {CellRecord{0, 0, false, 100, 90, -20, -30, 240, 0.5, "case 7", ""},
-          CellRecord{27, 11, true, 100, 90, -20, -30, 240, 0.01, "tab\there\nline", ""}};
+  std::vector<CellRecord> cells(2);
+  cells[0].case_id = "case 7", cells[0].tissue = 0.5;
+  cells[1].row = 27, cells[1].column = 11, cells[1].estimated = true;
+  cells[1].case_id = "tab\there\nline", cells[1].tissue = 0.01;
+  for (CellRecord& cell : cells) cell.centre = {100, 90}, cell.square = {-20, -30, 240};
+  return cells;
 }
 
 TEST(CellTables, TheTableReadsBackAsWritten) {

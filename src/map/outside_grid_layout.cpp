@@ -1,0 +1,133 @@
+#include "map/outside_grid_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "common/failure.hpp"
+#include "grid/lattice_grid.hpp"
+#include "grid/place_name.hpp"
+
+namespace tmacut {
+
+namespace {
+
+// A place of a grid from outside, where it lies on this slide: its centre
+// and size in the decoded slide's pixels, and whether a core is there (the
+// file says so, or a core was found on it).
+Place place_on_slide(const GridPlace& given, Position centre, double size, bool holds_core) {
+  Place place;
+  place.row = given.row;
+  place.column = given.column;
+  if (given.name != cell_name(given.row, given.column)) place.given_name = given.name;
+  place.case_id = given.case_id;
+  place.estimated = !holds_core;
+  place.centre = centre;
+  place.size = size;
+  place.square = square_around(centre, size);
+  return place;
+}
+
+}  // namespace
+
+SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& frame,
+                              size_t& without_bounds) {
+  SlideLayout layout;
+  layout.rows = grid.rows;
+  layout.columns = grid.columns;
+  without_bounds = 0;
+  // The slide in the decoded slide's pixels: a place larger than it, or
+  // wholly past its edges, is not of this slide (or not of this scale).
+  const double width = static_cast<double>(frame.width) * frame.divisor;
+  const double height = static_cast<double>(frame.height) * frame.divisor;
+  for (const GridPlace& place : grid.places) {
+    if (!place.has_bounds) {
+      ++without_bounds;
+      continue;
+    }
+    const Position centre{place.centre_x() / scale, place.centre_y() / scale};
+    const double size = std::max(place.width, place.height) / scale;
+    const double half = size / 2;
+    if (size > std::max(width, height) || centre.x + half < 0 || centre.y + half < 0 ||
+        centre.x - half > width || centre.y - half > height) {
+      failure_stop(FailureKind::bad_input,
+                   "the grid's place " + place.name +
+                       " lies past the slide's edges or is larger than the slide: is the grid "
+                       "this slide's, at its scale?");
+    }
+    layout.places.push_back(place_on_slide(place, centre, size, place.present));
+  }
+  return layout;
+}
+
+namespace {
+
+// Each centre's block, row and column in the layout, where it has one.
+std::vector<std::optional<LatticeName>> lattice_names(const GridLayout& layout,
+                                                      const std::vector<Point>& centres) {
+  std::map<std::pair<uint32_t, uint32_t>, LatticeName> at;
+  for (size_t b = 0; b < layout.blocks.size(); ++b) {
+    const GridBlock& block = layout.blocks[b];
+    for (uint32_t r = block.first_row; r < block.first_row + block.rows; ++r)
+      for (uint32_t c = block.first_column; c < block.first_column + block.columns; ++c)
+        if (const Cell& cell = layout.detected[r][c]; cell)
+          at[{cell->x, cell->y}] = LatticeName{b, static_cast<long>(r), static_cast<long>(c)};
+  }
+  std::vector<std::optional<LatticeName>> names;
+  for (const Point& centre : centres) {
+    const auto found = at.find({centre.x, centre.y});
+    names.push_back(found == at.end() ? std::nullopt : std::optional(found->second));
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
+                                                const CoreDetection& found, double scale,
+                                                uint32_t side) {
+  const double divisor = found.frame.divisor;
+  std::vector<Position> cores;
+  for (const Point& centre : found.cores.centres)
+    cores.push_back({centre.x * divisor * scale, centre.y * divisor * scale});
+  std::vector<ReferencePlace> places;
+  std::vector<const GridPlace*> given;
+  for (const GridPlace& place : reference.places) {
+    if (!place.has_bounds) continue;
+    places.push_back({place.centre_x(), place.centre_y(), place.row, place.column, place.present});
+    given.push_back(&place);
+  }
+  const double spacing = found.by_stain ? found.by_stain->spacing * divisor * scale : 0.0;
+  // The slide's own lattice, where the cores were found by their stain: its
+  // blocks take the reference's names whole.
+  std::optional<std::vector<std::optional<LatticeName>>> lattice;
+  if (found.by_stain && !found.cores.centres.empty())
+    lattice = lattice_names(lattice_grid(found), found.cores.centres);
+  const std::optional<ReferenceFit> fit =
+      fit_reference_grid(places, cores, spacing, lattice ? &*lattice : nullptr);
+  if (!fit) return std::nullopt;
+  ReferenceLayout result;
+  result.layout.rows = reference.rows;
+  result.layout.columns = reference.columns;
+  const double width = static_cast<double>(found.frame.width) * found.frame.divisor;
+  const double height = static_cast<double>(found.frame.height) * found.frame.divisor;
+  const double half = side / 2.0;
+  for (size_t k = 0; k < places.size(); ++k) {
+    Position at = fit->place_at[k];
+    if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
+    const double x = at.x / scale, y = at.y / scale;
+    // A place of the reference that falls wholly off this section (it is
+    // cut smaller, or lies elsewhere on the glass) has nothing to cut.
+    if (x + half < 0 || y + half < 0 || x - half > width || y - half > height) {
+      ++result.off_slide;
+      continue;
+    }
+    result.layout.places.push_back(place_on_slide(*given[k], {x, y}, static_cast<double>(side),
+                                                  fit->core_of_place[k].has_value()));
+  }
+  result.fit = *fit;
+  return result;
+}
+
+}  // namespace tmacut
