@@ -341,6 +341,9 @@ std::unique_ptr<MappedSlide> map_for_python(
   auto slide = std::make_unique<MappedSlide>();
   const std::optional<std::string> grid = optional_path(grid_path);
   const std::optional<std::string> array_map = optional_path(array_map_path);
+  if (grid && !reference.is_none())
+    raise(FailureKind::bad_input,
+          "grid and reference cannot go together: a given grid is cut as it is");
   Request request;
   request.options.detection = detection_of(detection);
   request.options.background = background_of(background);
@@ -354,14 +357,14 @@ std::unique_ptr<MappedSlide> map_for_python(
   request.scan.cut_level = cut_level.value_or(0);
   if (grid) {
     request.grid = read_grid(*grid, "the grid");
-    request.options.given_grid = &*request.grid;
-    request.options.grid_name = quoted_notation(*grid);
+    request.options.grid = GivenGrid{&*request.grid, quoted_notation(*grid), ""};
   }
   if (!reference.is_none()) {
+    std::string reference_name;
     if (py::isinstance<MappedSlide>(reference)) {
       const MappedSlide& other = reference.cast<const MappedSlide&>();
       request.reference = grid_of_cells(other.map.cells, other.scale);
-      request.options.grid_name = quoted_notation(other.map.stem);
+      reference_name = quoted_notation(other.map.stem);
     } else {
       const std::string path = path_of(reference);
       if (ascii_lowercase(fs::path(path).extension().string()) != ".qptma" &&
@@ -370,9 +373,9 @@ std::unique_ptr<MappedSlide> map_for_python(
               "reference is a mapped slide, or a .qptma or cell table (.tsv) file, not " +
                   quoted_notation(path));
       request.reference = read_grid(path, "the reference");
-      request.options.grid_name = quoted_notation(path);
+      reference_name = quoted_notation(path);
     }
-    request.options.reference = &*request.reference;
+    request.options.grid = ReferenceGrid{&*request.reference, reference_name};
   }
   if (array_map) {
     ArrayMapRead read = read_array_map(read_file_text(*array_map, "the array map"));

@@ -151,7 +151,8 @@ def test_refusals_raise_their_kind_in_the_programs_words(source, kind, words):
 
 def test_options_and_names_are_refused_before_any_work(slide_png):
     for arguments in [dict(detection="fast"), dict(background="dark"), dict(name="../up"),
-                      dict(reference="other.png")]:
+                      dict(reference="other.png"),
+                      dict(grid="no/such.qptma", reference="no/other.qptma")]:
         with pytest.raises(tmacut.BadInputError):
             tmacut.map_slide(slide_png, **arguments)
     slide = tmacut.map_slide(slide_png, detection="exact")

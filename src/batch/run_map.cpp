@@ -264,15 +264,11 @@ void map_and_write(const MapOptions& options, const std::string& path,
           fs::remove(fs::path(options.cells) / file, ignored);
       }
     }
-    if (outside.grid) {
-      slide_options.given_grid = &*outside.grid;
-      slide_options.grid_name = quoted_notation(options.grid);
-      slide_options.grid_written_for = outside.grid_written_for;
-    }
-    if (outside.reference) {
-      slide_options.reference = &*outside.reference;
-      slide_options.grid_name = quoted_notation(options.reference);
-    }
+    if (outside.grid)
+      slide_options.grid =
+          GivenGrid{&*outside.grid, quoted_notation(options.grid), outside.grid_written_for};
+    if (outside.reference)
+      slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
     const double level_scale = reader ? reader->scale() : 1.0;
     if (reader && !reader->description().empty()) {

@@ -113,40 +113,43 @@ void take_layout(SlideMap& map, const SlideLayout& layout, const StainImage& sta
   map.cells = cell_records(layout, place_tissue(stain, threshold, divisor));
 }
 
-// The cells of a grid from outside: given in a file, or a reference's laid
-// on the cores found here.
-void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                      const SlideMapOptions& options, double scale) {
+// The cells of a grid given in a file.
+void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid& given,
+                    double scale) {
+  map.grid_from = GridSource::given;
+  map.grid_name = given.name;
+  map.grid_written_for = given.written_for;
+  const SlideLayout layout =
+      given_grid_layout(*given.grid, scale, working.frame(), map.places_unplaced);
+  const StainImage stain = stain_image(working, map.background.level);
+  take_layout(map, layout, stain, stain_threshold(stain_noise(stain)), working.divisor);
+  if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
+    map.warnings.push_back("the grid was written for slide " +
+                           quoted_notation(map.grid_written_for) +
+                           ", not this one: is it this slide's?");
+  if (map.places_unplaced > 0)
+    map.warnings.push_back(
+        std::to_string(map.places_unplaced) +
+        (map.places_unplaced == 1
+             ? " place of the grid has no bounds in the file and was not cut"
+             : " places of the grid have no bounds in the file and were not cut"));
+}
+
+// The cells of a reference's grid laid on the cores found here.
+void map_reference_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
+                        const ReferenceGrid& reference, bool robust, double scale) {
+  map.grid_from = GridSource::reference;
+  map.grid_name = reference.name;
   const StainImage stain = stain_image(working, map.background.level);
   const int32_t threshold = stain_threshold(stain_noise(stain));
-  map.grid_name = options.grid_name;
-  if (options.given_grid != nullptr) {
-    map.grid_from = GridSource::given;
-    map.grid_written_for = options.grid_written_for;
-    const SlideLayout layout =
-        given_grid_layout(*options.given_grid, scale, working.frame(), map.places_unplaced);
-    take_layout(map, layout, stain, threshold, working.divisor);
-    if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
-      map.warnings.push_back("the grid was written for slide " +
-                             quoted_notation(map.grid_written_for) +
-                             ", not this one: is it this slide's?");
-    if (map.places_unplaced > 0)
-      map.warnings.push_back(
-          std::to_string(map.places_unplaced) +
-          (map.places_unplaced == 1
-               ? " place of the grid has no bounds in the file and was not cut"
-               : " places of the grid have no bounds in the file and were not cut"));
-    return;
-  }
-  map.grid_from = GridSource::reference;
-  find_cores(map, working, detect_on, options.detection == DetectionMode::robust);
+  find_cores(map, working, detect_on, robust);
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
   const std::optional<ReferenceLayout> laid =
-      reference_layout(*options.reference, *map.found, scale, geometry.side());
+      reference_layout(*reference.grid, *map.found, scale, geometry.side());
   map.cores_found = map.found->cores.centres.size();
   if (!laid) {
     map.failure = "the " + std::to_string(map.cores_found) +
-                  " cores found could not be laid on the reference grid " + options.grid_name;
+                  " cores found could not be laid on the reference grid " + reference.name;
     map.failure_kind = FailureKind::cannot_process;
     map.reason = "its cores could not be laid on the reference's grid: too few match";
     return;
@@ -156,7 +159,7 @@ void map_outside_grid(SlideMap& map, const WorkingImage& working, const WorkingI
   if (map.fit->mirrored)
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
   size_t present = 0;
-  for (const GridPlace& place : options.reference->places) present += place.present;
+  for (const GridPlace& place : reference.grid->places) present += place.present;
   const double step = lattice_step_of(*map.found) * scale;
   map.fit_poor = 2 * map.fit->matched < std::min(present, map.cores_found) ||
                  (step > 0 && map.fit->residual > kPoorResidual * step);
@@ -222,8 +225,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     });
     const double scale =
         options.scale * (options.reader != nullptr ? options.reader->scale() : 1.0);
-    if (options.given_grid != nullptr || options.reference != nullptr) {
-      map_outside_grid(map, slide.working, detect_on, options, scale);
+    if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
+      map_given_grid(map, slide.working, *given, scale);
+    } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
+      map_reference_grid(map, slide.working, detect_on, *reference, robust, scale);
     } else {
       map_found_grid(map, slide.working, detect_on, robust);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/failure.hpp"
@@ -68,6 +69,21 @@ struct SlideMap {
 // with touching cores split and pale ones looked for on the lattice).
 enum class DetectionMode { exact, robust };
 
+// The grids map_slide lays on a slide: the one found on the slide itself, one
+// given in a file (the slide is not searched: the grid's places are its
+// cells), or a reference section's, by which the cores found are named.
+struct FoundGrid {};
+struct GivenGrid {
+  const GridFile* grid = nullptr;
+  std::string name;  // for the map
+  // The slide tmacut-map wrote the grid for, when known.
+  std::string written_for;
+};
+struct ReferenceGrid {
+  const GridFile* grid = nullptr;
+  std::string name;  // for the map
+};
+
 // What map_slide does besides mapping.
 struct SlideMapOptions {
   // The background step asked for; unset: inverted for a fluorescence scan
@@ -83,13 +99,8 @@ struct SlideMapOptions {
   bool keep_pixels = false;
   // When set, the slide is read (and cut) through it instead of as a PNG.
   SlideReader* reader = nullptr;
-  // When set, the slide is not searched: the grid's places are its cells.
-  const GridFile* given_grid = nullptr;
-  // When set, the cores found are named by this grid of another section.
-  const GridFile* reference = nullptr;
-  std::string grid_name;  // the given grid's or the reference's name, for the map
-  // The slide the given grid was written for by tmacut-map, when known.
-  std::string grid_written_for;
+  // Where the slide's grid comes from: found on it, unless given.
+  std::variant<FoundGrid, GivenGrid, ReferenceGrid> grid;
   // The grid file's units per pixel of the slide as tmacut-map reads it
   // (--scale; a scan's level adds its own downsample).
   double scale = 1;
