@@ -12,8 +12,8 @@ namespace tmacut {
 
 CoreDetection detect_cores_by_stain(const WorkingImage& working,
                                     const std::array<uint8_t, 3>& background,
-                                    DetectionSketch* sketch) {
-  const StainedCores stained = find_cores_by_stain(working, background);
+                                    DetectionSketch* sketch, const StainParameters& parameters) {
+  const StainedCores stained = find_cores_by_stain(working, background, parameters);
   CoreDetection detection;
   detection.frame = working.frame();
   detection.region_count = stained.component_count;
@@ -28,11 +28,12 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
   for (const StainedCore& core : stained.cores)
     radii.push_back(std::sqrt(static_cast<float>(core.area) / std::numbers::pi_v<float>));
   const float radius = median(std::move(radii));
-  float limit = 2.4f * radius;
-  if (stained.spacing > 0.0f) limit = std::min(limit, 1.8f * stained.spacing);
+  float limit = parameters.cell_radii * radius;
+  if (stained.spacing > 0.0f) limit = std::min(limit, parameters.most_cell_steps * stained.spacing);
   detection.measurement.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);
-  detection.measurement.min_core_area = static_cast<uint32_t>(
-      0.3f * std::numbers::pi_v<float> * stained.core_radius * stained.core_radius);
+  detection.measurement.min_core_area =
+      static_cast<uint32_t>(parameters.least_core_area_share * std::numbers::pi_v<float> *
+                            stained.core_radius * stained.core_radius);
   if (sketch != nullptr) sketch->measurement = detection.measurement;
 
   std::vector<Point> centres;

@@ -16,38 +16,15 @@ namespace tmacut {
 
 namespace {
 
-// Tissue lies this many spreads of the background's noise above it, and at
-// least this far (in thousandths of the background). The stain is not
-// smoothed: on the labelled slides any smoothing merged the narrow gaps of
-// dense blocks sooner than it saved pale cores.
-constexpr float kNoiseSpreads = 4.0f;
-constexpr int32_t kLeastStain = 25;
-// The second look for pale cores, at places the lattice expects one.
-constexpr float kPaleNoiseSpreads = 2.0f;
-constexpr int32_t kPaleLeastStain = 10;
-// A core's circle (0.8 of the typical radius, or of its own where it is
-// smaller) is mostly tissue once its holes are filled; a cluster of specks
-// is not.
-constexpr float kLeastFill = 0.7f;
-// Holes of up to this share of the typical core's disc are filled when cores
-// are told apart.
-constexpr float kLargestHoleShare = 0.25f;
-// Gaps of up to two pixels between the fragments of one core are bridged;
-// wider ones would join neighbouring cores of a dense block.
-constexpr uint32_t kClosingRadius = 1;
-// Cores narrower than this (working pixels) would make an array of more than
-// a hundred columns across the working image: specks, not cores.
-constexpr float kLeastCoreRadius = 4.0f;
-
 float squared(float v) {
   return v * v;
 }
 
 // The pixels stained past a threshold, closed.
-Mask stained_mask(const StainImage& stain, int32_t threshold) {
+Mask stained_mask(const StainImage& stain, int32_t threshold, uint32_t closing_radius) {
   Mask mask{stain.width, stain.height, LargeVector<uint8_t>(stain.value.size())};
   for (size_t i = 0; i < mask.set.size(); ++i) mask.set[i] = stain.value[i] > threshold;
-  return closed(mask, kClosingRadius);
+  return closed(mask, closing_radius);
 }
 
 // Tissue patches of a stained mask: holes filled, labelled, with each
@@ -77,7 +54,7 @@ Patches tissue_patches(const Mask& stained, uint64_t largest_hole = UINT64_MAX) 
 
 // The typical core radius: the median inscribed radius of the patches that
 // are not specks beside the largest (at least half the 90th percentile).
-float typical_radius(const Patches& patches) {
+float typical_radius(const Patches& patches, const StainParameters& p) {
   std::vector<uint32_t> deepest(patches.components.count + 1, 0);
   for (size_t i = 0; i < patches.depth.size(); ++i) {
     const uint32_t label = patches.components.label[i];
@@ -86,12 +63,12 @@ float typical_radius(const Patches& patches) {
   std::vector<float> radii;
   for (uint32_t label = 1; label <= patches.components.count; ++label) {
     const float radius = std::sqrt(static_cast<float>(deepest[label]));
-    if (radius >= 2.0f) radii.push_back(radius);
+    if (radius >= p.least_patch_radius) radii.push_back(radius);
   }
   if (radii.empty()) return 0.0f;
   std::sort(radii.begin(), radii.end());
   const float p90 = radii[(radii.size() - 1) * 9 / 10];
-  const auto first = std::lower_bound(radii.begin(), radii.end(), 0.5f * p90);
+  const auto first = std::lower_bound(radii.begin(), radii.end(), p.least_share_of_large * p90);
   const std::vector<float> kept(first, radii.end());
   return kept[kept.size() / 2];
 }
@@ -276,19 +253,20 @@ std::vector<StainedCore> grow_seeds(const Patches& patches, const std::vector<Se
 
 // Whether a grown seed has the size and shape of a core of `radius`: enough
 // pixels, not a thick smudge, not a stroke.
-bool core_shaped(const StainedCore& core, const Seed& seed, float radius, float least_share) {
+bool core_shaped(const StainedCore& core, const Seed& seed, float radius, float least_share,
+                 const StainParameters& p) {
   const float disc = std::numbers::pi_v<float> * radius * radius;
   if (static_cast<float>(core.area) < least_share * disc) return false;
-  if (static_cast<float>(seed.depth) > squared(1.8f * radius)) return false;
+  if (static_cast<float>(seed.depth) > squared(p.deepest_seed * radius)) return false;
   const float w = static_cast<float>(core.box.width()), h = static_cast<float>(core.box.height());
-  return w <= 2.5f * h && h <= 2.5f * w;
+  return w <= p.longest_side_ratio * h && h <= p.longest_side_ratio * w;
 }
 
 // The median distance from each core to its nearest neighbour.
 float typical_spacing(const std::vector<StainedCore>& cores, float radius, uint32_t width,
-                      uint32_t height) {
+                      uint32_t height, const StainParameters& p) {
   if (cores.size() < 2) return 0.0f;
-  PointBuckets buckets(width, height, 8.0f * radius);
+  PointBuckets buckets(width, height, p.spacing_search * radius);
   for (uint32_t k = 0; k < cores.size(); ++k) buckets.add(cores[k].x, cores[k].y, k);
   std::vector<float> nearest;
   for (uint32_t k = 0; k < cores.size(); ++k) {
@@ -310,11 +288,12 @@ struct Point2 {
 // apart. Neighbours lie 0.8 to 1.25 steps apart, pairs two steps apart 1.6
 // to 2.5 (a turned or diagonal pair included).
 std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float spacing,
-                                   uint32_t width, uint32_t height) {
-  PointBuckets buckets(width, height, 2.5f * spacing);
+                                   uint32_t width, uint32_t height, const StainParameters& p) {
+  PointBuckets buckets(width, height, p.pair_most * spacing);
   for (uint32_t k = 0; k < cores.size(); ++k) buckets.add(cores[k].x, cores[k].y, k);
-  const float near_low = squared(0.8f * spacing), near_high = squared(1.25f * spacing);
-  const float far_low = squared(1.6f * spacing), far_high = squared(2.5f * spacing);
+  const float near_low = squared(p.neighbour_least * spacing);
+  const float near_high = squared(p.neighbour_most * spacing);
+  const float far_low = squared(p.pair_least * spacing), far_high = squared(p.pair_most * spacing);
   std::vector<Point2> places;
   for (uint32_t a = 0; a < cores.size(); ++a) {
     buckets.near(cores[a].x, cores[a].y, [&](uint32_t b, float d2) {
@@ -326,30 +305,34 @@ std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float 
     });
   }
   std::vector<Point2> inside;
-  for (const Point2& p : places) {
-    if (p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(width) && p.y < static_cast<float>(height))
-      inside.push_back(p);
+  for (const Point2& place : places) {
+    if (place.x >= 0 && place.y >= 0 && place.x < static_cast<float>(width) &&
+        place.y < static_cast<float>(height))
+      inside.push_back(place);
   }
   return inside;
 }
 
-std::vector<StainedCore> cores_at(const Patches& patches, float radius, float least_share) {
-  std::vector<Seed> seeds = distance_peaks(patches, 0.45f * radius, 1.3f * radius);
+std::vector<StainedCore> cores_at(const Patches& patches, float radius, float least_share,
+                                  const StainParameters& p) {
+  std::vector<Seed> seeds =
+      distance_peaks(patches, p.least_seed_depth * radius, p.seed_separation * radius);
   // A patch lying along the image's edge for more than two cores' width is
   // the glass's edge or a shadow, not a core cut by the edge.
   std::erase_if(seeds, [&](const Seed& seed) {
-    return static_cast<float>(patches.edge_contact[seed.component]) > 4.0f * radius;
+    return static_cast<float>(patches.edge_contact[seed.component]) >
+           p.longest_edge_contact * radius;
   });
-  std::vector<StainedCore> grown = grow_seeds(patches, seeds, 1.6f * radius);
+  std::vector<StainedCore> grown = grow_seeds(patches, seeds, p.seed_reach * radius);
   std::vector<StainedCore> cores;
   for (size_t k = 0; k < grown.size(); ++k) {
-    if (!core_shaped(grown[k], seeds[k], radius, least_share)) continue;
+    if (!core_shaped(grown[k], seeds[k], radius, least_share, p)) continue;
     // A torn core, smaller than the typical one, is measured in its own
     // circle.
     const float own_radius =
         std::sqrt(static_cast<float>(grown[k].area) / std::numbers::pi_v<float>);
-    if (mask_share(patches.mask, grown[k].x, grown[k].y, 0.8f * std::min(radius, own_radius)) <
-        kLeastFill)
+    if (mask_share(patches.mask, grown[k].x, grown[k].y,
+                   p.fill_circle * std::min(radius, own_radius)) < p.least_fill)
       continue;
     cores.push_back(grown[k]);
   }
@@ -377,29 +360,30 @@ int32_t stain_above_noise(const StainNoise& noise, float spreads, int32_t least)
 
 }  // namespace
 
-int32_t stain_threshold(const StainNoise& noise) {
-  return stain_above_noise(noise, kNoiseSpreads, kLeastStain);
+int32_t stain_threshold(const StainNoise& noise, const StainParameters& parameters) {
+  return stain_above_noise(noise, parameters.noise_spreads, parameters.least_stain);
 }
 
 StainedCores find_cores_by_stain(const WorkingImage& working,
-                                 const std::array<uint8_t, 3>& background) {
+                                 const std::array<uint8_t, 3>& background,
+                                 const StainParameters& p) {
   StainedCores found;
   const StainImage stain = stain_image(working, background);
   const StainNoise noise = stain_noise(stain);
-  found.threshold = stain_threshold(noise);
+  found.threshold = stain_threshold(noise, p);
   // Pale cores: at a lower threshold, a patch of core size whose centre lies
   // a lattice step from a core found and clear of every core found. That
   // look runs beside the look for the cores themselves: its mask needs only
   // the noise, its patches the typical radius. Memory running short there is
   // reported here.
-  const int32_t pale_threshold = stain_above_noise(noise, kPaleNoiseSpreads, kPaleLeastStain);
+  const int32_t pale_threshold = stain_above_noise(noise, p.pale_noise_spreads, p.pale_least_stain);
   const bool look_for_pale = pale_threshold < found.threshold;
   Mask pale_mask;
   std::vector<StainedCore> candidates;
   std::exception_ptr pale_failure;
   const auto make_pale_mask = [&] {
     try {
-      pale_mask = stained_mask(stain, pale_threshold);
+      pale_mask = stained_mask(stain, pale_threshold, p.closing_radius);
     } catch (...) {
       pale_failure = std::current_exception();
     }
@@ -408,7 +392,7 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   if (look_for_pale) pale_masking = try_start_thread(make_pale_mask);
   // Thresholded and closed once: the two looks at the slide's threshold
   // differ only in the holes they fill.
-  const Mask stained = stained_mask(stain, found.threshold);
+  const Mask stained = stained_mask(stain, found.threshold, p.closing_radius);
   {
     const Patches patches = tissue_patches(stained);
     found.component_count = patches.components.count;
@@ -424,14 +408,14 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       box.min_y = std::min(box.min_y, y), box.max_y = std::max(box.max_y, y);
     }
     found.patches = std::move(boxes);
-    found.core_radius = typical_radius(patches);
+    found.core_radius = typical_radius(patches, p);
   }
-  if (found.core_radius < kLeastCoreRadius) return found;
+  if (found.core_radius < p.least_core_radius) return found;
   // Cores are told apart with only the holes of a core filled: the gap
   // where four touching cores meet is larger, and filled it would join them
   // into one thick patch.
   const uint64_t largest_hole = static_cast<uint64_t>(
-      kLargestHoleShare * std::numbers::pi_v<float> * squared(found.core_radius));
+      p.largest_hole_share * std::numbers::pi_v<float> * squared(found.core_radius));
   std::jthread pale_look;
   if (look_for_pale) {
     pale_look = run_beside([&] {
@@ -442,27 +426,29 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       }
       if (pale_failure) return;
       try {
-        candidates = cores_at(tissue_patches(pale_mask, largest_hole), found.core_radius, 0.5f);
+        candidates = cores_at(tissue_patches(pale_mask, largest_hole), found.core_radius,
+                              p.least_pale_disc_share, p);
       } catch (...) {
         pale_failure = std::current_exception();
       }
     });
   }
-  found.cores = cores_at(tissue_patches(stained, largest_hole), found.core_radius, 0.3f);
-  found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height);
+  found.cores =
+      cores_at(tissue_patches(stained, largest_hole), found.core_radius, p.least_disc_share, p);
+  found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height, p);
   if (pale_look.joinable()) pale_look.join();
   if (pale_failure) std::rethrow_exception(pale_failure);
 
   if (look_for_pale && found.spacing > 0.0f) {
     const std::vector<Point2> expected =
-        lattice_places(found.cores, found.spacing, working.width, working.height);
-    PointBuckets known(working.width, working.height, 1.3f * found.core_radius);
+        lattice_places(found.cores, found.spacing, working.width, working.height, p);
+    PointBuckets known(working.width, working.height, p.pale_clearance * found.core_radius);
     for (uint32_t k = 0; k < found.cores.size(); ++k)
       known.add(found.cores[k].x, found.cores[k].y, k);
-    PointBuckets places(working.width, working.height, 0.35f * found.spacing);
+    PointBuckets places(working.width, working.height, p.pale_on_place * found.spacing);
     for (uint32_t k = 0; k < expected.size(); ++k) places.add(expected[k].x, expected[k].y, k);
-    const float clear = squared(1.3f * found.core_radius);
-    const float on_place = squared(0.35f * found.spacing);
+    const float clear = squared(p.pale_clearance * found.core_radius);
+    const float on_place = squared(p.pale_on_place * found.spacing);
     for (const StainedCore& candidate : candidates) {
       bool overlaps = false, expected_here = false;
       known.near(candidate.x, candidate.y, [&](uint32_t, float d2) { overlaps |= d2 < clear; });
@@ -471,9 +457,9 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
       // A pale core stands out from the background around it; a shade of
       // the slide's own lighting does not.
       const float contrast =
-          mean_stain(stain, candidate.x, candidate.y, 0.0f, 0.8f * found.core_radius) -
-          mean_stain(stain, candidate.x, candidate.y, 1.1f * found.core_radius,
-                     1.5f * found.core_radius);
+          mean_stain(stain, candidate.x, candidate.y, 0.0f, p.inner_circle * found.core_radius) -
+          mean_stain(stain, candidate.x, candidate.y, p.ring_inner * found.core_radius,
+                     p.ring_outer * found.core_radius);
       const float least_contrast = static_cast<float>(pale_threshold - noise.level);
       if (!overlaps && expected_here && contrast >= least_contrast)
         found.cores.push_back(candidate);

@@ -14,10 +14,8 @@
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
-#include "grid/clear_crowded_estimates.hpp"
 #include "grid/fit_reference_grid.hpp"
-#include "grid/lattice_grid.hpp"
-#include "grid/recentre_estimates.hpp"
+#include "grid/robust_grid.hpp"
 #include "map/outside_grid_layout.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/map_picture.hpp"
@@ -28,11 +26,6 @@ namespace tmacut {
 
 namespace {
 
-// Closer to a found core than this share of the lattice step, a place holds
-// no core of its own.
-constexpr float kCrowdedShare = 0.75f;
-// An estimated place is sought again this share of a lattice step around it.
-constexpr float kRecentreReach = 0.35f;
 // A reference's grid fits poorly when its cores lie farther than this share
 // of a lattice step from their places, on the root mean square.
 constexpr double kPoorResidual = 0.15;
@@ -72,30 +65,15 @@ void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& 
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                     bool robust) {
   find_cores(map, working, detect_on, robust);
+  // The slide's stain, made once for the re-centring and the tissue shares.
+  std::optional<StainImage> stain;
   if (robust) {
-    // Real arrays are turned, bent and split into blocks: their rows and
-    // columns are walked along the cores' own lattice.
-    map.grid = lattice_grid(*map.found);
+    stain = stain_image(working, map.found->by_stain->background);
+    map.grid = robust_grid(*map.found, *stain);
     if (!map.grid->unplaced.empty())
       map.warnings.push_back(unplaced_warning(*map.grid, map.divisor));
   } else {
     map.grid = lay_out_grid(*map.found);
-  }
-  // The slide's stain, made once for the re-centring and the tissue shares.
-  std::optional<StainImage> stain;
-  if (robust) {
-    const CoreDetection::ByStain& by_stain = *map.found->by_stain;
-    stain = stain_image(working, by_stain.background);
-    // On a real slide's lattice, an estimated place on top of a found core
-    // is the grid's error, not a lost core.
-    map.grid = clear_crowded_estimates(*map.grid, kCrowdedShare * by_stain.spacing);
-    // The places left are sought again on the tissue near them.
-    RecentreSearch search;
-    search.reach = kRecentreReach * by_stain.spacing;
-    search.half_box = static_cast<uint32_t>(0.7f * by_stain.core_radius);
-    search.least_stain = by_stain.threshold / 2;
-    search.clearance = kCrowdedShare * by_stain.spacing;
-    map.grid = recentre_estimates(*map.grid, *stain, search);
   }
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
   const SlideLayout layout = found_layout(*map.grid, geometry);
