@@ -236,7 +236,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
                    quoted_notation(path).c_str(), plain_reason(map).c_str());
       return std::nullopt;
     }
-    return grid_of_cells(map.cells, options.scale * (reader ? reader->scale() : 1.0));
+    return grid_of_cells(map.cells, options.scale * map.level_scale);
   } catch (const FailureStop& stop) {
     std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
                  quoted_notation(path).c_str(), stop.message.c_str());
@@ -270,16 +270,15 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
-    const double level_scale = reader ? reader->scale() : 1.0;
-    if (reader && !reader->description().empty()) {
+    if (!map.source.empty()) {
       status.clear();
-      print_line("  " + reader->description());
+      print_line("  " + map.source);
     }
     if (array_map) lay_array_map(*array_map, map);
     take_record(slide_record(map), entry);
     entry.cells = map.cells;
     entry.cell_extension = map.cell_extension;
-    TableScale scale{options.scale * level_scale, 0};
+    TableScale scale{options.scale * map.level_scale, 0};
     // No slide scanner gives pixels coarser than 50 um: such a resolution is
     // a placeholder (72 dpi, 352.7 um, is most tools' default), not the slide's.
     if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;

@@ -50,8 +50,9 @@ struct CellPixels {
 // channel of the scan at its own depth.
 enum class CellFormat { png, ome_tiff };
 
-// A slide read by other means than tmacut's PNG decoder, such as one pyramid
-// level of a whole-slide scan. Failures are reported as failure_stop does.
+// How a slide is read and its cells cut, whatever it is: a PNG (png_reader),
+// one pyramid level of a whole-slide scan, or an array in memory. Failures
+// are reported as failure_stop does.
 class SlideReader {
  public:
   virtual ~SlideReader() = default;

@@ -14,6 +14,7 @@
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
+#include "export/png_reader.hpp"
 #include "grid/fit_reference_grid.hpp"
 #include "grid/robust_grid.hpp"
 #include "map/outside_grid_layout.hpp"
@@ -153,11 +154,24 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
 
 // The background step: the one asked for, else the slide's kind's and the
 // detection's default. A fluorescence reader knows once it has decoded.
-BackgroundMode background_mode(const SlideMapOptions& options) {
+BackgroundMode background_mode(const SlideMapOptions& options, const SlideReader& reader) {
   if (options.background) return *options.background;
-  if (options.reader != nullptr && options.reader->fluorescence()) return BackgroundMode::invert;
+  if (reader.fluorescence()) return BackgroundMode::invert;
   return options.detection == DetectionMode::robust ? BackgroundMode::automatic
                                                     : BackgroundMode::as_is;
+}
+
+// The cells cut into the folder asked for, by the reader from elsewhere or
+// from the decoded slide.
+void cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage& decoded,
+               std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
+  if (reader.cuts_elsewhere()) {
+    reader.cut_cells(to_cut, folder, map.stem);
+  } else {
+    export_cells(decoded, to_cut, folder, map.stem);
+  }
 }
 
 }  // namespace
@@ -167,28 +181,29 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   SlideMap map;
   map.path = path;
   map.stem = stem;
+  std::unique_ptr<SlideReader> png;
+  SlideReader& reader = options.reader != nullptr ? *options.reader : *(png = png_reader(path));
+  // A slide of a size tmacut does not reduce still gets its picture.
+  DecodedImage unreduced;
   try {
     // The working image's reduction in colour is the picture: no second pass.
-    PreparedSlide slide =
-        options.reader == nullptr
-            ? prepare_slide(path, true)
-            : prepare_slide(
-                  [&](DecodeProgress* progress) { return options.reader->decode(progress); }, true);
+    PreparedSlide slide = prepare_slide(
+        [&](DecodeProgress* progress) { return reader.decode(progress); }, true, &unreduced);
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
-    if (options.reader != nullptr) map.source = options.reader->description();
+    map.source = reader.description();
+    map.level_scale = reader.scale();
+    map.cell_extension = reader.cell_extension();
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     // The decoded slide is needed again only to cut from.
-    const bool cut_elsewhere = options.reader != nullptr && options.reader->cuts_elsewhere();
-    if (options.keep_pixels && !cut_elsewhere) {
+    if (options.keep_pixels && !reader.cuts_elsewhere()) {
       map.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
       slide.decoded = {};
-    } else if (!options.cut_folder || cut_elsewhere) {
+    } else if (!options.cut_folder || reader.cuts_elsewhere()) {
       slide.decoded = {};
     }
-    map.background = estimate_background(slide.working, background_mode(options));
-    if (options.reader != nullptr) map.cell_extension = options.reader->cell_extension();
+    map.background = estimate_background(slide.working, background_mode(options, reader));
     const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background
@@ -201,8 +216,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       map.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
-    const double scale =
-        options.scale * (options.reader != nullptr ? options.reader->scale() : 1.0);
+    const double scale = options.scale * map.level_scale;
     if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
       map_given_grid(map, slide.working, *given, scale);
     } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
@@ -210,34 +224,25 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     } else {
       map_found_grid(map, slide.working, detect_on, robust);
     }
-    const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)
         map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
     }
     if (map.processed() && options.cut_folder) {
-      std::string folder = *options.cut_folder;
-      if (!folder.empty() && folder.back() != '/') folder += '/';
-      if (cut_elsewhere) {
-        options.reader->cut_cells(to_cut, folder, stem);
-      } else {
-        export_cells(map.pixels ? *map.pixels : slide.decoded, to_cut, folder, stem);
-      }
+      cut_cells(map, reader, map.pixels ? *map.pixels : slide.decoded, *options.cut_folder);
       map.cells_written = map.cells.size();
+      map.source = reader.description();  // where the cells were cut from too
     }
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
   }
-  if (map.thumbnail_png.empty() && map.failure_kind == FailureKind::cannot_process) {
-    // Too small or too large to process, but decodable: it still gets its picture.
+  if (unreduced.width > 0 && unreduced.height > 0) {
+    map.width = unreduced.width;
+    map.height = unreduced.height;
     try {
-      const DecodedImage decoded =
-          options.reader == nullptr ? decode_input_image(path) : options.reader->decode(nullptr);
-      map.width = decoded.width;
-      map.height = decoded.height;
-      map.thumbnail_png = reduced_picture_png(decoded);
+      map.thumbnail_png = reduced_picture_png(unreduced);
     } catch (const FailureStop&) {
     }
   }

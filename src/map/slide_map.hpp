@@ -47,12 +47,15 @@ struct SlideMap {
   std::string grid_name;
   uint32_t grid_rows = 0, grid_columns = 0;
   std::optional<ReferenceFit> fit;
-  bool fit_poor = false;                // the reference's grid fits the cores poorly
-  size_t cores_found = 0;               // with a reference: found on the slide
-  size_t places_unplaced = 0;           // with a grid file: places without bounds, not cut
-  std::string grid_written_for;         // with a grid file tmacut-map wrote: for which slide
-  std::string reason;                   // why it was not cut, when not for detection's reasons
-  std::string source;                   // how a scan was read (level, depth scaled), or empty
+  bool fit_poor = false;         // the reference's grid fits the cores poorly
+  size_t cores_found = 0;        // with a reference: found on the slide
+  size_t places_unplaced = 0;    // with a grid file: places without bounds, not cut
+  std::string grid_written_for;  // with a grid file tmacut-map wrote: for which slide
+  std::string reason;            // why it was not cut, when not for detection's reasons
+  // How a scan was read (level, depth scaled) and its cells cut, or empty;
+  // its level-0 pixels per pixel of the decoded slide.
+  std::string source;
+  double level_scale = 1;
   Background background;                // the estimate, and the step taken for detection
   size_t cells_written = 0;             // by the cut, when one was asked for
   std::string cell_extension = ".png";  // of the cells' files
@@ -97,7 +100,8 @@ struct SlideMapOptions {
   // When set, the decoded slide is kept in the map (unless the reader cuts
   // its cells from elsewhere), so that cells can be cut from it later.
   bool keep_pixels = false;
-  // When set, the slide is read (and cut) through it instead of as a PNG.
+  // When set, the slide is read (and cut) through it; otherwise it is a PNG
+  // read by png_reader.
   SlideReader* reader = nullptr;
   // Where the slide's grid comes from: found on it, unless given.
   std::variant<FoundGrid, GivenGrid, ReferenceGrid> grid;

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "common/failure.hpp"
 #include "common/parallel_for.hpp"
 #include "common/scope_guard.hpp"
 #include "preparation/decode_input_image.hpp"
@@ -13,7 +14,8 @@ namespace {
 
 // Runs `decode(progress)` while a second thread reduces the rows it publishes.
 template <typename Decode>
-PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
+PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour,
+                                DecodedImage* unreduced = nullptr) {
   DecodeProgress progress;
   std::optional<WorkingImage> streamed;
   // Where no thread can be had, the image is reduced once decoded, below.
@@ -39,8 +41,14 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour) {
   if (streamed) {
     slide.working = std::move(*streamed);
   } else {
-    slide.working = make_working_image(
-        slide.decoded, scale_divisor(slide.decoded.width, slide.decoded.height), keep_colour);
+    uint32_t divisor = 0;
+    try {
+      divisor = scale_divisor(slide.decoded.width, slide.decoded.height);
+    } catch (const FailureStop&) {
+      if (unreduced != nullptr) *unreduced = std::move(slide.decoded);
+      throw;
+    }
+    slide.working = make_working_image(slide.decoded, divisor, keep_colour);
   }
   return slide;
 }
@@ -58,8 +66,8 @@ PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string&
       false);
 }
 
-PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour) {
-  return decode_and_reduce(decode, keep_colour);
+PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour, DecodedImage* unreduced) {
+  return decode_and_reduce(decode, keep_colour, unreduced);
 }
 
 }  // namespace tmacut

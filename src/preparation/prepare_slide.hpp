@@ -26,8 +26,11 @@ PreparedSlide prepare_slide(const uint8_t* data, size_t size, const std::string&
 
 // The same from another decoder, which publishes its rows to the progress it
 // is given (when not null) as decode_input_image does, and stops it however
-// it ends.
+// it ends. With `unreduced`, a slide that decodes but is of a size tmacut
+// does not reduce is moved there before that failure is reported, so that
+// it can still be shown.
 using SlideDecoder = std::function<DecodedImage(DecodeProgress* progress)>;
-PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour);
+PreparedSlide prepare_slide(const SlideDecoder& decode, bool keep_colour,
+                            DecodedImage* unreduced = nullptr);
 
 }  // namespace tmacut

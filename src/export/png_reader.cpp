@@ -1,0 +1,61 @@
+#include "export/png_reader.hpp"
+
+#include <optional>
+
+#include "common/failure.hpp"
+#include "export/compose_cell_image.hpp"
+#include "export/export_cells.hpp"
+#include "preparation/decode_input_image.hpp"
+
+namespace tmacut {
+
+namespace {
+
+class PngReader final : public SlideReader {
+ public:
+  explicit PngReader(std::string path) : path_(std::move(path)) {}
+
+  DecodedImage decode(DecodeProgress* progress) override {
+    return decode_input_image(path_, progress);
+  }
+  double scale() const override { return 1.0; }
+  std::string description() const override { return ""; }
+  bool cuts_elsewhere() const override { return false; }
+
+  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                 const std::string& stem) override {
+    export_cells(pixels(), cells, folder, stem);
+  }
+
+  CellPixels cut_cell(const CellSquare& square) override {
+    CellImage image;
+    compose_cell_image(pixels(), square, image);
+    CellPixels cell;
+    cell.side = image.side;
+    cell.samples = std::move(image.pixels);
+    return cell;
+  }
+
+  void set_cell_format(CellFormat format) override {
+    if (format != CellFormat::png)
+      failure_stop(FailureKind::bad_input,
+                   "OME-TIFF cells are cut from scans and arrays; a PNG slide's cells are PNG");
+  }
+
+ private:
+  const DecodedImage& pixels() {
+    if (!pixels_) pixels_ = decode_input_image(path_);
+    return *pixels_;
+  }
+
+  std::string path_;
+  std::optional<DecodedImage> pixels_;  // decoded again only to cut from here
+};
+
+}  // namespace
+
+std::unique_ptr<SlideReader> png_reader(const std::string& path) {
+  return std::make_unique<PngReader>(path);
+}
+
+}  // namespace tmacut
