@@ -83,11 +83,12 @@ std::string failure_text(const SlideMap& map) {
 }
 
 std::string read_file_text(const std::string& path, const std::string& what) {
-  const std::string text = read_text(path);
-  if (text.empty())
-    raise(FailureKind::input_output,
-          what + " " + quoted_notation(path) + " cannot be read, is empty or larger than 64 MiB");
-  return text;
+  const Expected<std::string> text = read_text(path);
+  if (!text)
+    raise(FailureKind::input_output, what + " " + quoted_notation(path) + ": " + text.error());
+  if (text->empty())
+    raise(FailureKind::input_output, what + " " + quoted_notation(path) + " is empty");
+  return *text;
 }
 
 GridFile read_grid(const std::string& path, const std::string& what) {

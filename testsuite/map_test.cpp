@@ -275,10 +275,10 @@ TEST(Map, ANamedPipeIsNeverWaitedOn) {
     std::vector<std::string> arguments;
     const char* said;
   } cases[] = {
-      {{"--grid", grid}, "it cannot be read"},
-      {{"--reference", grid}, "it cannot be read"},
+      {{"--grid", grid}, "it is a named pipe, not a regular file"},
+      {{"--reference", grid}, "it is a named pipe, not a regular file"},
       {{"--reference", pipe}, "is a named pipe, not a regular file"},
-      {{"--array-map", pipe}, "it cannot be read"},
+      {{"--array-map", pipe}, "it is a named pipe, not a regular file"},
   };
   for (const auto& c : cases) {
     const MapRun map = run_map_tool(dir.path(), c.arguments);
@@ -288,7 +288,10 @@ TEST(Map, ANamedPipeIsNeverWaitedOn) {
   ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
   fs::remove(dir / "map" / "s_record.json");
   ASSERT_EQ(mkfifo((dir / "map" / "s_record.json").c_str(), 0644), 0);
-  EXPECT_NE(run_map_tool(dir.path(), {"--index-only", "--skipped", pipe}).status, 101);
+  const MapRun index = run_map_tool(dir.path(), {"--index-only", "--skipped", pipe});
+  EXPECT_NE(index.status, 101);
+  EXPECT_NE(index.err.find("--skipped \"" + pipe + "\": it is a named pipe"), std::string::npos)
+      << index.err;
 }
 
 TEST(Map, TheIndexFromEarlierMapsIsThePageOfAFullRun) {

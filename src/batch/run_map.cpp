@@ -143,9 +143,10 @@ std::string stem_clash(const std::vector<std::string>& slides) {
 // unreadable one is reported, and `failed` set.
 std::optional<ArrayMap> array_map_of(const MapOptions& options, bool& failed) {
   if (options.array_map.empty()) return std::nullopt;
-  const std::string text = read_text(options.array_map);
-  ArrayMapRead read = read_array_map(text);
-  if (text.empty()) read.error = "it cannot be read, is empty or larger than 64 MiB";
+  const Expected<std::string> text = read_text(options.array_map);
+  ArrayMapRead read = read_array_map(text.value_or(""));
+  if (!text) read.error = text.error();
+  if (text && text->empty()) read.error = "it is empty";
   if (!read.error.empty()) {
     std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
                  quoted_notation(options.array_map).c_str(), read.error.c_str());
@@ -210,9 +211,10 @@ bool is_grid_file_name(const std::string& path) {
 // The grid --grid or --reference names, read; a message and none when it
 // cannot be read or is not a grid.
 std::optional<GridFile> read_grid_option(const std::string& option, const std::string& path) {
-  const std::string text = read_text(path);
-  GridFile grid = read_grid_file(text);
-  if (text.empty()) grid.error = "it cannot be read, is empty or larger than 64 MiB";
+  const Expected<std::string> text = read_text(path);
+  GridFile grid = read_grid_file(text.value_or(""));
+  if (!text) grid.error = text.error();
+  if (text && text->empty()) grid.error = "it is empty";
   if (!grid.error.empty()) {
     std::fprintf(stderr, "tmacut-map: %s %s: %s\n", option.c_str(), quoted_notation(path).c_str(),
                  grid.error.c_str());
@@ -314,7 +316,11 @@ void report_failure(const std::string& path, const ReportedSlide& entry, Progres
 // The slides --skipped lists, as entries of the page.
 std::vector<ReportedSlide> skipped_entries(const std::string& skipped) {
   std::vector<ReportedSlide> entries;
-  for (const std::string& line : text_lines(read_text(skipped))) {
+  const Expected<std::string> text = read_text(skipped);
+  if (!text)
+    std::fprintf(stderr, "tmacut-map: warning: --skipped %s: %s: no slide is listed as skipped\n",
+                 quoted_notation(skipped).c_str(), text.error().c_str());
+  for (const std::string& line : text_lines(text.value_or(""))) {
     const size_t tab = line.find('\t');
     ReportedSlide entry;
     entry.path = line.substr(0, tab);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/failure.hpp"
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
 #include "map/slide_verdict.hpp"
@@ -54,28 +55,29 @@ void take_record(const SlideRecord& record, ReportedSlide& entry) {
   entry.no_grid = record.no_grid;
 }
 
-std::string read_text(const std::filesystem::path& path) {
+Expected<std::string> read_text(const std::filesystem::path& path) {
   // Opened without waiting (a named pipe would wait for a writer forever),
   // and read only when it is a regular file.
   const OpenedFile opened = open_without_waiting(path);
-  const FileDescriptor& fd = opened.fd;
-  if (!fd.is_open()) return "";
+  if (opened.error != 0) return unexpected("it cannot be opened: " + os_error_text(opened.error));
+  if (opened.special != nullptr)
+    return unexpected(std::string("it is ") + opened.special + ", not a regular file");
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(opened.fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return "";
+    if (got < 0) return unexpected("it cannot be read: " + os_error_text(errno));
     if (got == 0) break;
     text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kMaxReadBytes) return "";
+    if (text.size() > kMaxReadBytes) return unexpected("it is larger than 64 MiB");
   }
   return text;
 }
 
 std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
                                             const std::string& stem) {
-  const TsvCells table = read_cells_tsv(read_text(folder / map_file_names(stem).tsv));
+  const TsvCells table = read_cells_tsv(read_text(folder / map_file_names(stem).tsv).value_or(""));
   std::vector<std::string> files;
   if (!table.error.empty()) return files;
   for (const CellRecord& cell : table.cells)
@@ -85,14 +87,14 @@ std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
 
 void read_written_map(const std::filesystem::path& folder, ReportedSlide& entry) {
   const fs::path record_path = folder / map_file_names(entry.stem).record;
-  const std::string text = read_text(record_path);
-  if (text.empty()) {
+  const Expected<std::string> text = read_text(record_path);
+  if (!text || text->empty()) {
     entry.failure = "no map of this slide in " + quoted_notation(folder.string());
     entry.map_file.clear();
     return;
   }
   std::string error;
-  const SlideRecord record = read_slide_record(text, error, entry.stem);
+  const SlideRecord record = read_slide_record(*text, error, entry.stem);
   if (!error.empty()) {
     entry.failure = quoted_notation(record_path.string()) +
                     " is not a slide record written by tmacut-map: " + error;
@@ -101,8 +103,12 @@ void read_written_map(const std::filesystem::path& folder, ReportedSlide& entry)
   }
   take_record(record, entry);
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
-  const TsvCells table = read_cells_tsv(read_text(table_path));
-  if (!table.error.empty()) {
+  const Expected<std::string> table_text = read_text(table_path);
+  const TsvCells table = read_cells_tsv(table_text.value_or(""));
+  if (!table_text) {
+    entry.failure =
+        "its cell table " + quoted_notation(table_path.string()) + ": " + table_text.error();
+  } else if (!table.error.empty()) {
     entry.failure = quoted_notation(table_path.string()) +
                     " is not a cell table written by tmacut-map: " + table.error;
   }

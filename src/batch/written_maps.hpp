@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "map/slide_map.hpp"
 #include "pages/batch_report.hpp"
 #include "records/slide_record.hpp"
@@ -25,9 +26,10 @@ SlideRecord slide_record(const SlideMap& map);
 // from the record read back, so the two pages agree.
 void take_record(const SlideRecord& record, ReportedSlide& entry);
 
-// The file's text; empty when it cannot be read, is not a regular file (a
-// named pipe is never waited on) or is larger than kMaxReadBytes.
-std::string read_text(const std::filesystem::path& path);
+// The file's text (empty for an empty file), or why there is none: it
+// cannot be opened or read, is not a regular file (a named pipe is never
+// waited on) or is larger than kMaxReadBytes.
+Expected<std::string> read_text(const std::filesystem::path& path);
 
 // The maps a run for this slide left in `folder`, into `entry`: its record
 // (take_record) and its cells. A table that is not one tmacut-map writes is
