@@ -92,10 +92,10 @@ std::string read_file_text(const std::string& path, const std::string& what) {
 }
 
 GridFile read_grid(const std::string& path, const std::string& what) {
-  GridFile grid = read_grid_file(read_file_text(path, what));
-  if (!grid.error.empty())
-    raise(FailureKind::bad_input, what + " " + quoted_notation(path) + ": " + grid.error);
-  return grid;
+  Expected<GridFile> grid = read_grid_file(read_file_text(path, what));
+  if (!grid)
+    raise(FailureKind::bad_input, what + " " + quoted_notation(path) + ": " + grid.error());
+  return std::move(*grid);
 }
 
 py::dtype dtype_of(SampleFormat format) {
@@ -379,11 +379,11 @@ std::unique_ptr<MappedSlide> map_for_python(
     request.options.grid = ReferenceGrid{&*request.reference, reference_name};
   }
   if (array_map) {
-    ArrayMapRead read = read_array_map(read_file_text(*array_map, "the array map"));
-    if (!read.error.empty())
+    Expected<ArrayMap> read = read_array_map(read_file_text(*array_map, "the array map"));
+    if (!read)
       raise(FailureKind::bad_input,
-            "the array map " + quoted_notation(*array_map) + ": " + read.error);
-    request.array_map = std::move(read.map);
+            "the array map " + quoted_notation(*array_map) + ": " + read.error());
+    request.array_map = std::move(*read);
   }
   std::string path, stem;
   if (py::isinstance<py::array>(source)) {

@@ -139,21 +139,28 @@ std::string stem_clash(const std::vector<std::string>& slides) {
   return "";
 }
 
+// The file at `path` read by `parse`, or why it cannot be: it cannot be
+// read, is empty, or is not what `parse` reads.
+template <typename Parse>
+auto parse_file(const std::string& path, Parse parse) -> decltype(parse(std::string_view())) {
+  const Expected<std::string> text = read_text(path);
+  if (!text) return unexpected(text.error());
+  if (text->empty()) return unexpected("it is empty");
+  return parse(*text);
+}
+
 // The array map the options name, read; nothing when none is named. An
 // unreadable one is reported, and `failed` set.
 std::optional<ArrayMap> array_map_of(const MapOptions& options, bool& failed) {
   if (options.array_map.empty()) return std::nullopt;
-  const Expected<std::string> text = read_text(options.array_map);
-  ArrayMapRead read = read_array_map(text.value_or(""));
-  if (!text) read.error = text.error();
-  if (text && text->empty()) read.error = "it is empty";
-  if (!read.error.empty()) {
+  Expected<ArrayMap> read = parse_file(options.array_map, read_array_map);
+  if (!read) {
     std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
-                 quoted_notation(options.array_map).c_str(), read.error.c_str());
+                 quoted_notation(options.array_map).c_str(), read.error().c_str());
     failed = true;
     return std::nullopt;
   }
-  return std::move(read.map);
+  return std::move(*read);
 }
 
 // The cells' folder as the page links it: relative to the page's folder,
@@ -211,16 +218,13 @@ bool is_grid_file_name(const std::string& path) {
 // The grid --grid or --reference names, read; a message and none when it
 // cannot be read or is not a grid.
 std::optional<GridFile> read_grid_option(const std::string& option, const std::string& path) {
-  const Expected<std::string> text = read_text(path);
-  GridFile grid = read_grid_file(text.value_or(""));
-  if (!text) grid.error = text.error();
-  if (text && text->empty()) grid.error = "it is empty";
-  if (!grid.error.empty()) {
+  Expected<GridFile> grid = parse_file(path, read_grid_file);
+  if (!grid) {
     std::fprintf(stderr, "tmacut-map: %s %s: %s\n", option.c_str(), quoted_notation(path).c_str(),
-                 grid.error.c_str());
+                 grid.error().c_str());
     return std::nullopt;
   }
-  return grid;
+  return std::move(*grid);
 }
 
 // The reference section's grid: its file, or its slide mapped first.

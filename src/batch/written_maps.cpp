@@ -77,11 +77,12 @@ Expected<std::string> read_text(const std::filesystem::path& path) {
 
 std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
                                             const std::string& stem) {
-  const TsvCells table = read_cells_tsv(read_text(folder / map_file_names(stem).tsv).value_or(""));
+  const Expected<TsvCells> table =
+      read_cells_tsv(read_text(folder / map_file_names(stem).tsv).value_or(""));
   std::vector<std::string> files;
-  if (!table.error.empty()) return files;
-  for (const CellRecord& cell : table.cells)
-    files.push_back(stem + "_" + cell.name() + table.cell_extension);
+  if (!table) return files;
+  for (const CellRecord& cell : table->cells)
+    files.push_back(stem + "_" + cell.name() + table->cell_extension);
   return files;
 }
 
@@ -93,27 +94,27 @@ void read_written_map(const std::filesystem::path& folder, ReportedSlide& entry)
     entry.map_file.clear();
     return;
   }
-  std::string error;
-  const SlideRecord record = read_slide_record(*text, error, entry.stem);
-  if (!error.empty()) {
+  const Expected<SlideRecord> record = read_slide_record(*text, entry.stem);
+  if (!record) {
     entry.failure = quoted_notation(record_path.string()) +
-                    " is not a slide record written by tmacut-map: " + error;
+                    " is not a slide record written by tmacut-map: " + record.error();
     entry.map_file.clear();
     return;
   }
-  take_record(record, entry);
+  take_record(*record, entry);
   const fs::path table_path = folder / map_file_names(entry.stem).tsv;
   const Expected<std::string> table_text = read_text(table_path);
-  const TsvCells table = read_cells_tsv(table_text.value_or(""));
+  const Expected<TsvCells> table = read_cells_tsv(table_text.value_or(""));
   if (!table_text) {
     entry.failure =
         "its cell table " + quoted_notation(table_path.string()) + ": " + table_text.error();
-  } else if (!table.error.empty()) {
+  } else if (!table) {
     entry.failure = quoted_notation(table_path.string()) +
-                    " is not a cell table written by tmacut-map: " + table.error;
+                    " is not a cell table written by tmacut-map: " + table.error();
+  } else {
+    entry.cells = table->cells;
+    entry.cell_extension = table->cell_extension;
   }
-  entry.cells = table.cells;
-  entry.cell_extension = table.cell_extension;
   std::error_code ignored;
   if (!fs::is_regular_file(folder / entry.map_file, ignored)) entry.map_file.clear();
 }

@@ -69,8 +69,8 @@ struct Line {
 
 }  // namespace
 
-ArrayMapRead read_array_map(std::string_view text) {
-  ArrayMapRead read;
+Expected<ArrayMap> read_array_map(std::string_view text) {
+  ArrayMap map;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a spreadsheet's byte order mark
   const std::vector<std::string> raw = text_lines(text);
   std::vector<Line> lines;
@@ -82,17 +82,15 @@ ArrayMapRead read_array_map(std::string_view text) {
       continue;
     lines.push_back({k + 1, std::move(fields)});
   }
-  const auto fail = [&](size_t line, const std::string& why) {
-    read.map = ArrayMap{};
-    read.error = "line " + std::to_string(line) + ": " + why;
-    return read;
+  const auto fail = [](size_t line, const std::string& why) {
+    return unexpected("line " + std::to_string(line) + ": " + why);
   };
   if (lines.empty()) return fail(1, "there is no header line");
   const auto add = [&](uint32_t row, uint32_t column, const std::string& case_id) {
     if (case_id.empty()) return true;
-    read.map.rows = std::max(read.map.rows, row + 1);
-    read.map.columns = std::max(read.map.columns, column + 1);
-    return read.map.cases.emplace(std::pair{row, column}, table_field(case_id)).second;
+    map.rows = std::max(map.rows, row + 1);
+    map.columns = std::max(map.columns, column + 1);
+    return map.cases.emplace(std::pair{row, column}, table_field(case_id)).second;
   };
   const std::vector<std::string>& header = lines.front().fields;
   if (ascii_lowercase(header[0]) == "row") {
@@ -134,8 +132,8 @@ ArrayMapRead read_array_map(std::string_view text) {
       for (size_t c = 1; c < line.fields.size(); ++c) add(*row, columns[c - 1], line.fields[c]);
     }
   }
-  if (read.map.cases.empty()) return fail(lines.front().number, "it names no case");
-  return read;
+  if (map.cases.empty()) return fail(lines.front().number, "it names no case");
+  return map;
 }
 
 void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "records/cell_records.hpp"
 
 namespace tmacut {
@@ -25,12 +26,8 @@ struct ArrayMap {
 //   a grid:  a header row of column numbers after an empty first field, then
 //            one line per row: its letters (or number), then the case IDs,
 //            empty where the place holds no case.
-// `error` says what is wrong ("line 4: ...") and then the map is empty.
-struct ArrayMapRead {
-  ArrayMap map;
-  std::string error;
-};
-ArrayMapRead read_array_map(std::string_view text);
+// Or what is wrong ("line 4: ...").
+Expected<ArrayMap> read_array_map(std::string_view text);
 
 // Gives each cell the case ID of its place.
 void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells);

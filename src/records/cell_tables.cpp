@@ -97,23 +97,18 @@ std::string read_cell_line(std::string_view line, size_t field_count, CellRecord
 
 }  // namespace
 
-TsvCells read_cells_tsv(std::string_view text) {
+Expected<TsvCells> read_cells_tsv(std::string_view text) {
   TsvCells table;
   const std::vector<std::string> lines = text_lines(text);
   const bool without_file = !lines.empty() && lines.front() == kTsvHeaderWithoutFile;
-  if (lines.empty() || (lines.front() != kTsvHeader && !without_file)) {
-    table.error = "its first line is not the header \"" + kTsvHeader + "\"";
-    return table;
-  }
+  if (lines.empty() || (lines.front() != kTsvHeader && !without_file))
+    return unexpected("its first line is not the header \"" + kTsvHeader + "\"");
   for (size_t k = 1; k < lines.size(); ++k) {
     CellRecord cell;
     if (const std::string why =
             read_cell_line(lines[k], without_file ? kTsvFields - 1 : kTsvFields, cell);
-        !why.empty()) {
-      table.error = "line " + std::to_string(k + 1) + ": " + why;
-      table.cells.clear();
-      return table;
-    }
+        !why.empty())
+      return unexpected("line " + std::to_string(k + 1) + ": " + why);
     table.cells.push_back(std::move(cell));
     if (k == 1 && !without_file && lines[k].ends_with(".ome.tif"))
       table.cell_extension = ".ome.tif";

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "records/cell_records.hpp"
 
 namespace tmacut {
@@ -37,15 +38,14 @@ std::string table_field(std::string_view text);
 std::string spreadsheet_safe(std::string_view text);
 
 // A table cells_tsv wrote, read back: its cells (names, grid places, status,
-// tissue and case IDs), or why the text is not such a table (`error`, then no cells).
+// tissue and case IDs), or why the text is not such a table (with the line).
 // Every line is checked: a table from elsewhere is refused, not shown. A table
 // of an earlier version, without the file column, is read too.
 struct TsvCells {
   std::vector<CellRecord> cells;
-  std::string error;
   std::string cell_extension = ".png";  // ".ome.tif" when its file column names OME-TIFF cells
 };
-TsvCells read_cells_tsv(std::string_view text);
+Expected<TsvCells> read_cells_tsv(std::string_view text);
 
 // A coordinate as text: an integer where it is one, else up to three decimals.
 std::string coordinate_text(double value);

@@ -23,16 +23,14 @@ const std::string kLimits = "at most 1000 rows, 1000 columns and 100000 places";
 // Fields are split on tabs; spaces and a line's carriage return around them go.
 constexpr std::string_view kBlanks = " \r";
 
-GridFile failed(size_t line, const std::string& why) {
-  GridFile grid;
-  grid.error = "line " + std::to_string(line) + ": " + why;
-  return grid;
+Unexpected failed(size_t line, const std::string& why) {
+  return unexpected("line " + std::to_string(line) + ": " + why);
 }
 
 // A .qptma: free lines (QuPath writes the image's path and name) until the
 // grid's width and height, then a header naming the columns, then one line
 // per place, row by row.
-GridFile read_qptma(const std::vector<std::string>& lines) {
+Expected<GridFile> read_qptma(const std::vector<std::string>& lines) {
   GridFile grid;
   size_t k = 0;
   std::optional<uint64_t> width, height;
@@ -109,13 +107,10 @@ GridFile read_qptma(const std::vector<std::string>& lines) {
   return grid;
 }
 
-GridFile read_table(std::string_view text) {
-  const TsvCells table = read_cells_tsv(text);
-  if (!table.error.empty()) {
-    GridFile grid;
-    grid.error = table.error;
-    return grid;
-  }
+Expected<GridFile> read_table(std::string_view text) {
+  const Expected<TsvCells> read = read_cells_tsv(text);
+  if (!read) return unexpected(read.error());
+  const TsvCells& table = *read;
   if (table.cells.empty()) return failed(1, "the table holds no cell");
   if (table.cells.size() > kMostPlaces)
     return failed(kMostPlaces + 2, "more places than an array holds (" + kLimits + ")");
@@ -153,18 +148,15 @@ GridFile grid_of_cells(const std::vector<CellRecord>& cells, double scale) {
   return grid;
 }
 
-GridFile read_grid_file(std::string_view text) {
+Expected<GridFile> read_grid_file(std::string_view text) {
   const std::vector<std::string> lines = text_lines(text);
   const bool table = !lines.empty() && lines.front().starts_with("name\trow\tcolumn\t");
-  GridFile grid = table ? read_table(text) : read_qptma(lines);
-  if (!grid.error.empty()) return grid;
+  Expected<GridFile> grid = table ? read_table(text) : read_qptma(lines);
+  if (!grid) return grid;
   std::set<std::string> names;
-  for (const GridPlace& place : grid.places) {
-    if (!names.insert(place.name).second) {
-      GridFile twice;
-      twice.error = "the name " + place.name + " is given to two places";
-      return twice;
-    }
+  for (const GridPlace& place : grid->places) {
+    if (!names.insert(place.name).second)
+      return unexpected("the name " + place.name + " is given to two places");
   }
   return grid;
 }

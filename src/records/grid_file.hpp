@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "records/cell_records.hpp"
 
 namespace tmacut {
@@ -28,7 +29,6 @@ struct GridPlace {
 struct GridFile {
   uint32_t rows = 0, columns = 0;
   std::vector<GridPlace> places;  // row by row
-  std::string error;
 };
 
 // Reads a QuPath TMA grid (.qptma: as tmacut-map writes it, or as QuPath
@@ -37,7 +37,7 @@ struct GridFile {
 // that hold no tissue are missing), told apart by their first lines.
 // Names must be letters, digits, '.', '_' or '-' (they name the cells'
 // files) and unique.
-GridFile read_grid_file(std::string_view text);
+Expected<GridFile> read_grid_file(std::string_view text);
 
 // The grid of cells tmacut-map made, as a grid file gives it: bounds times
 // `scale` (the table's), an estimated place without tissue missing.

@@ -75,18 +75,13 @@ std::string slide_record_json(const SlideRecord& record) {
   return json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-SlideRecord read_slide_record(const std::string& text, std::string& error,
-                              const std::string& slide) {
+Expected<SlideRecord> read_slide_record(const std::string& text, const std::string& slide) {
   SlideRecord record;
-  if (text.size() > kMostRecordBytes || nesting_depth(text) > kMostDepth) {
-    error = "larger or deeper than a record";
-    return record;
-  }
+  std::string error;
+  if (text.size() > kMostRecordBytes || nesting_depth(text) > kMostDepth)
+    return unexpected("larger or deeper than a record");
   const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    error = "not JSON";
-    return record;
-  }
+  if (json.is_discarded() || !json.is_object()) return unexpected("not JSON");
   try {
     record.failure = json.at("failure").get<std::string>();
     if (!json.at("kind").is_null()) {
@@ -97,28 +92,22 @@ SlideRecord read_slide_record(const std::string& text, std::string& error,
     record.caption = json.at("caption").get<std::vector<std::string>>();
     record.rows = static_cast<uint32_t>(count_at(json, "rows", kMostLines));
     record.columns = static_cast<uint32_t>(count_at(json, "columns", kMostLines));
-    if (uint64_t{record.rows} * record.columns > kMostPlaces) {
-      error = "a grid larger than a record gives";
-      return record;
-    }
+    if (uint64_t{record.rows} * record.columns > kMostPlaces)
+      return unexpected("a grid larger than a record gives");
     record.detected = count_at(json.at("cells"), "detected", kMostPlaces);
     record.estimated = count_at(json.at("cells"), "estimated", kMostPlaces);
     // Records written before they named their slide are read for any.
     if (json.contains("slide")) {
       record.slide = json.at("slide").get<std::string>();
-      if (!slide.empty() && record.slide != slide) {
-        error = "it is the record of another slide (" + record.slide + ")";
-        return record;
-      }
+      if (!slide.empty() && record.slide != slide)
+        return unexpected("it is the record of another slide (" + record.slide + ")");
     }
     if (json.contains("verdict")) {
       record.verdict = json.at("verdict").get<std::string>();
       record.reasons = json.at("reasons").get<std::vector<std::string>>();
       if (!record.verdict.empty() && record.verdict != "cut" && record.verdict != "check" &&
-          record.verdict != "not cut") {
-        error = "an unknown verdict";
-        return record;
-      }
+          record.verdict != "not cut")
+        return unexpected("an unknown verdict");
     }
     // Only a slide detection found no grid on has this.
     if (json.contains("no_grid")) record.no_grid = json.at("no_grid").get<std::string>();
@@ -142,6 +131,7 @@ SlideRecord read_slide_record(const std::string& text, std::string& error,
   } catch (const Json::exception&) {
     error = "a field missing or of another type";
   }
+  if (!error.empty()) return unexpected(error);
   return record;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "common/failure.hpp"
 
 namespace tmacut {
@@ -47,10 +48,9 @@ struct SlideRecord {
 // The record as JSON (bytes that are not UTF-8 replaced by U+FFFD).
 std::string slide_record_json(const SlideRecord& record);
 
-// The record in `text`; `error` says why it is not one tmacut-map writes
-// (larger than a record is, nested deeper, a field missing or out of range,
-// another slide's when `slide` is given and the record names its slide).
-SlideRecord read_slide_record(const std::string& text, std::string& error,
-                              const std::string& slide = "");
+// The record in `text`, or why it is not one tmacut-map writes (larger than
+// a record is, nested deeper, a field missing or out of range, another
+// slide's when `slide` is given and the record names its slide).
+Expected<SlideRecord> read_slide_record(const std::string& text, const std::string& slide = "");
 
 }  // namespace tmacut

@@ -16,14 +16,14 @@ TEST(ArrayMap, ReadsListsAndGridsAsSpreadsheetsWriteThem) {
           {"\t1\t2\nA\tcase\twith\ttab\n", {}},  // more fields than columns: refused below
       };
   for (size_t k = 0; k + 1 < std::size(cases); ++k) {
-    const ArrayMapRead read = read_array_map(cases[k].first);
-    ASSERT_EQ(read.error, "") << k;
-    ASSERT_EQ(read.map.cases.size(), cases[k].second.size()) << k;
-    for (const auto& [place, id] : cases[k].second) EXPECT_EQ(read.map.cases.at(place), id) << k;
+    const Expected<ArrayMap> read = read_array_map(cases[k].first);
+    ASSERT_TRUE(read) << k << read.error();
+    ASSERT_EQ(read->cases.size(), cases[k].second.size()) << k;
+    for (const auto& [place, id] : cases[k].second) EXPECT_EQ(read->cases.at(place), id) << k;
   }
-  const ArrayMapRead grid = read_array_map(cases[2].first);
-  EXPECT_EQ(grid.map.rows, 2u);
-  EXPECT_EQ(grid.map.columns, 3u);
+  const Expected<ArrayMap> grid = read_array_map(cases[2].first);
+  EXPECT_EQ(grid->rows, 2u);
+  EXPECT_EQ(grid->columns, 3u);
 }
 
 TEST(ArrayMap, RefusesWhatItCannotReadWithTheLine) {
@@ -41,15 +41,15 @@ TEST(ArrayMap, RefusesWhatItCannotReadWithTheLine) {
       {"row,column,case_id\nA,1,\n", "line 1: it names no case"},
   };
   for (const auto& [text, error] : cases) {
-    const ArrayMapRead read = read_array_map(text);
-    EXPECT_EQ(read.error.find(error), 0u) << read.error;
-    EXPECT_TRUE(read.map.cases.empty());
+    const Expected<ArrayMap> read = read_array_map(text);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error().find(error), 0u) << read.error();
   }
 }
 
 TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
   // A 2 x 3 map, every place filled but B-3.
-  const ArrayMap map = read_array_map(",1,2,3\nA,a,b,c\nB,d,e,\n").map;
+  const ArrayMap map = read_array_map(",1,2,3\nA,a,b,c\nB,d,e,\n").value();
   std::vector<CellRecord> cells;
   for (const char* name : {"A-1", "A-2", "A-3", "B-1", "B-2", "B-3"}) {
     CellRecord cell;
@@ -86,7 +86,7 @@ TEST(ArrayMap, FlagsTissueWhereTheMapNamesNoCase) {
     for (int c = 1; c <= 5; ++c) text += row == 'D' && c == 5 ? "," : ",case";
     text += '\n';
   }
-  const ArrayMap map = read_array_map(text).map;
+  const ArrayMap map = read_array_map(text).value();
   std::vector<CellRecord> cells;
   for (const char row : {'A', 'B', 'C', 'D'}) {
     for (uint32_t c = 1; c <= 5; ++c) {

@@ -18,8 +18,9 @@ std::vector<CellRecord> two_cells() {
 
 TEST(CellTables, TheTableReadsBackAsWritten) {
   for (const TableScale scale : {TableScale{1.0, 0}, TableScale{2.5, 0.2201}}) {
-    const TsvCells read = read_cells_tsv(cells_tsv(two_cells(), scale, "s"));
-    ASSERT_EQ(read.error, "");
+    const Expected<TsvCells> table = read_cells_tsv(cells_tsv(two_cells(), scale, "s"));
+    ASSERT_TRUE(table) << table.error();
+    const TsvCells& read = *table;
     ASSERT_EQ(read.cells.size(), 2u);
     EXPECT_EQ(read.cells[1].name(), "AB-12");
     EXPECT_EQ(read.cells[1].row, 27u);  // AB, counted from 0
@@ -40,8 +41,8 @@ TEST(CellTables, TheFileColumnNamesEachCellsFileAsATableFieldMayHoldIt) {
   EXPECT_TRUE(lines[0].ends_with("\tum_per_pixel\tfile"));
   EXPECT_TRUE(lines[1].ends_with("\t'=slide 1_A-1.ome.tif")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("\t'=slide 1_core.7.ome.tif")) << lines[2];
-  EXPECT_EQ(read_cells_tsv(table).error, "");
-  EXPECT_EQ(read_cells_tsv(table).cell_extension, ".ome.tif");
+  ASSERT_TRUE(read_cells_tsv(table)) << read_cells_tsv(table).error();
+  EXPECT_EQ(read_cells_tsv(table)->cell_extension, ".ome.tif");
   EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "s"))[1].ends_with("\ts_A-1.png"));
   // A stem that is not UTF-8 leaves the table UTF-8.
   EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "ab\xC2"))[1].ends_with(
@@ -63,11 +64,12 @@ TEST(CellTables, ACaseIdStartingLikeAFormulaIsNotRunByASpreadsheet) {
   for (const auto& [given, shown] : cases) EXPECT_EQ(spreadsheet_safe(given), shown) << given;
   std::vector<CellRecord> cells = two_cells();
   cells[0].case_id = "=1+1";
-  const TsvCells read = read_cells_tsv(cells_tsv(cells, TableScale{1.0, 0}, "s"));
-  ASSERT_EQ(read.error, "");
+  const Expected<TsvCells> table = read_cells_tsv(cells_tsv(cells, TableScale{1.0, 0}, "s"));
+  ASSERT_TRUE(table) << table.error();
+  const TsvCells& read = *table;
   EXPECT_EQ(read.cells[0].case_id, "'=1+1");
   // Read back and written again, it gains no second apostrophe.
-  EXPECT_EQ(read_cells_tsv(cells_tsv(read.cells, TableScale{1.0, 0}, "s")).cells[0].case_id,
+  EXPECT_EQ(read_cells_tsv(cells_tsv(read.cells, TableScale{1.0, 0}, "s"))->cells[0].case_id,
             "'=1+1");
 }
 
@@ -99,9 +101,9 @@ TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
        "line 3: a coordinate is not a number"},
   };
   for (const auto& [text, fault] : cases) {
-    const TsvCells read = read_cells_tsv(text);
-    EXPECT_EQ(read.error.find(fault), 0u) << read.error;
-    EXPECT_TRUE(read.cells.empty());
+    const Expected<TsvCells> read = read_cells_tsv(text);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.error().find(fault), 0u) << read.error();
   }
 }
 

@@ -10,14 +10,15 @@ namespace {
 // A .qptma as QuPath 0.3 writes it: the image's path and name first, the
 // case under `Unique ID`, a place without an outline as its name alone.
 TEST(GridFile, ReadsAGridAsQuPathWritesIt) {
-  const GridFile grid = read_grid_file(
+  const Expected<GridFile> read = read_grid_file(
       "/images/slide 7.svs\nslide 7.svs\n\nTMA grid width: 2\nTMA grid height: 2\n"
       "Core name\tX\tY\tWidth\tHeight\tPresent\tUnique ID\n"
       "A-1\t100\t200\t50\t60\ttrue\tpatient 4\n"
       "Tumour_2\t180\t202\t51\t51\tFALSE\t\n"
       "B-1\t\t\t\t\n"
       "B-2\t181.5\t290\t50\t50\ttrue\tpatient 9\n");
-  ASSERT_EQ(grid.error, "");
+  ASSERT_TRUE(read) << read.error();
+  const GridFile& grid = *read;
   EXPECT_EQ(grid.rows, 2u);
   EXPECT_EQ(grid.columns, 2u);
   ASSERT_EQ(grid.places.size(), 4u);
@@ -35,10 +36,11 @@ TEST(GridFile, ReadsAGridAsQuPathWritesIt) {
 // Without a Present column every place holds a core, as QuPath reads it;
 // `Case ID` is the column of QuPath 0.4 and later.
 TEST(GridFile, PresentIsOptionalAndCaseIdIsTheNewName) {
-  const GridFile grid = read_grid_file(
+  const Expected<GridFile> read = read_grid_file(
       "TMA grid width: 1\nTMA grid height: 1\nCore name\tX\tY\tWidth\tHeight\tCase ID\n"
       "A-1\t1\t2\t3\t4\tc-1\n");
-  ASSERT_EQ(grid.error, "");
+  ASSERT_TRUE(read) << read.error();
+  const GridFile& grid = *read;
   EXPECT_TRUE(grid.places[0].present);
   EXPECT_EQ(grid.places[0].case_id, "c-1");
 }
@@ -51,8 +53,9 @@ TEST(GridFile, CrlfAndAByteOrderMarkReadAsTheSameGrid) {
   std::string crlf;
   for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   for (const std::string& text : {crlf, "\xEF\xBB\xBF" + crlf, "\xEF\xBB\xBF" + lf}) {
-    const GridFile grid = read_grid_file(text);
-    ASSERT_EQ(grid.error, "");
+    const Expected<GridFile> read = read_grid_file(text);
+    ASSERT_TRUE(read) << read.error();
+    const GridFile& grid = *read;
     ASSERT_EQ(grid.places.size(), 2u);
     EXPECT_FALSE(grid.places[0].present);
     EXPECT_TRUE(grid.places[1].present);
@@ -80,7 +83,8 @@ TEST(GridFile, ATableOfOddPlacesIsRefusedWithItsLine) {
        "line 2: the place ALM-1 lies past what an array holds"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(read_grid_file(c.text).error.rfind(c.error, 0), 0u) << read_grid_file(c.text).error;
+    EXPECT_EQ(read_grid_file(c.text).error().rfind(c.error, 0), 0u)
+        << read_grid_file(c.text).error();
 }
 
 TEST(GridFile, WhatIsNoGridIsRefusedWithItsLine) {
@@ -107,7 +111,8 @@ TEST(GridFile, WhatIsNoGridIsRefusedWithItsLine) {
        "line 3: the header names no X"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(read_grid_file(c.text).error.rfind(c.error, 0), 0u) << read_grid_file(c.text).error;
+    EXPECT_EQ(read_grid_file(c.text).error().rfind(c.error, 0), 0u)
+        << read_grid_file(c.text).error();
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.verdict = "check";
   cut.reasons = {"tiny_grid", "thin_rows"};
   for (const SlideRecord& record : {failed, cut}) {
-    std::string error;
-    const SlideRecord back = read_slide_record(slide_record_json(record), error);
-    EXPECT_EQ(error, "");
+    const Expected<SlideRecord> read = read_slide_record(slide_record_json(record));
+    ASSERT_TRUE(read) << read.error();
+    const SlideRecord& back = *read;
     EXPECT_EQ(back.failure, record.failure);
     EXPECT_EQ(back.kind, record.kind);
     EXPECT_EQ(back.reason, record.reason);
@@ -47,10 +47,9 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
 TEST(SlideRecord, BytesThatAreNotUtf8AreReplaced) {
   SlideRecord record;
   record.caption = {"slide\xff: 8 x 12"};
-  std::string error;
-  EXPECT_EQ(read_slide_record(slide_record_json(record), error).caption[0],
-            "slide\xef\xbf\xbd: 8 x 12");
-  EXPECT_EQ(error, "");
+  const Expected<SlideRecord> read = read_slide_record(slide_record_json(record));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->caption[0], "slide\xef\xbf\xbd: 8 x 12");
 }
 
 TEST(SlideRecord, WhatItDoesNotWriteIsRefusedWithTheReason) {
@@ -72,9 +71,7 @@ TEST(SlideRecord, WhatItDoesNotWriteIsRefusedWithTheReason) {
        "a field missing or of another type"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    read_slide_record(c.text, error);
-    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(read_slide_record(c.text).error(), c.error) << c.text;
   }
 }
 
@@ -101,9 +98,7 @@ TEST(SlideRecord, SizesDepthAndTheSlideAreChecked) {
       {std::string(5u << 20, ' '), "s", "larger or deeper than a record"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    read_slide_record(c.text, error, c.slide);
-    EXPECT_EQ(error, c.error) << c.text.substr(0, 200);
+    EXPECT_EQ(read_slide_record(c.text, c.slide).error(), c.error) << c.text.substr(0, 200);
   }
 }
 
