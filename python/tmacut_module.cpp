@@ -303,9 +303,9 @@ SlideArray slide_array(const py::array& array, const std::vector<std::string>& c
   slide.samples = array.data();
   slide.channel_names = channel_names;
   slide.microns_per_pixel = microns_per_pixel;
-  if (const std::string error = slide_array_error(slide); !error.empty())
-    raise(FailureKind::bad_input, error);
-  return slide;
+  Expected<SlideArray> checked = checked_slide_array(std::move(slide));
+  if (!checked) raise(FailureKind::bad_input, checked.error());
+  return std::move(*checked);
 }
 
 // Fills the slide's tables from its map, as tmacut-map writes them.

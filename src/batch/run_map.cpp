@@ -149,18 +149,13 @@ auto parse_file(const std::string& path, Parse parse) -> decltype(parse(std::str
   return parse(*text);
 }
 
-// The array map the options name, read; nothing when none is named. An
-// unreadable one is reported, and `failed` set.
-std::optional<ArrayMap> array_map_of(const MapOptions& options, bool& failed) {
-  if (options.array_map.empty()) return std::nullopt;
+// The array map the options name, read: none when none is named, or why it
+// cannot be read.
+Expected<std::optional<ArrayMap>> array_map_of(const MapOptions& options) {
+  if (options.array_map.empty()) return std::optional<ArrayMap>();
   Expected<ArrayMap> read = parse_file(options.array_map, read_array_map);
-  if (!read) {
-    std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
-                 quoted_notation(options.array_map).c_str(), read.error().c_str());
-    failed = true;
-    return std::nullopt;
-  }
-  return std::move(*read);
+  if (!read) return unexpected(read.error());
+  return std::optional<ArrayMap>(std::move(*read));
 }
 
 // The cells' folder as the page links it: relative to the page's folder,
@@ -412,9 +407,13 @@ int run_map(const MapOptions& options, ProgressLine& status) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
     return 2;
   }
-  bool unreadable_map = false;
-  const std::optional<ArrayMap> array_map = array_map_of(options, unreadable_map);
-  if (unreadable_map) return 2;
+  const Expected<std::optional<ArrayMap>> read_map = array_map_of(options);
+  if (!read_map) {
+    std::fprintf(stderr, "tmacut-map: the array map %s: %s\n",
+                 quoted_notation(options.array_map).c_str(), read_map.error().c_str());
+    return 2;
+  }
+  const std::optional<ArrayMap>& array_map = *read_map;
   const std::optional<OutsideGrid> outside = outside_grid_of(options, status);
   if (!outside) return 2;
   const fs::path folder(options.output);

@@ -58,14 +58,14 @@ void take_record(const SlideRecord& record, ReportedSlide& entry) {
 Expected<std::string> read_text(const std::filesystem::path& path) {
   // Opened without waiting (a named pipe would wait for a writer forever),
   // and read only when it is a regular file.
-  const OpenedFile opened = open_without_waiting(path);
-  if (opened.error != 0) return unexpected("it cannot be opened: " + os_error_text(opened.error));
-  if (opened.special != nullptr)
-    return unexpected(std::string("it is ") + opened.special + ", not a regular file");
+  const Expected<FileDescriptor, OpenFailure> opened = open_without_waiting(path);
+  if (!opened && opened.error().special != nullptr)
+    return unexpected(std::string("it is ") + opened.error().special + ", not a regular file");
+  if (!opened) return unexpected("it cannot be opened: " + os_error_text(opened.error().error));
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(opened.fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(opened->get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return unexpected("it cannot be read: " + os_error_text(errno));
     if (got == 0) break;

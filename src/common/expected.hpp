@@ -5,23 +5,30 @@
 
 namespace tmacut {
 
-// Why there is no value, in words for a report ("it is larger than 64 MiB").
+// Why there is no value: in words for a report ("it is larger than 64 MiB"),
+// or what a system call said.
+template <typename E = std::string>
 struct Unexpected {
-  std::string error;
+  E error;
 };
 
-inline Unexpected unexpected(std::string error) {
-  return Unexpected{std::move(error)};
+template <typename E>
+Unexpected<E> unexpected(E error) {
+  return Unexpected<E>{std::move(error)};
+}
+inline Unexpected<std::string> unexpected(const char* error) {
+  return Unexpected<std::string>{error};
 }
 
 // A value, or why there is none: what a parser or a system call's wrapper
-// gives, as std::expected<T, std::string> does (a stage that cannot go on
-// throws FailureStop instead).
-template <typename T>
+// gives, as std::expected<T, E> does (a stage that cannot go on throws
+// FailureStop instead).
+template <typename T, typename E = std::string>
 class Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}  // NOLINT: implicit, as std::expected
-  Expected(Unexpected failure) : error_(std::move(failure.error)) {}  // NOLINT: likewise
+  template <typename F>
+  Expected(Unexpected<F> failure) : error_(std::move(failure.error)) {}  // NOLINT: likewise
 
   bool has_value() const { return value_.has_value(); }
   explicit operator bool() const { return has_value(); }
@@ -32,8 +39,8 @@ class Expected {
   T& operator*() & { return *value_; }
   const T* operator->() const { return &*value_; }
   T* operator->() { return &*value_; }
-  // Empty when there is a value.
-  const std::string& error() const { return error_; }
+  // Meaningful only when there is no value.
+  const E& error() const { return error_; }
   template <typename U>
   T value_or(U&& fallback) const& {
     return value_ ? *value_ : static_cast<T>(std::forward<U>(fallback));
@@ -41,7 +48,7 @@ class Expected {
 
  private:
   std::optional<T> value_;
-  std::string error_;
+  E error_{};
 };
 
 }  // namespace tmacut

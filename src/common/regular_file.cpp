@@ -19,25 +19,15 @@ const char* special_file_kind(mode_t mode) {
 
 }  // namespace
 
-OpenedFile open_without_waiting(const std::string& path) {
-  OpenedFile opened;
-  opened.fd = FileDescriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!opened.fd.is_open()) {
-    opened.error = errno;
-    return opened;
-  }
+Expected<FileDescriptor, OpenFailure> open_without_waiting(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.is_open()) return unexpected(OpenFailure{errno, nullptr});
   struct stat info {};
-  if (fstat(opened.fd.get(), &info) != 0) {
-    opened.error = errno;
-    opened.fd = FileDescriptor();
-    return opened;
-  }
-  if ((opened.special = special_file_kind(info.st_mode)) != nullptr) {
-    opened.fd = FileDescriptor();
-    return opened;
-  }
-  fcntl(opened.fd.get(), F_SETFL, fcntl(opened.fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return opened;
+  if (fstat(fd.get(), &info) != 0) return unexpected(OpenFailure{errno, nullptr});
+  if (const char* special = special_file_kind(info.st_mode); special != nullptr)
+    return unexpected(OpenFailure{0, special});
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace tmacut

@@ -1,18 +1,21 @@
 #pragma once
 #include <string>
 
+#include "common/expected.hpp"
 #include "common/file_descriptor.hpp"
 
 namespace tmacut {
 
+// Why a file was not opened for reading: the errno of the open or the stat,
+// or the kind of special file it is ("a named pipe", "a socket", "a
+// character device" or "a block device"), which is not read.
+struct OpenFailure {
+  int error = 0;                  // 0 for a special file
+  const char* special = nullptr;  // null unless a special file
+};
+
 // A file opened for reading without waiting on the open itself (a named
 // pipe would wait for a writer forever), and blocking again once open.
-struct OpenedFile {
-  FileDescriptor fd;              // open unless `error` or `special` says otherwise
-  int error = 0;                  // errno of the open or the stat, 0 when both worked
-  const char* special = nullptr;  // "a named pipe", "a socket", "a character device" or
-                                  // "a block device": not read, `fd` closed
-};
-OpenedFile open_without_waiting(const std::string& path);
+Expected<FileDescriptor, OpenFailure> open_without_waiting(const std::string& path);
 
 }  // namespace tmacut

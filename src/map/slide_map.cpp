@@ -283,9 +283,8 @@ std::string detection_reason(const SlideMap& map) {
 std::string not_a_png(const std::string& path) {
   unsigned char head[12] = {};
   ssize_t got = 0;
-  if (const OpenedFile file = open_without_waiting(path);
-      file.error == 0 && file.special == nullptr)
-    got = read(file.fd.get(), head, sizeof head);
+  if (const Expected<FileDescriptor, OpenFailure> file = open_without_waiting(path); file)
+    got = read(file->get(), head, sizeof head);
   const auto starts = [&](std::string_view magic, size_t at = 0) {
     return got >= static_cast<ssize_t>(at + magic.size()) &&
            std::memcmp(head + at, magic.data(), magic.size()) == 0;

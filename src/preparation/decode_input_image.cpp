@@ -170,15 +170,16 @@ SpngContext new_decoder(const std::string& name) {
 // named pipe would wait for a writer) and refuses anything that is not a file
 // or a folder; a folder goes on to fail as a PNG, as it always has.
 File open_input(const std::string& path) {
-  OpenedFile opened = open_without_waiting(path);
-  if (opened.special != nullptr) {
-    failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + opened.special +
+  Expected<FileDescriptor, OpenFailure> opened = open_without_waiting(path);
+  if (!opened && opened.error().special != nullptr) {
+    failure_stop(FailureKind::bad_input, quoted_notation(path) + " is " + opened.error().special +
                                              ", not a regular file; only PNG files are read");
   }
-  if (opened.error != 0)
-    failure_stop(FailureKind::input_output, "cannot open " + quoted_notation(path) +
-                                                " for reading: " + os_error_text(opened.error));
-  FileDescriptor& fd = opened.fd;
+  if (!opened)
+    failure_stop(FailureKind::input_output,
+                 "cannot open " + quoted_notation(path) +
+                     " for reading: " + os_error_text(opened.error().error));
+  FileDescriptor& fd = *opened;
   File file(fdopen(fd.get(), "rb"), std::fclose);
   if (!file) {
     const int error = errno;

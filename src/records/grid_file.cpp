@@ -23,7 +23,7 @@ const std::string kLimits = "at most 1000 rows, 1000 columns and 100000 places";
 // Fields are split on tabs; spaces and a line's carriage return around them go.
 constexpr std::string_view kBlanks = " \r";
 
-Unexpected failed(size_t line, const std::string& why) {
+Unexpected<std::string> failed(size_t line, const std::string& why) {
   return unexpected("line " + std::to_string(line) + ": " + why);
 }
 

@@ -108,8 +108,8 @@ class ArrayReader final : public SlideReader {
 
   void open() {
     if (opened_) return;
-    if (const std::string error = slide_array_error(array_); !error.empty())
-      failure_stop(FailureKind::bad_input, error);
+    if (const Expected<SlideArray> checked = checked_slide_array(array_); !checked)
+      failure_stop(FailureKind::bad_input, checked.error());
     start_vips();
     for (uint32_t k = 0; k < array_.channels && !bright_field(array_); ++k) {
       channels_.push_back(
@@ -183,17 +183,17 @@ class ArrayReader final : public SlideReader {
 
 }  // namespace
 
-std::string slide_array_error(const SlideArray& array) {
+Expected<SlideArray> checked_slide_array(SlideArray array) {
   if (array.format == SampleFormat::uint8 && array.channels != 3)
-    return "an 8-bit slide has 3 channels (red, green, blue), not " +
-           std::to_string(array.channels);
+    return unexpected("an 8-bit slide has 3 channels (red, green, blue), not " +
+                      std::to_string(array.channels));
   if (array.format != SampleFormat::uint8 && array.format != SampleFormat::uint16)
-    return "a slide's samples are 8-bit RGB or 16-bit channels";
+    return unexpected("a slide's samples are 8-bit RGB or 16-bit channels");
   if (array.channels == 0 || array.width == 0 || array.height == 0 || array.samples == nullptr)
-    return "the slide holds no pixels";
+    return unexpected("the slide holds no pixels");
   if (array.width > INT_MAX || array.height > INT_MAX || array.channels > INT_MAX)
-    return "the slide is larger than tmacut takes";
-  return "";
+    return unexpected("the slide is larger than tmacut takes");
+  return array;
 }
 
 std::unique_ptr<SlideReader> array_reader(const SlideArray& array,

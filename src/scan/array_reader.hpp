@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/expected.hpp"
 #include "export/slide_reader.hpp"
 
 namespace tmacut {
@@ -23,9 +24,9 @@ struct SlideArray {
   double microns_per_pixel = 0;            // 0 when not known
 };
 
-// Why `array` is not a slide the reader takes (another sample type, another
-// number of channels, no pixels), or "".
-std::string slide_array_error(const SlideArray& array);
+// The array, when it is a slide the reader takes, or why not (another sample
+// type, another number of channels, no pixels).
+Expected<SlideArray> checked_slide_array(SlideArray array);
 
 // Reads the slide in `array` as tmacut-map reads a scan: 8-bit RGB without a
 // copy (the working image is reduced from the caller's rows); a fluorescence

@@ -170,9 +170,10 @@ class ScanReader final : public SlideReader {
   void open() {
     if (link_) return;
     // libvips would wait on a named pipe forever.
-    if (const OpenedFile opened = open_without_waiting(path_); opened.special != nullptr)
-      failure_stop(FailureKind::bad_input,
-                   quoted_notation(path_) + " is " + opened.special + ", not a regular file");
+    if (const Expected<FileDescriptor, OpenFailure> opened = open_without_waiting(path_);
+        !opened && opened.error().special != nullptr)
+      failure_stop(FailureKind::bad_input, quoted_notation(path_) + " is " +
+                                               opened.error().special + ", not a regular file");
     start_vips();
     link_ = std::make_unique<PlainNameLink>(path_);
     levels_ = scan_levels(link_->path());
@@ -334,9 +335,9 @@ bool is_read_through_libvips(const std::string& path) {
   if (is_scan_path(path)) return true;
   // The signature, then IHDR: length, type, width, height, bit depth, colour type.
   unsigned char head[26] = {};
-  const OpenedFile file = open_without_waiting(path);
-  if (file.error != 0 || file.special != nullptr) return false;
-  if (read(file.fd.get(), head, sizeof head) != static_cast<ssize_t>(sizeof head)) return false;
+  const Expected<FileDescriptor, OpenFailure> file = open_without_waiting(path);
+  if (!file) return false;
+  if (read(file->get(), head, sizeof head) != static_cast<ssize_t>(sizeof head)) return false;
   if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
     return false;
   const unsigned bit_depth = head[24], colour_type = head[25];
