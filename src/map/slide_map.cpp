@@ -98,6 +98,9 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
   map.grid_from = GridSource::given;
   map.grid_name = given.name;
   map.grid_written_for = given.written_for;
+  // The file's size stands even where its places do not fit the slide.
+  map.grid_rows = given.grid->rows;
+  map.grid_columns = given.grid->columns;
   const SlideLayout layout =
       given_grid_layout(*given.grid, scale, working.frame(), map.places_unplaced);
   const StainImage stain = stain_image(working, map.background.level);
@@ -183,7 +186,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   map.stem = stem;
   std::unique_ptr<SlideReader> png;
   SlideReader& reader = options.reader != nullptr ? *options.reader : *(png = png_reader(path));
-  // A slide of a size tmacut does not reduce still gets its picture.
+  // A slide of a size tmacut does not reduce, or reduces to nothing, still
+  // gets its picture.
   DecodedImage unreduced;
   try {
     // The working image's reduction in colour is the picture: no second pass.
@@ -196,6 +200,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     map.cell_extension = reader.cell_extension();
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
+    // A slide thinner than the pixels its reduction takes together has no
+    // working image to show, and is not processed: its picture is made from
+    // the decoded slide.
+    if (slide.working.width == 0 || slide.working.height == 0) unreduced = std::move(slide.decoded);
     // The decoded slide is needed again only to cut from.
     if (options.keep_pixels && !reader.cuts_elsewhere()) {
       map.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));

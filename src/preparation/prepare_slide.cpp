@@ -41,14 +41,14 @@ PreparedSlide decode_and_reduce(Decode&& decode, bool keep_colour,
   if (streamed) {
     slide.working = std::move(*streamed);
   } else {
-    uint32_t divisor = 0;
     try {
-      divisor = scale_divisor(slide.decoded.width, slide.decoded.height);
-    } catch (const FailureStop&) {
-      if (unreduced != nullptr) *unreduced = std::move(slide.decoded);
+      slide.working = make_working_image(
+          slide.decoded, scale_divisor(slide.decoded.width, slide.decoded.height), keep_colour);
+    } catch (const FailureStop& stop) {
+      if (unreduced != nullptr && stop.kind == FailureKind::cannot_process)
+        *unreduced = std::move(slide.decoded);
       throw;
     }
-    slide.working = make_working_image(slide.decoded, divisor, keep_colour);
   }
   return slide;
 }

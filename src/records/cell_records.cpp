@@ -16,47 +16,53 @@ std::string cell_status_text(const CellRecord& cell) {
   return cell.estimated ? estimated_kind(cell) : "detected";
 }
 
-std::vector<CellRecord> cell_records(const SlideLayout& layout,
-                                     const std::function<double(const Place&)>& tissue_of) {
+double TissueMeasure::operator()(const Place& place) const {
+  if (working != nullptr)
+    return tissue_share(*working, luma_threshold, place.square.left, place.square.top,
+                        place.square.side);
+  const double scale = divisor;
+  return stained_share(*stain, stain_threshold, static_cast<float>(place.centre.x / scale),
+                       static_cast<float>(place.centre.y / scale),
+                       core_radius > 0 ? core_radius : static_cast<float>(place.size / 2 / scale));
+}
+
+std::vector<CellRecord> cell_records(const SlideLayout& layout, const TissueMeasure& measure) {
   std::vector<CellRecord> records;
   records.reserve(layout.places.size());
   for (const Place& place : layout.places) {
     CellRecord record;
     static_cast<Place&>(record) = place;
-    record.tissue = tissue_of(place);
+    record.tissue = measure(place);
     records.push_back(std::move(record));
   }
   return records;
 }
 
-std::function<double(const Place&)> found_tissue(const CoreDetection& found,
-                                                 const WorkingImage& working,
-                                                 const StainImage* stain) {
+TissueMeasure found_tissue(const CoreDetection& found, const WorkingImage& working,
+                           const StainImage* stain) {
   // Cells found by stain are measured by stain, inside the core's circle, so
   // the tissue of neighbouring cores does not count.
   if (found.by_stain && stain == nullptr)
     failure_stop(FailureKind::internal, "cells found by stain are measured without the stain");
-  const double divisor = found.frame.divisor;
+  TissueMeasure measure;
   if (found.by_stain) {
-    const CoreDetection::ByStain& by_stain = *found.by_stain;
-    return [stain, &by_stain, divisor](const Place& place) {
-      return stained_share(*stain, by_stain.threshold, static_cast<float>(place.centre.x / divisor),
-                           static_cast<float>(place.centre.y / divisor), by_stain.core_radius);
-    };
+    measure.stain = stain;
+    measure.stain_threshold = found.by_stain->threshold;
+    measure.divisor = found.frame.divisor;
+    measure.core_radius = found.by_stain->core_radius;
+  } else {
+    measure.working = &working;
+    measure.luma_threshold = found.threshold;
   }
-  return [&working, threshold = found.threshold](const Place& place) {
-    return tissue_share(working, threshold, place.square.left, place.square.top, place.square.side);
-  };
+  return measure;
 }
 
-std::function<double(const Place&)> place_tissue(const StainImage& stain, int32_t threshold,
-                                                 uint32_t divisor) {
-  const double scale = divisor;
-  return [&stain, threshold, scale](const Place& place) {
-    return stained_share(stain, threshold, static_cast<float>(place.centre.x / scale),
-                         static_cast<float>(place.centre.y / scale),
-                         static_cast<float>(place.size / 2 / scale));
-  };
+TissueMeasure place_tissue(const StainImage& stain, int32_t threshold, uint32_t divisor) {
+  TissueMeasure measure;
+  measure.stain = &stain;
+  measure.stain_threshold = threshold;
+  measure.divisor = divisor;
+  return measure;
 }
 
 }  // namespace tmacut

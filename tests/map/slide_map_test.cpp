@@ -8,14 +8,17 @@
 namespace tmacut {
 namespace {
 
-// A slide of a size tmacut does not reduce is decoded once, and that one
-// decoding still gives the map its picture and the slide's size.
+// A slide of a size tmacut does not reduce, or one that reduces to nothing,
+// is decoded once, and that one decoding still gives the map its picture
+// and the slide's size.
 TEST(SlideMap, ASlideOfASizeNotReducedStillGetsItsPicture) {
   struct Case {
     const char* what;
-    uint32_t width, height;
+    uint32_t width, height, picture_width;
   };
-  const Case cases[] = {{"smaller than 1000 pixels", 800, 600}, {"a single pixel", 1, 1}};
+  const Case cases[] = {{"smaller than 1000 pixels", 800, 600, 800},
+                        {"a single pixel", 1, 1, 1},
+                        {"thinner than its reduction", 5000, 2, 1666}};
   const testing::TempDir dir;
   for (const Case& c : cases) {
     const std::string path = (dir.path() / "slide.png").string();
@@ -29,7 +32,7 @@ TEST(SlideMap, ASlideOfASizeNotReducedStillGetsItsPicture) {
     EXPECT_EQ(
         testing::read_png_bytes(std::string(map.thumbnail_png.begin(), map.thumbnail_png.end()))
             .width,
-        c.width)
+        c.picture_width)
         << c.what;
   }
 }
