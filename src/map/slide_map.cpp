@@ -62,6 +62,13 @@ void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& 
                      : detect_cores(detect_on, &map.sketch);
 }
 
+// The layout's size, and its places as cells with the tissue `measure` gives.
+void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& measure) {
+  map.grid_rows = layout.rows;
+  map.grid_columns = layout.columns;
+  map.cells = cell_records(layout, measure);
+}
+
 // The grid found on the slide itself, and its cells.
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                     bool robust) {
@@ -77,19 +84,8 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     map.grid = lay_out_grid(*map.found);
   }
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
-  const SlideLayout layout = found_layout(*map.grid, geometry);
-  map.grid_rows = layout.rows;
-  map.grid_columns = layout.columns;
-  map.cells = cell_records(
-      layout, found_tissue(*map.found, robust ? working : detect_on, stain ? &*stain : nullptr));
-}
-
-// The layout's size and its places as cells, each measured by its stain.
-void take_layout(SlideMap& map, const SlideLayout& layout, const StainImage& stain,
-                 int32_t threshold, uint32_t divisor) {
-  map.grid_rows = layout.rows;
-  map.grid_columns = layout.columns;
-  map.cells = cell_records(layout, place_tissue(stain, threshold, divisor));
+  take_layout(map, found_layout(*map.grid, geometry),
+              found_tissue(*map.found, robust ? working : detect_on, stain ? &*stain : nullptr));
 }
 
 // The cells of a grid given in a file.
@@ -104,7 +100,8 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
   const SlideLayout layout =
       given_grid_layout(*given.grid, scale, working.frame(), map.places_unplaced);
   const StainImage stain = stain_image(working, map.background.level);
-  take_layout(map, layout, stain, stain_threshold(stain_noise(stain)), working.divisor);
+  take_layout(map, layout,
+              place_tissue(stain, stain_threshold(stain_noise(stain)), working.divisor));
   if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
     map.warnings.push_back("the grid was written for slide " +
                            quoted_notation(map.grid_written_for) +
@@ -136,7 +133,7 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
     map.reason = "its cores could not be laid on the reference's grid: too few match";
     return;
   }
-  take_layout(map, laid->layout, stain, threshold, working.divisor);
+  take_layout(map, laid->layout, place_tissue(stain, threshold, working.divisor));
   map.fit = laid->fit;
   if (map.fit->mirrored)
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
