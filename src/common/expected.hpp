@@ -51,4 +51,22 @@ class Expected {
   E error_{};
 };
 
+// Done, or why not.
+template <typename E>
+class Expected<void, E> {
+ public:
+  Expected() = default;
+  template <typename F>
+  Expected(Unexpected<F> failure) : failed_(true), error_(std::move(failure.error)) {}  // NOLINT
+
+  bool has_value() const { return !failed_; }
+  explicit operator bool() const { return has_value(); }
+  // Meaningful only when it failed.
+  const E& error() const { return error_; }
+
+ private:
+  bool failed_ = false;
+  E error_{};
+};
+
 }  // namespace tmacut

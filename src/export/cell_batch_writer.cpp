@@ -15,48 +15,32 @@
 
 namespace tmacut {
 
-CellBatchWriter::CellBatchWriter(const CellSource& source, const std::vector<CellFileJob>& jobs,
+CellBatchWriter::CellBatchWriter(const CellWriter& writer, const std::vector<CellFileJob>& jobs,
                                  ExportProgress progress)
-    : source_(source),
+    : writer_(writer),
       jobs_(jobs),
       progress_(std::move(progress)),
-      workers_(usable_processor_count()) {
-  // Cells keep the slide's pixel size.
-  for (Worker& worker : workers_)
-    worker.encoder.set_pixels_per_metre(source.pixels_per_metre_across,
-                                        source.pixels_per_metre_down);
-}
+      workers_(usable_processor_count()) {}
 
-std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, Worker& worker,
+std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, CellScratch& scratch,
                                                        TemporaryFile& file) {
   const std::string& path = jobs_[job].path;
   std::string reason;
   try {
-    if (!source_.make_file) {
-      source_.compose(jobs_[job].square, worker.image);
-      reason = worker.encoder.encode(worker.image.pixels.data(), worker.image.side,
-                                     worker.image.side, worker.png);
+    int error = file.create(path);
+    if (error == 0) {
+      const Expected<void> written =
+          writer_.write(jobs_[job].square, path.substr(path.find_last_of('/') + 1), file, scratch);
+      if (!written) reason = written.error();
     }
-    if (reason.empty()) {
-      int error = file.create(path);
-      if (error == 0) {
-        if (source_.make_file) {
-          // The source writes the file itself, as it goes.
-          reason = source_.make_file(jobs_[job].square, path.substr(path.find_last_of('/') + 1),
-                                     file.descriptor(), worker.png);
-        } else {
-          error = file.write(worker.png.data(), worker.png.size());
-        }
-      }
-      // Closed once written, so a run never holds hundreds of descriptors.
-      if (error == 0 && reason.empty()) error = file.close_file();
-      if (error != 0) reason = os_error_text(error);
-    }
+    // Closed once written, so a run never holds hundreds of descriptors.
+    if (error == 0 && reason.empty()) error = file.close_file();
+    if (error != 0) reason = os_error_text(error);
   } catch (const std::bad_alloc&) {
     // Reported like any failed cell: an exception must not leave a worker thread.
     reason = "out of memory";
   } catch (const FailureStop& stop) {
-    // A source that reads its pixels from elsewhere (a scan) may fail too:
+    // A writer that reads its pixels from elsewhere (a scan) may fail too:
     // that failure is kept as it is, not reported as a write.
     return stop;
   }

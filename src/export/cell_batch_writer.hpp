@@ -11,6 +11,7 @@
 #include "common/failure.hpp"
 #include "common/geometry.hpp"
 #include "common/temporary_file.hpp"
+#include "export/cell_writer.hpp"
 #include "export/compose_cell_image.hpp"
 #include "export/encode_cell_png.hpp"
 #include "preparation/decoded_image.hpp"
@@ -21,31 +22,6 @@ namespace tmacut {
 struct CellFileJob {
   std::string path;
   CellSquare square;  // in the decoded slide's pixels
-};
-
-// Where the cells' pixels come from: `compose` fills a square image with a
-// square of the decoded slide's pixels (or the same place of another copy
-// of the slide, scaled). It is called on several threads at once. Cells
-// carry the pixel density given (0: none).
-struct CellSource {
-  std::function<void(const CellSquare& square, CellImage& cell)> compose;
-  // When set, each cell is this file (another format than PNG, such as an
-  // OME-TIFF of every channel), written to `descriptor` (a new, empty file
-  // named `name`, without its folder), instead of `compose`'s pixels
-  // encoded as PNG; called on several threads at once, like `compose`, each
-  // with a buffer of its own to keep from one cell to the next (`scratch`).
-  // Returns why the file could not be written, or "".
-  std::function<std::string(const CellSquare& square, const std::string& name, int descriptor,
-                            std::vector<uint8_t>& scratch)>
-      make_file;
-  std::string extension = ".png";  // of the cells' file names
-  uint32_t bytes_per_pixel = 3;    // of a cell in memory, all channels together
-  double factor = 1;               // the source's pixels per pixel of the decoded slide
-  // At most the side of the cell `compose` makes of a square of `side`.
-  uint32_t side_of(const CellSquare& square) const {
-    return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor)), 1);
-  }
-  uint32_t pixels_per_metre_across = 0, pixels_per_metre_down = 0;
 };
 
 // (cells written, cells in all), reported from the calling thread.
@@ -65,10 +41,10 @@ struct WrittenBatch {
 };
 
 // Writes runs of cells on every usable processor, each thread keeping its
-// cell image, encoder and PNG buffer from one cell to the next.
+// scratch (cell image, encoder, file's bytes) from one cell to the next.
 class CellBatchWriter {
  public:
-  CellBatchWriter(const CellSource& source, const std::vector<CellFileJob>& jobs,
+  CellBatchWriter(const CellWriter& writer, const std::vector<CellFileJob>& jobs,
                   ExportProgress progress);
 
   // Writes cells [first, first + count). Cells after a failed one are not
@@ -76,18 +52,13 @@ class CellBatchWriter {
   WrittenBatch write(size_t first, size_t count);
 
  private:
-  struct Worker {
-    CellImage image;
-    PngEncoder encoder;
-    std::vector<uint8_t> png;
-  };
   // Why cell `job` could not be written to `file`, or nothing.
-  std::optional<FailureStop> write_cell(size_t job, Worker& worker, TemporaryFile& file);
+  std::optional<FailureStop> write_cell(size_t job, CellScratch& scratch, TemporaryFile& file);
 
-  const CellSource& source_;
+  const CellWriter& writer_;
   const std::vector<CellFileJob>& jobs_;
   ExportProgress progress_;
-  std::vector<Worker> workers_;
+  std::vector<CellScratch> workers_;
 };
 
 // A cell that could not be put in place, and why.

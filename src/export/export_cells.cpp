@@ -37,33 +37,27 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress) {
-  CellSource source;
-  source.compose = [&decoded](const CellSquare& square, CellImage& cell) {
-    compose_cell_image(decoded, square, cell);
-  };
-  source.pixels_per_metre_across = decoded.pixels_per_metre_across;
-  source.pixels_per_metre_down = decoded.pixels_per_metre_down;
-  export_cells(source, cells, folder, stem, progress);
+  export_cells(png_cells_of(decoded), cells, folder, stem, progress);
 }
 
-void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
+void export_cells(const CellWriter& writer, const std::vector<CellToCut>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress) {
-  // The largest cell, as the source gives it, sizes every worker's buffers.
+  // The largest cell, as the writer makes it, sizes every worker's buffers.
   uint32_t side = 0;
-  for (const CellToCut& cell : cells) side = std::max(side, source.side_of(cell.square));
-  const uint64_t cell_bytes = uint64_t{source.bytes_per_pixel} * side * side;
+  for (const CellToCut& cell : cells) side = std::max(side, writer.side_of(cell.square));
+  const uint64_t cell_bytes = uint64_t{writer.bytes_per_pixel()} * side * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +
                                              std::to_string(side) +
                                              " pixels does not fit in memory");
   }
-  const std::vector<CellFileJob> jobs = cell_jobs(cells, folder, stem, source.extension);
+  const std::vector<CellFileJob> jobs = cell_jobs(cells, folder, stem, writer.extension());
   const auto fail = [&](size_t job, const std::string& reason) {
     failure_stop(FailureKind::input_output,
                  "cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
   };
-  CellBatchWriter writer(source, jobs, progress);
+  CellBatchWriter batches(writer, jobs, progress);
   OrderedCommitter committer(jobs);
   // At least a cell per processor, however large the cells, so that every
   // processor has one to make.
@@ -71,7 +65,7 @@ void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
       std::clamp<uint64_t>(kBatchBytes / std::max<uint64_t>(cell_bytes, 1),
                            std::min<uint64_t>(usable_processor_count(), kBatchCells), kBatchCells));
   for (size_t first = 0; first < jobs.size(); first += batch_cells) {
-    WrittenBatch batch = writer.write(first, std::min(batch_cells, jobs.size() - first));
+    WrittenBatch batch = batches.write(first, std::min(batch_cells, jobs.size() - first));
     const std::optional<FailureStop> failure = batch.failure;
     // The cells before a failed one are still put in place, in order.
     if (const std::optional<CommitFailure> earlier = committer.commit(std::move(batch)))

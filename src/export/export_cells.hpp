@@ -41,9 +41,9 @@ void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cel
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress = {});
 
-// The same with the cells' pixels from `source` (another copy of the slide,
-// such as a finer level of its scan).
-void export_cells(const CellSource& source, const std::vector<CellToCut>& cells,
+// The same with the cells' files made by `writer` (from another copy of the
+// slide, such as a finer level of its scan, or as OME-TIFF).
+void export_cells(const CellWriter& writer, const std::vector<CellToCut>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress = {});
 

@@ -69,22 +69,13 @@ class ArrayReader final : public SlideReader {
     open();
     if (format_ == CellFormat::ome_tiff) {
       const OmeCellLayout layout = plane_layout();
-      CellSource source;
-      source.extension = ".ome.tif";
-      source.bytes_per_pixel = array_.channels * sample_bytes(array_.format);
-      source.make_file = [&layout](const CellSquare& square, const std::string& name,
-                                   int descriptor, std::vector<uint8_t>& scratch) {
-        return ome_tiff_cell(layout, OmeCellPlace{name, square}, descriptor, scratch);
-      };
-      export_cells(source, cells, folder, stem);
+      export_cells(OmeTiffCellWriter(layout, 1, array_.channels * sample_bytes(array_.format)),
+                   cells, folder, stem);
       return;
     }
     const VipsImagePointer rgb =
         bright_field(array_) ? whole_image() : as_rgb8(channel_image(channel_).get(), range_);
-    CellSource source = cells_from_level(rgb.get(), 1);
-    source.pixels_per_metre_across = pixels_per_metre();
-    source.pixels_per_metre_down = source.pixels_per_metre_across;
-    export_cells(source, cells, folder, stem);
+    export_cells(cells_from_level(rgb.get(), 1, pixels_per_metre()), cells, folder, stem);
   }
 
   CellPixels cut_cell(const CellSquare& square) override {

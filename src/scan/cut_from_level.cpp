@@ -47,17 +47,16 @@ void read_level_square(VipsImage* level, const CellSquare& square, uint8_t fill,
   }
 }
 
-CellSource cells_from_level(VipsImage* level, double factor) {
-  CellSource source;
-  source.factor = factor;
-  source.compose = [=](const CellSquare& square, CellImage& cell) {
-    const CellSquare scaled = scaled_square(square, factor);
-    cell.side = scaled.side;
-    cell.pixels.resize(3 * static_cast<size_t>(scaled.side) * scaled.side);
-    // Nothing of the level is white, as in the slide's own cells.
-    read_level_square(level, scaled, 255, cell.pixels.data());
-  };
-  return source;
+PngCellWriter cells_from_level(VipsImage* level, double factor, uint32_t pixels_per_metre) {
+  return PngCellWriter(
+      [=](const CellSquare& square, CellImage& cell) {
+        const CellSquare scaled = scaled_square(square, factor);
+        cell.side = scaled.side;
+        cell.pixels.resize(3 * static_cast<size_t>(scaled.side) * scaled.side);
+        // Nothing of the level is white, as in the slide's own cells.
+        read_level_square(level, scaled, 255, cell.pixels.data());
+      },
+      factor, pixels_per_metre, pixels_per_metre);
 }
 
 }  // namespace tmacut

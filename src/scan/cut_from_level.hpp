@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "export/cell_batch_writer.hpp"
+#include "export/cell_writer.hpp"
 #include "scan/vips_handles.hpp"
 
 namespace tmacut {
@@ -11,8 +11,9 @@ namespace tmacut {
 // `factor` (the detection level's downsample over this level's) and rounded
 // to this level's pixels, its side scaled the same way. Only
 // the regions needed are read, white where a square reaches past the level.
-// `level` is 8-bit RGB (as_rgb8) and must outlive the source.
-CellSource cells_from_level(VipsImage* level, double factor);
+// `level` is 8-bit RGB (as_rgb8) and must outlive the writer. The cells carry
+// `pixels_per_metre` across and down (0: none).
+PngCellWriter cells_from_level(VipsImage* level, double factor, uint32_t pixels_per_metre = 0);
 
 // A square of the detection level's pixels in a level `factor` times finer,
 // rounded to its pixels; at least one pixel a side.

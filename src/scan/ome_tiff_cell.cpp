@@ -1,5 +1,7 @@
 #include "scan/ome_tiff_cell.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -217,6 +219,21 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
   if (failed == 0) return "";
   const std::string reason = vips_last_error();
   return reason.empty() ? "libvips could not write it" : reason;
+}
+
+uint32_t OmeTiffCellWriter::side_of(const CellSquare& square) const {
+  return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor_)), 1);
+}
+
+Expected<void> OmeTiffCellWriter::write(const CellSquare& square, const std::string& name,
+                                        TemporaryFile& file, CellScratch& scratch) const {
+  // The writer makes the file itself, as it goes.
+  if (const std::string reason =
+          ome_tiff_cell(layout_, OmeCellPlace{name, scaled_square(square, factor_)},
+                        file.descriptor(), scratch.bytes);
+      !reason.empty())
+    return unexpected(reason);
+  return {};
 }
 
 }  // namespace tmacut

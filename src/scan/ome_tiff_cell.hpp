@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "export/cell_writer.hpp"
 #include "export/compose_cell_image.hpp"
 #include "scan/vips_handles.hpp"
 
@@ -47,6 +48,26 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
 // returns why the file could not be written, or "".
 std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
                           std::vector<uint8_t>& pixels);
+
+// Cells as OME-TIFF files of every plane of `layout` (which must outlive
+// the writer), each square of the decoded slide scaled by `factor` to the
+// pixels of the level cut; `bytes_per_pixel` of all planes together.
+class OmeTiffCellWriter final : public CellWriter {
+ public:
+  OmeTiffCellWriter(const OmeCellLayout& layout, double factor, uint32_t bytes_per_pixel)
+      : layout_(layout), factor_(factor), bytes_per_pixel_(bytes_per_pixel) {}
+
+  std::string extension() const override { return ".ome.tif"; }
+  uint32_t bytes_per_pixel() const override { return bytes_per_pixel_; }
+  uint32_t side_of(const CellSquare& square) const override;
+  Expected<void> write(const CellSquare& square, const std::string& name, TemporaryFile& file,
+                       CellScratch& scratch) const override;
+
+ private:
+  const OmeCellLayout& layout_;
+  double factor_;
+  uint32_t bytes_per_pixel_;
+};
 
 // A cell larger than this a side is written tiled, with a pyramid.
 inline constexpr uint32_t kOmeTiffPyramidSide = 1024;

@@ -117,10 +117,9 @@ class ScanReader final : public SlideReader {
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
     const VipsImagePointer rgb = cut_level_rgb8(level);
-    CellSource source = cells_from_level(rgb.get(), scale_ / level.downsample);
-    source.pixels_per_metre_across = pixels_per_metre(level.downsample);
-    source.pixels_per_metre_down = source.pixels_per_metre_across;
-    export_cells(source, cells, folder, stem);
+    export_cells(
+        cells_from_level(rgb.get(), scale_ / level.downsample, pixels_per_metre(level.downsample)),
+        cells, folder, stem);
     description_ += "; cells cut from " + level_text(choice.index, levels_);
   }
 
@@ -288,17 +287,11 @@ class ScanReader final : public SlideReader {
     const OmeCellLayout layout = plane_layout(level, choice.index);
     const bool bright_field = channels_.empty();
     const double factor = scale_ / level.downsample;
-    CellSource source;
-    source.factor = factor;
-    source.extension = ".ome.tif";
-    source.bytes_per_pixel = static_cast<uint32_t>(
-        static_cast<size_t>(layout.bands) * vips_format_sizeof(layout.format) * layout.planes);
-    source.make_file = [&layout, factor](const CellSquare& square, const std::string& name,
-                                         int descriptor, std::vector<uint8_t>& scratch) {
-      return ome_tiff_cell(layout, OmeCellPlace{name, scaled_square(square, factor)}, descriptor,
-                           scratch);
-    };
-    export_cells(source, cells, folder, stem);
+    const OmeTiffCellWriter writer(
+        layout, factor,
+        static_cast<uint32_t>(static_cast<size_t>(layout.bands) *
+                              vips_format_sizeof(layout.format) * layout.planes));
+    export_cells(writer, cells, folder, stem);
     description_ += "; cells of all " + std::to_string(layout.planes) +
                     (bright_field ? " colours" : " channels") + " cut from " +
                     level_text(choice.index, levels_) + " as OME-TIFF";

@@ -82,14 +82,13 @@ TEST_F(ExportCells, AFailedMiddleCellKeepsTheCellsBeforeItAndNoneAfter) {
 TEST_F(ExportCells, ASourceThatCannotGiveACellKeepsItsOwnFailure) {
   // A scan whose region for B-1 cannot be read: the report is the scan's,
   // of its kind, not "cannot write the cell image".
-  CellSource source;
   const CellSquare b1 = kGeometry.square(Point{4, 10});
-  source.compose = [b1](const CellSquare& square, CellImage& cell) {
+  const PngCellWriter source([b1](const CellSquare& square, CellImage& cell) {
     if (square.left == b1.left && square.top == b1.top)
       failure_stop(FailureKind::bad_input, "the scan cannot be read: a tile is damaged");
     cell.side = 10;
     cell.pixels.assign(300, 200);
-  };
+  });
   try {
     export_cells(source, cut(kTable, kGeometry), "./output/", "s");
     FAIL() << "no failure";

@@ -351,7 +351,7 @@ TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
                                       {598, 3},   {320, 449}, {10, 200}};
   for (const double factor : {1.0, 2.0}) {
     // Detection read a level `factor` times coarser than this one.
-    const CellSource source = cells_from_level(level.get(), factor);
+    const PngCellWriter source = cells_from_level(level.get(), factor);
     for (const Point centre : centres) {
       CellImage cut;
       const CellSquare found = cell_square(centre, divisor, side);
