@@ -46,7 +46,7 @@ struct Place {
   // The name a grid given in a file gives the place, when not its row and
   // column's (a core renamed in QuPath).
   std::string given_name;
-  // The case the grid file says the place holds, when it says.
+  // The case the place holds, when a grid file or an array map says.
   std::string case_id;
   bool estimated = false;  // no core was found on it: the grid says where it is
   Position centre;         // in the decoded slide's pixels
