@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tmacut::PngEncoder encoder(level);
   std::vector<uint8_t> png;
-  if (!encoder.encode(pixels.data(), width, height, png).empty()) std::abort();
+  if (!encoder.encode(pixels.data(), width, height, png)) std::abort();
 
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), spng_ctx_free);
   spng_ihdr header{};

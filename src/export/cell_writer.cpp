@@ -23,10 +23,10 @@ Expected<void> PngCellWriter::write(const CellSquare& square, const std::string&
   compose_(square, scratch.image);
   // Cells keep the slide's pixel size.
   scratch.encoder.set_pixels_per_metre(per_metre_across_, per_metre_down_);
-  if (const std::string reason = scratch.encoder.encode(
+  if (Expected<void> encoded = scratch.encoder.encode(
           scratch.image.pixels.data(), scratch.image.side, scratch.image.side, scratch.bytes);
-      !reason.empty())
-    return unexpected(reason);
+      !encoded)
+    return encoded;
   if (const int error = file.write(scratch.bytes.data(), scratch.bytes.size()); error != 0)
     return unexpected(os_error_text(error));
   return {};

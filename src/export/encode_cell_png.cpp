@@ -32,10 +32,10 @@ void PngEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) c
 
 PngEncoder::PngEncoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
 
-std::string PngEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height,
-                               std::vector<uint8_t>& png) {
-  if (width == 0 || height == 0) return "an image without pixels cannot be a PNG";
-  if (!compressor_) return "the PNG encoder could not start";
+Expected<void> PngEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                  std::vector<uint8_t>& png) {
+  if (width == 0 || height == 0) return unexpected("an image without pixels cannot be a PNG");
+  if (!compressor_) return unexpected("the PNG encoder could not start");
 
   // Filter type 2 (Up) on every row: each byte minus the byte above it; the
   // row above the first counts as zeros.
@@ -58,7 +58,7 @@ std::string PngEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t h
   stream.resize(libdeflate_zlib_compress_bound(compressor_.get(), filtered.size()));
   const size_t stream_size = libdeflate_zlib_compress(
       compressor_.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
-  if (stream_size == 0) return "the compressed image did not fit its buffer";
+  if (stream_size == 0) return unexpected("the compressed image did not fit its buffer");
 
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   png.assign(kSignature, kSignature + 8);
@@ -84,7 +84,7 @@ std::string PngEncoder::encode(const uint8_t* pixels, uint32_t width, uint32_t h
     put_chunk(png, "IDAT", stream.data() + at, std::min(kChunkData, stream_size - at));
   }
   put_chunk(png, "IEND", nullptr, 0);
-  return "";
+  return {};
 }
 
 }  // namespace tmacut

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/expected.hpp"
+
 struct libdeflate_compressor;
 
 namespace tmacut {
@@ -28,10 +30,10 @@ class PngEncoder {
 
   // Encodes 8-bit RGB pixels (row-major, no gaps) as a PNG into `png`: every
   // row Up-filtered, the rows compressed by libdeflate into one zlib stream,
-  // split into IDAT chunks, each chunk closed by libdeflate's CRC-32. Returns
-  // an empty text, or the reason the image could not be encoded.
-  std::string encode(const uint8_t* pixels, uint32_t width, uint32_t height,
-                     std::vector<uint8_t>& png);
+  // split into IDAT chunks, each chunk closed by libdeflate's CRC-32; or says
+  // why the image could not be encoded.
+  Expected<void> encode(const uint8_t* pixels, uint32_t width, uint32_t height,
+                        std::vector<uint8_t>& png);
 
   // Every later image carries a pHYs chunk with this many pixels per metre
   // across and down (as the slide's own); 0 leaves the chunk out.

@@ -11,7 +11,7 @@ namespace tmacut {
 std::vector<uint8_t> map_picture_png(const uint8_t* rgb, uint32_t width, uint32_t height) {
   std::vector<uint8_t> png;
   try {
-    if (!PngEncoder(kPictureCompressionLevel).encode(rgb, width, height, png).empty()) png.clear();
+    if (!PngEncoder(kPictureCompressionLevel).encode(rgb, width, height, png)) png.clear();
   } catch (const std::bad_alloc&) {
     png.clear();
   }

@@ -53,34 +53,36 @@ bool is_coordinate(std::string_view text) {
          all_of_class(text.substr(point + 1), is_digit);
 }
 
-// Why a table line is not one cell_tsv writes, or empty; fills `cell`.
-std::string read_cell_line(std::string_view line, size_t field_count, CellRecord& cell) {
+// The cell of a table line, or why the line is not one cell_tsv writes.
+Expected<CellRecord> read_cell_line(std::string_view line, size_t field_count) {
   const std::vector<std::string_view> fields = split_fields(line, '\t');
   if (fields.size() != field_count)
-    return "it has " + std::to_string(fields.size()) + " fields, not " +
-           std::to_string(field_count);
+    return unexpected("it has " + std::to_string(fields.size()) + " fields, not " +
+                      std::to_string(field_count));
   const std::string_view name = fields[0], row = fields[1], column = fields[2], status = fields[3];
   if (!all_of_class(row, is_capital) || row.size() > 7 || !row_index(std::string(row)))
-    return "the row is not letters A to Z";
+    return unexpected("the row is not letters A to Z");
   if (!all_of_class(column, is_digit) || column.front() == '0' || column.size() > 9)
-    return "the column is not a number from 1";
+    return unexpected("the column is not a number from 1");
   // A name other than the row and column's is one a grid file gave.
   const bool own_name = name == std::string(row) + "-" + std::string(column);
   if (!own_name && !is_plain_cell_name(name))
-    return "the name is neither the row and column joined by \"-\" nor a name of letters, "
-           "digits, '.', '_' and '-'";
+    return unexpected(
+        "the name is neither the row and column joined by \"-\" nor a name of letters, "
+        "digits, '.', '_' and '-'");
   if (status != "detected" && status != "estimated")
-    return "the status is neither detected nor estimated";
+    return unexpected("the status is neither detected nor estimated");
   for (size_t k = 4; k < 9; ++k) {
-    if (!is_coordinate(fields[k]) || fields[k].size() > 24) return "a coordinate is not a number";
+    if (!is_coordinate(fields[k]) || fields[k].size() > 24)
+      return unexpected("a coordinate is not a number");
   }
   const std::string_view tissue = fields[9], um = fields[11];
   if (!is_coordinate(tissue) || tissue.front() == '-' || tissue.size() > 8 ||
       decimal_number(tissue).value_or(2) > 1)
-    return "the tissue share is not a number from 0 to 1";
+    return unexpected("the tissue share is not a number from 0 to 1");
   if (!um.empty() && (!is_coordinate(um) || um.front() == '-' || um.size() > 24))
-    return "the pixel size is not a number";
-  cell = CellRecord{};
+    return unexpected("the pixel size is not a number");
+  CellRecord cell;
   cell.row = *row_index(std::string(row));
   cell.column = static_cast<uint32_t>(whole_number(column, UINT32_MAX).value_or(1) - 1);
   cell.estimated = status == "estimated";
@@ -92,7 +94,7 @@ std::string read_cell_line(std::string_view line, size_t field_count, CellRecord
   cell.tissue = decimal_number(tissue).value_or(0);
   cell.case_id = fields[10];
   if (!own_name) cell.given_name = name;
-  return "";
+  return cell;
 }
 
 }  // namespace
@@ -104,12 +106,10 @@ Expected<TsvCells> read_cells_tsv(std::string_view text) {
   if (lines.empty() || (lines.front() != kTsvHeader && !without_file))
     return unexpected("its first line is not the header \"" + kTsvHeader + "\"");
   for (size_t k = 1; k < lines.size(); ++k) {
-    CellRecord cell;
-    if (const std::string why =
-            read_cell_line(lines[k], without_file ? kTsvFields - 1 : kTsvFields, cell);
-        !why.empty())
-      return unexpected("line " + std::to_string(k + 1) + ": " + why);
-    table.cells.push_back(std::move(cell));
+    Expected<CellRecord> cell =
+        read_cell_line(lines[k], without_file ? kTsvFields - 1 : kTsvFields);
+    if (!cell) return unexpected("line " + std::to_string(k + 1) + ": " + cell.error());
+    table.cells.push_back(std::move(*cell));
     if (k == 1 && !without_file && lines[k].ends_with(".ome.tif"))
       table.cell_extension = ".ome.tif";
   }

@@ -167,8 +167,8 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   return text.str();
 }
 
-std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
-                          std::vector<uint8_t>& pixels) {
+Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+                             std::vector<uint8_t>& pixels) {
   const VipsBandFormat format = layout.format;
   const int bands = layout.bands;
   const uint32_t side = place.square.side;
@@ -216,9 +216,9 @@ std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place
               : vips_tiffsave_target(image.get(), target, "compression",
                                      VIPS_FOREIGN_TIFF_COMPRESSION_NONE, "bigtiff", big, "resunit",
                                      VIPS_FOREIGN_TIFF_RESUNIT_CM, nullptr);
-  if (failed == 0) return "";
+  if (failed == 0) return {};
   const std::string reason = vips_last_error();
-  return reason.empty() ? "libvips could not write it" : reason;
+  return unexpected(reason.empty() ? "libvips could not write it" : reason);
 }
 
 uint32_t OmeTiffCellWriter::side_of(const CellSquare& square) const {
@@ -228,12 +228,8 @@ uint32_t OmeTiffCellWriter::side_of(const CellSquare& square) const {
 Expected<void> OmeTiffCellWriter::write(const CellSquare& square, const std::string& name,
                                         TemporaryFile& file, CellScratch& scratch) const {
   // The writer makes the file itself, as it goes.
-  if (const std::string reason =
-          ome_tiff_cell(layout_, OmeCellPlace{name, scaled_square(square, factor_)},
-                        file.descriptor(), scratch.bytes);
-      !reason.empty())
-    return unexpected(reason);
-  return {};
+  return ome_tiff_cell(layout_, OmeCellPlace{name, scaled_square(square, factor_)},
+                       file.descriptor(), scratch.bytes);
 }
 
 }  // namespace tmacut

@@ -45,9 +45,9 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
 // in SubIFDs. Holds one cell of every plane in memory, in `pixels` (kept by
 // the caller from one cell to the next, so that its pages are not faulted
 // in again for every cell). Reports a failure when the scan cannot be read;
-// returns why the file could not be written, or "".
-std::string ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
-                          std::vector<uint8_t>& pixels);
+// says why the file could not be written.
+Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+                             std::vector<uint8_t>& pixels);
 
 // Cells as OME-TIFF files of every plane of `layout` (which must outlive
 // the writer), each square of the decoded slide scaled by `factor` to the

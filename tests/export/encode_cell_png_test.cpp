@@ -27,7 +27,7 @@ TEST(PngEncoder, RoundTripsThroughLibspng) {
       for (const int level : {1, kCellCompressionLevel, 6, 12}) {
         PngEncoder encoder(level);
         std::vector<uint8_t> png;
-        ASSERT_EQ(encoder.encode(pixels.data(), width, height, png), "");
+        ASSERT_TRUE(encoder.encode(pixels.data(), width, height, png));
         testing::ReadPng decoded;
         ASSERT_NO_THROW(decoded = testing::read_png_bytes(std::string(png.begin(), png.end())));
         EXPECT_EQ(decoded.width, width);
@@ -45,17 +45,17 @@ TEST(PngEncoder, ReusedForManyCellsItGivesWhatAFreshOneGives) {
   PngEncoder reused;
   std::vector<uint8_t> first, again, fresh;
   const std::vector<uint8_t> big(3 * 200 * 150, 77), small(3 * 5 * 4, 9);
-  ASSERT_EQ(reused.encode(small.data(), 5, 4, first), "");
-  ASSERT_EQ(reused.encode(big.data(), 200, 150, again), "");
-  ASSERT_EQ(reused.encode(small.data(), 5, 4, again), "");
-  ASSERT_EQ(PngEncoder().encode(small.data(), 5, 4, fresh), "");
+  ASSERT_TRUE(reused.encode(small.data(), 5, 4, first));
+  ASSERT_TRUE(reused.encode(big.data(), 200, 150, again));
+  ASSERT_TRUE(reused.encode(small.data(), 5, 4, again));
+  ASSERT_TRUE(PngEncoder().encode(small.data(), 5, 4, fresh));
   EXPECT_EQ(again, first);
   EXPECT_EQ(again, fresh);
 }
 
 TEST(PngEncoder, RefusesAnImageWithoutPixels) {
   std::vector<uint8_t> png;
-  EXPECT_NE(PngEncoder().encode(nullptr, 0, 5, png), "");
+  EXPECT_FALSE(PngEncoder().encode(nullptr, 0, 5, png));
 }
 
 }  // namespace

@@ -99,11 +99,12 @@ TEST(OmeTiffCell, AWriteThatFailsIsSaidInOneLine) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full here";
   std::vector<uint8_t> scratch;
-  const std::string reason =
+  const Expected<void> written =
       ome_tiff_cell(layout, OmeCellPlace{"c.ome.tif", {0, 0, 48}}, full, scratch);
   close(full);
-  EXPECT_FALSE(reason.empty());
-  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
+  EXPECT_EQ(written.error().find('\n'), std::string::npos) << written.error();
 }
 
 }  // namespace
