@@ -408,7 +408,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     slide->map = tmacut::map_slide(path, stem, request.options);
   }
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
-  if (slide->reader) slide->scale = slide->reader->scale();
+  slide->scale = slide->map.level_scale;
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;

@@ -364,6 +364,22 @@ TEST(Map, EverySlideInInputIsMappedAndAnyOtherFileNamed) {
 #endif
 }
 
+#ifdef TMACUT_MAP_READS_SCANS
+// What was read of a scan is said even of one too small to map.
+TEST(Map, AScanTooSmallToMapStillSaysWhatWasRead) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan;
+  plan.width = 800, plan.height = 600, plan.rows = 3, plan.cols = 4, plan.seed = 2;
+  write_slide(dir.path(), "small.png", plan);
+  fs::rename(dir / "input" / "small.png", dir / "input" / "small.tif");
+  const MapRun map = run_map_tool(dir.path(), {});
+  EXPECT_EQ(map.status, 1) << map.err;
+  EXPECT_EQ(map.out, "\"input/small.tif\"\n  read level 0 of 1 (800 x 600 pixels, downsample 1)\n");
+  EXPECT_NE(map.err.find("smaller than 1000 pixels"), std::string::npos) << map.err;
+}
+#endif
+
 // Files tmacut refuses are read by tmacut-map where it can (a PNG with
 // transparency, flattened on white), or refused with what they are: a JPEG
 // under a .png name, a PNG cut short.

@@ -15,16 +15,15 @@ class PngReader final : public SlideReader {
  public:
   explicit PngReader(std::string path) : path_(std::move(path)) {}
 
-  DecodedImage decode(DecodeProgress* progress) override {
-    return decode_input_image(path_, progress);
+  DecodedSlide decode(DecodeProgress* progress) override {
+    return {decode_input_image(path_, progress), {}};
   }
-  double scale() const override { return 1.0; }
-  std::string description() const override { return ""; }
   bool cuts_elsewhere() const override { return false; }
 
-  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                 const std::string& stem) override {
+  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                        const std::string& stem) override {
     export_cells(pixels(), cells, folder, stem);
+    return "";
   }
 
   CellPixels cut_cell(const CellSquare& square) override {

@@ -50,6 +50,24 @@ struct CellPixels {
 // channel of the scan at its own depth.
 enum class CellFormat { png, ome_tiff };
 
+// What a slide's decoding says of the pixels it gave: fixed once they are
+// read, and handed back with them.
+struct SlideDescription {
+  double scale = 1;  // level-0 pixels of the scan per decoded pixel
+  // What was read, in a line for the log ("read level 1 of 10: 20000 x 15000
+  // ..."); empty for a PNG, which is read whole.
+  std::string text;
+  // Bright cores on a dark background: a multiplexed scan's channel, or an
+  // array of more than 8-bit RGB.
+  bool fluorescence = false;
+};
+
+// A slide's pixels and what they are.
+struct DecodedSlide {
+  DecodedImage image;
+  SlideDescription description;
+};
+
 // How a slide is read and its cells cut, whatever it is: a PNG (png_reader),
 // one pyramid level of a whole-slide scan, or an array in memory. Failures
 // are reported as failure_stop does.
@@ -57,29 +75,21 @@ class SlideReader {
  public:
   virtual ~SlideReader() = default;
 
-  // The slide's pixels, its rows published to `progress` (when not null) as
-  // they become final; the progress is stopped however decoding ends.
-  virtual DecodedImage decode(DecodeProgress* progress) = 0;
-
-  // Level-0 pixels of the scan per decoded pixel, once decoded.
-  virtual double scale() const = 0;
-
-  // What was read, in a line for the log ("level 1 of 10: 20000 x 15000 ..."),
-  // once decoded; empty before.
-  virtual std::string description() const = 0;
+  // The slide's pixels and what they are, its rows published to `progress`
+  // (when not null) as they become final; the progress is stopped however
+  // decoding ends.
+  virtual DecodedSlide decode(DecodeProgress* progress) = 0;
 
   // Whether cut_cells cuts the cells, from elsewhere than the decoded pixels
   // (a finer level); otherwise they are cut from the decoded pixels.
   virtual bool cuts_elsewhere() const = 0;
 
   // Cuts `cells` (squares in the decoded slide's pixels) into `folder`
-  // (empty, or ending in "/"), named as tmacut names them.
-  virtual void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                         const std::string& stem) = 0;
-
-  // Whether the slide is fluorescence (bright cores on a dark background),
-  // once decoded.
-  virtual bool fluorescence() const { return false; }
+  // (empty, or ending in "/"), named as tmacut names them; says where they
+  // were cut from, in words for the log ("cells cut from level 0 of 10: ..."),
+  // or nothing when from the decoded pixels.
+  virtual std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                                const std::string& stem) = 0;
 
   // The extension of the cells' file names: ".png", or ".ome.tif".
   virtual std::string cell_extension() const { return ".png"; }

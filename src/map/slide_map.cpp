@@ -153,25 +153,23 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
 }
 
 // The background step: the one asked for, else the slide's kind's and the
-// detection's default. A fluorescence reader knows once it has decoded.
-BackgroundMode background_mode(const SlideMapOptions& options, const SlideReader& reader) {
+// detection's default.
+BackgroundMode background_mode(const SlideMapOptions& options, const SlideDescription& slide) {
   if (options.background) return *options.background;
-  if (reader.fluorescence()) return BackgroundMode::invert;
+  if (slide.fluorescence) return BackgroundMode::invert;
   return options.detection == DetectionMode::robust ? BackgroundMode::automatic
                                                     : BackgroundMode::as_is;
 }
 
 // The cells cut into the folder asked for, by the reader from elsewhere or
-// from the decoded slide.
-void cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage& decoded,
-               std::string folder) {
+// from the decoded slide; where from, when elsewhere.
+std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage& decoded,
+                      std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
-  if (reader.cuts_elsewhere()) {
-    reader.cut_cells(to_cut, folder, map.stem);
-  } else {
-    export_cells(decoded, to_cut, folder, map.stem);
-  }
+  if (reader.cuts_elsewhere()) return reader.cut_cells(to_cut, folder, map.stem);
+  export_cells(decoded, to_cut, folder, map.stem);
+  return "";
 }
 
 }  // namespace
@@ -188,12 +186,19 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   DecodedImage unreduced;
   try {
     // The working image's reduction in colour is the picture: no second pass.
+    // What was read is said even of a slide too small to process.
+    SlideDescription read;
     PreparedSlide slide = prepare_slide(
-        [&](DecodeProgress* progress) { return reader.decode(progress); }, true, &unreduced);
+        [&](DecodeProgress* progress) {
+          DecodedSlide decoded = reader.decode(progress);
+          read = std::move(decoded.description);
+          map.source = read.text;
+          map.level_scale = read.scale;
+          return std::move(decoded.image);
+        },
+        true, &unreduced);
     map.width = slide.decoded.width;
     map.height = slide.decoded.height;
-    map.source = reader.description();
-    map.level_scale = reader.scale();
     map.cell_extension = reader.cell_extension();
     map.divisor = slide.working.divisor;
     map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
@@ -208,7 +213,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     } else if (!options.cut_folder || reader.cuts_elsewhere()) {
       slide.decoded = {};
     }
-    map.background = estimate_background(slide.working, background_mode(options, reader));
+    map.background = estimate_background(slide.working, background_mode(options, read));
     const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background
@@ -235,9 +240,10 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
         map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
     }
     if (map.processed() && options.cut_folder) {
-      cut_cells(map, reader, map.pixels ? *map.pixels : slide.decoded, *options.cut_folder);
+      const std::string cut_from =
+          cut_cells(map, reader, map.pixels ? *map.pixels : slide.decoded, *options.cut_folder);
       map.cells_written = map.cells.size();
-      map.source = reader.description();  // where the cells were cut from too
+      if (!cut_from.empty()) map.source += "; " + cut_from;
     }
   } catch (const FailureStop& stop) {
     map.failure = stop.message;

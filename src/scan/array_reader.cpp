@@ -27,12 +27,13 @@ class ArrayReader final : public SlideReader {
   ArrayReader(SlideArray array, std::optional<std::string> channel, CellFormat format)
       : array_(std::move(array)), wanted_(std::move(channel)), format_(format) {}
 
-  DecodedImage decode(DecodeProgress* progress) override {
+  DecodedSlide decode(DecodeProgress* progress) override {
     const ScopeGuard stop_progress([&] {
       if (progress != nullptr) progress->stop();
     });
     open();
     DecodedImage decoded;
+    std::string description;
     if (bright_field(array_)) {
       // The caller's rows are the slide's: no copy.
       decoded.width = array_.width;
@@ -42,40 +43,38 @@ class ArrayReader final : public SlideReader {
       SampleRange range;
       const VipsImagePointer rgb = as_rgb8(channel_image(channel_).get(), std::nullopt, &range);
       range_ = range;
-      description_ = "read " + channel_text(channels_, channel_) + " of " +
-                     std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
-                     ")";
-      if (!range.depth.empty()) description_ += "; " + range.description();
+      description = "read " + channel_text(channels_, channel_) + " of " +
+                    std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
+                    ")";
+      if (!range.depth.empty()) description += "; " + range.description();
       decoded = read_rgb8(rgb.get(), "the array's " + channel_text(channels_, channel_), progress);
     }
     decoded.pixels_per_metre_across = pixels_per_metre();
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    return decoded;
+    return {std::move(decoded), {1, std::move(description), !bright_field(array_)}};
   }
 
-  double scale() const override { return 1; }
-  std::string description() const override { return description_; }
   // The cells come from the caller's array, which stays: the slide is never
   // copied to cut them.
   bool cuts_elsewhere() const override { return true; }
-  bool fluorescence() const override { return !bright_field(array_); }
   std::string cell_extension() const override {
     return format_ == CellFormat::ome_tiff ? ".ome.tif" : ".png";
   }
   void set_cell_format(CellFormat format) override { format_ = format; }
 
-  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                 const std::string& stem) override {
+  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                        const std::string& stem) override {
     open();
     if (format_ == CellFormat::ome_tiff) {
       const OmeCellLayout layout = plane_layout();
       export_cells(OmeTiffCellWriter(layout, 1, array_.channels * sample_bytes(array_.format)),
                    cells, folder, stem);
-      return;
+      return "";
     }
     const VipsImagePointer rgb =
         bright_field(array_) ? whole_image() : as_rgb8(channel_image(channel_).get(), range_);
     export_cells(cells_from_level(rgb.get(), 1, pixels_per_metre()), cells, folder, stem);
+    return "";
   }
 
   CellPixels cut_cell(const CellSquare& square) override {
@@ -169,7 +168,6 @@ class ArrayReader final : public SlideReader {
   std::vector<ScanChannel> channels_;  // of a fluorescence slide
   size_t channel_ = 0;                 // the one detection reads
   std::optional<SampleRange> range_;   // how its samples were brought to 8 bits
-  std::string description_;
 };
 
 }  // namespace

@@ -64,7 +64,7 @@ class ScanReader final : public SlideReader {
  public:
   ScanReader(std::string path, ScanOptions options) : path_(std::move(path)), options_(options) {}
 
-  DecodedImage decode(DecodeProgress* progress) override {
+  DecodedSlide decode(DecodeProgress* progress) override {
     const ScopeGuard stop_progress([&] {
       if (progress != nullptr) progress->stop();
     });
@@ -73,54 +73,48 @@ class ScanReader final : public SlideReader {
     const ScanLevel& level = levels_[choice.index];
     VipsImagePointer image = open_level(link_->path(), level, detection_page());
     scale_ = level.downsample;
-    description_ = "read " + level_text(choice.index, levels_);
+    std::string description = "read " + level_text(choice.index, levels_);
     if (!channels_.empty()) {
-      description_ += ", " + channel_text(channels_, channel_) + " of " +
-                      std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
-                      ")";
+      description += ", " + channel_text(channels_, channel_) + " of " +
+                     std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
+                     ")";
     }
-    if (!disagreement_.empty()) description_ += "; " + disagreement_;
+    if (!disagreement_.empty()) description += "; " + disagreement_;
     if (choice.shrink) {
       VipsImage* shrunk = nullptr;
       if (vips_resize(image.get(), &shrunk, *choice.shrink, nullptr) != 0)
         vips_failure("the scan's level cannot be shrunk");
       image.reset(shrunk);
       scale_ = level.downsample * level.width / vips_image_get_width(image.get());
-      description_ += ", shrunk to " + std::to_string(vips_image_get_width(image.get())) + " x " +
-                      std::to_string(vips_image_get_height(image.get())) + " to fit " +
-                      std::to_string(options_.max_side) + " pixels";
+      description += ", shrunk to " + std::to_string(vips_image_get_width(image.get())) + " x " +
+                     std::to_string(vips_image_get_height(image.get())) + " to fit " +
+                     std::to_string(options_.max_side) + " pixels";
     }
     SampleRange range;
     const VipsImagePointer rgb = as_rgb8(image.get(), std::nullopt, &range);
     range_ = range;
-    if (!range.depth.empty()) description_ += "; " + range.description();
+    if (!range.depth.empty()) description += "; " + range.description();
     DecodedImage decoded =
         read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
     decoded.pixels_per_metre_across = pixels_per_metre(scale_);
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    return decoded;
+    return {std::move(decoded), {scale_, std::move(description), !channels_.empty()}};
   }
 
-  double scale() const override { return scale_; }
-  std::string description() const override { return description_; }
   bool cuts_elsewhere() const override { return options_.cut_level.has_value() || ome_tiff(); }
-  bool fluorescence() const override { return !channels_.empty(); }
   std::string cell_extension() const override { return ome_tiff() ? ".ome.tif" : ".png"; }
 
-  void cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                 const std::string& stem) override {
+  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                        const std::string& stem) override {
     open();
-    if (ome_tiff()) {
-      cut_ome_tiff_cells(cells, folder, stem);
-      return;
-    }
+    if (ome_tiff()) return cut_ome_tiff_cells(cells, folder, stem);
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
     const VipsImagePointer rgb = cut_level_rgb8(level);
     export_cells(
         cells_from_level(rgb.get(), scale_ / level.downsample, pixels_per_metre(level.downsample)),
         cells, folder, stem);
-    description_ += "; cells cut from " + level_text(choice.index, levels_);
+    return "cells cut from " + level_text(choice.index, levels_);
   }
 
   CellPixels cut_cell(const CellSquare& square) override {
@@ -279,9 +273,9 @@ class ScanReader final : public SlideReader {
   }
 
   // Every channel of every cell, at the scan's own depth, from the cut level
-  // (level 0 unless one is given), region by region.
-  void cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                          const std::string& stem) {
+  // (level 0 unless one is given), region by region; says where from.
+  std::string cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
+                                 const std::string& stem) {
     const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
     const ScanLevel level = levels_[choice.index];
     const OmeCellLayout layout = plane_layout(level, choice.index);
@@ -292,9 +286,9 @@ class ScanReader final : public SlideReader {
         static_cast<uint32_t>(static_cast<size_t>(layout.bands) *
                               vips_format_sizeof(layout.format) * layout.planes));
     export_cells(writer, cells, folder, stem);
-    description_ += "; cells of all " + std::to_string(layout.planes) +
-                    (bright_field ? " colours" : " channels") + " cut from " +
-                    level_text(choice.index, levels_) + " as OME-TIFF";
+    return "cells of all " + std::to_string(layout.planes) +
+           (bright_field ? " colours" : " channels") + " cut from " +
+           level_text(choice.index, levels_) + " as OME-TIFF";
   }
 
   // Pixels per metre of a level `downsample` times coarser than level 0; 0
@@ -312,8 +306,7 @@ class ScanReader final : public SlideReader {
   std::optional<SampleRange> range_;   // how its samples were brought to 8 bits
   std::vector<ScanChannel> channels_;  // of a multiplexed scan; empty for one image
   size_t channel_ = 0;                 // the one detection reads
-  std::string description_;
-  std::string disagreement_;  // between the OME-XML and the pages, said in the description
+  std::string disagreement_;           // between the OME-XML and the pages, said in the description
   // The planes cut_cell reads, of the level they are read at.
   std::optional<std::pair<size_t, OmeCellLayout>> cell_planes_;
 };

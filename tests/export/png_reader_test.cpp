@@ -16,12 +16,13 @@ TEST(PngReader, ReadsAndCutsAPngAsTheDecoderDoes) {
   const DecodedImage image = testing::patterned_image(40, 30);
   testing::write_rgb_png_file(path, image);
   const std::unique_ptr<SlideReader> reader = png_reader(path);
-  const DecodedImage decoded = reader->decode(nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(decoded.data(), decoded.data() + 3 * 40 * 30),
+  const DecodedSlide decoded = reader->decode(nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(decoded.image.data(), decoded.image.data() + 3 * 40 * 30),
             std::vector<uint8_t>(image.data(), image.data() + 3 * 40 * 30));
-  EXPECT_EQ(reader->scale(), 1.0);
+  EXPECT_EQ(decoded.description.scale, 1.0);
+  EXPECT_EQ(decoded.description.text, "");
+  EXPECT_FALSE(decoded.description.fluorescence);
   EXPECT_FALSE(reader->cuts_elsewhere());
-  EXPECT_FALSE(reader->fluorescence());
   EXPECT_EQ(reader->cell_extension(), ".png");
   // A square reaching past the corner: white there, the slide's pixels inside.
   const CellSquare square{-3, 20, 16};

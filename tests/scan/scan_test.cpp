@@ -149,7 +149,8 @@ TEST(ScanReader, DetectionReadsTheSmallestLevelThatServesWhenCellsComeFromAnothe
     ScanOptions options;
     options.cut_level = c.cut_level;
     const std::unique_ptr<SlideReader> reader = scan_reader(path, options);
-    EXPECT_EQ(reader->decode(nullptr).width, c.width) << reader->description();
+    const DecodedSlide decoded = reader->decode(nullptr);
+    EXPECT_EQ(decoded.image.width, c.width) << decoded.description.text;
   }
 }
 
