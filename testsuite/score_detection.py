@@ -16,6 +16,9 @@ With --min-found, --min-on-core and --min-inside (fractions of the totals)
 and --max-double, it exits 1 when a total misses its bound or a slide is not
 cut, so that a test can guard the figures.
 
+TMACUT_MAP may be build/map_with_figures, which takes --figure NAME=VALUE
+among the options to try the robust detection with other figures.
+
 usage: score_detection.py TMACUT_MAP LABELLED_DIR WORK_DIR [bounds] [--skip-missing]
                           [-- OPTIONS]
 """

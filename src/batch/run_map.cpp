@@ -198,6 +198,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
 SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader) {
   SlideMapOptions slide_options;
   slide_options.detection = options.detection;
+  slide_options.robust = options.robust;
   slide_options.background = options.background;
   slide_options.reader = reader;
   slide_options.scale = options.scale;

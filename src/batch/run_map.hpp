@@ -22,9 +22,10 @@ struct MapOptions {
   // --background; unset: as-is for the exact detection, auto for the robust one
   std::optional<BackgroundMode> background;
   DetectionMode detection = DetectionMode::exact;  // --detection
-  std::string grid;       // --grid: cut the grid this .qptma or cell table gives
-  std::string reference;  // --reference: name cores by this section's grid (file or slide)
-  SlideReaders readers;   // how slides other than PNGs are read, when they can be
+  RobustParameters robust;  // its figures: the defaults but in a sweep (tools/map_with_figures)
+  std::string grid;         // --grid: cut the grid this .qptma or cell table gives
+  std::string reference;    // --reference: name cores by this section's grid (file or slide)
+  SlideReaders readers;     // how slides other than PNGs are read, when they can be
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

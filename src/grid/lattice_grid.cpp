@@ -684,11 +684,12 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
   return layout;
 }
 
-GridLayout lattice_grid(const CoreDetection& found) {
+GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& parameters) {
   std::vector<LatticePoint> cores;
   for (const Point& centre : found.cores.centres)
     cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-  return lattice_grid(cores, found.by_stain ? found.by_stain->spacing : 0.0, found.frame);
+  return lattice_grid(cores, found.by_stain ? found.by_stain->spacing : 0.0, found.frame,
+                      parameters);
 }
 
 }  // namespace tmacut

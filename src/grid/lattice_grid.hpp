@@ -54,6 +54,6 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
 
 // The lattice grid of the cores a detection found, by its spacing (measured
 // here where it has none) and in its working image.
-GridLayout lattice_grid(const CoreDetection& found);
+GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& parameters = {});
 
 }  // namespace tmacut

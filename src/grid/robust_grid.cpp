@@ -13,7 +13,8 @@ GridLayout robust_grid(const CoreDetection& found, const StainImage& stain,
     failure_stop(FailureKind::internal, "a lattice grid is laid on cores found by their stain");
   const CoreDetection::ByStain& by_stain = *found.by_stain;
   const float crowded = parameters.crowded_share * by_stain.spacing;
-  const GridLayout walked = clear_crowded_estimates(lattice_grid(found), crowded);
+  const GridLayout walked =
+      clear_crowded_estimates(lattice_grid(found, parameters.lattice), crowded);
   RecentreSearch search;
   search.reach = parameters.recentre_reach * by_stain.spacing;
   search.half_box = static_cast<uint32_t>(parameters.recentre_half_box * by_stain.core_radius);

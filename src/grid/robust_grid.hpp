@@ -1,14 +1,18 @@
 #pragma once
 
 #include "detection/detect_cores.hpp"
+#include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
+#include "grid/lattice_grid.hpp"
 #include "grid/lay_out_grid.hpp"
 
 namespace tmacut {
 
-// The figures the grid of the robust detection goes by, in lattice steps
-// (the typical spacing) or typical core radii.
+// The figures the grid of the robust detection goes by: the lattice walk's,
+// then the estimates', in lattice steps (the typical spacing) or typical
+// core radii.
 struct RobustGridParameters {
+  LatticeParameters lattice;
   // Closer to a found core than this share of a step, an estimated place
   // holds no core of its own; a re-centred place keeps this clear of the
   // others.
@@ -17,6 +21,13 @@ struct RobustGridParameters {
   // with a square this many radii out from its centre.
   float recentre_reach = 0.35f;
   float recentre_half_box = 0.7f;
+};
+
+// Every figure of the robust detection and its grid: the defaults are those
+// the labelled slides were scored by.
+struct RobustParameters {
+  StainParameters stain;
+  RobustGridParameters grid;
 };
 
 // The grid of cores found by their stain: real arrays are turned, bent and

@@ -86,7 +86,7 @@ std::vector<std::optional<LatticeName>> lattice_names(const GridLayout& layout,
 
 std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
                                                 const CoreDetection& found, double scale,
-                                                uint32_t side) {
+                                                uint32_t side, const LatticeParameters& lattice) {
   const double divisor = found.frame.divisor;
   std::vector<Position> cores;
   for (const Point& centre : found.cores.centres)
@@ -101,11 +101,11 @@ std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
   const double spacing = found.by_stain ? found.by_stain->spacing * divisor * scale : 0.0;
   // The slide's own lattice, where the cores were found by their stain: its
   // blocks take the reference's names whole.
-  std::optional<std::vector<std::optional<LatticeName>>> lattice;
+  std::optional<std::vector<std::optional<LatticeName>>> names;
   if (found.by_stain && !found.cores.centres.empty())
-    lattice = lattice_names(lattice_grid(found), found.cores.centres);
+    names = lattice_names(lattice_grid(found, lattice), found.cores.centres);
   const std::optional<ReferenceFit> fit =
-      fit_reference_grid(places, cores, spacing, lattice ? &*lattice : nullptr);
+      fit_reference_grid(places, cores, spacing, names ? &*names : nullptr);
   if (!fit) return std::nullopt;
   ReferenceLayout result;
   result.layout.rows = reference.rows;

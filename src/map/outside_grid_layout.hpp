@@ -5,6 +5,7 @@
 #include "common/geometry.hpp"
 #include "detection/detect_cores.hpp"
 #include "grid/fit_reference_grid.hpp"
+#include "grid/lattice_grid.hpp"
 #include "grid/slide_layout.hpp"
 #include "records/grid_file.hpp"
 
@@ -23,7 +24,9 @@ SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& f
 // A reference's grid laid on the cores found on this slide: each place of
 // the reference with bounds becomes a place named as the reference names it,
 // on the core found there or where the fit puts it (estimated), squares of
-// `side`. None when the cores cannot be laid on the reference.
+// `side`. Cores found by their stain are walked as their own lattice (by
+// `lattice`'s figures) first, so that blocks take the reference's names
+// whole. None when the cores cannot be laid on the reference.
 struct ReferenceLayout {
   SlideLayout layout;
   ReferenceFit fit;
@@ -31,6 +34,7 @@ struct ReferenceLayout {
 };
 std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
                                                 const CoreDetection& found, double scale,
-                                                uint32_t side);
+                                                uint32_t side,
+                                                const LatticeParameters& lattice = {});
 
 }  // namespace tmacut

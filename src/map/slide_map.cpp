@@ -55,11 +55,13 @@ std::string unplaced_warning(const GridLayout& grid, uint32_t divisor) {
   return text;
 }
 
-// The cores on the slide, by the detection asked for.
+// The cores on the slide, by the detection asked for: the robust one with
+// its figures, else the exact one.
 void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                bool robust) {
-  map.found = robust ? detect_cores_by_stain(working, map.background.level, &map.sketch)
-                     : detect_cores(detect_on, &map.sketch);
+                const RobustParameters* robust) {
+  map.found = robust
+                  ? detect_cores_by_stain(working, map.background.level, &map.sketch, robust->stain)
+                  : detect_cores(detect_on, &map.sketch);
 }
 
 // The layout's size, and its places as cells with the tissue `measure` gives.
@@ -71,13 +73,13 @@ void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& 
 
 // The grid found on the slide itself, and its cells.
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                    bool robust) {
+                    const RobustParameters* robust) {
   find_cores(map, working, detect_on, robust);
   // The slide's stain, made once for the re-centring and the tissue shares.
   std::optional<StainImage> stain;
   if (robust) {
     stain = stain_image(working, map.found->by_stain->background);
-    map.grid = robust_grid(*map.found, *stain);
+    map.grid = robust_grid(*map.found, *stain, robust->grid);
     if (!map.grid->unplaced.empty())
       map.warnings.push_back(unplaced_warning(*map.grid, map.divisor));
   } else {
@@ -116,15 +118,18 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
 
 // The cells of a reference's grid laid on the cores found here.
 void map_reference_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                        const ReferenceGrid& reference, bool robust, double scale) {
+                        const ReferenceGrid& reference, const RobustParameters* robust,
+                        double scale) {
   map.grid_from = GridSource::reference;
   map.grid_name = reference.name;
   const StainImage stain = stain_image(working, map.background.level);
-  const int32_t threshold = stain_threshold(stain_noise(stain));
+  const int32_t threshold =
+      stain_threshold(stain_noise(stain), robust ? robust->stain : StainParameters{});
   find_cores(map, working, detect_on, robust);
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
   const std::optional<ReferenceLayout> laid =
-      reference_layout(*reference.grid, *map.found, scale, geometry.side());
+      reference_layout(*reference.grid, *map.found, scale, geometry.side(),
+                       robust ? robust->grid.lattice : LatticeParameters{});
   map.cores_found = map.found->cores.centres.size();
   if (!laid) {
     map.failure = "the " + std::to_string(map.cores_found) +
@@ -214,7 +219,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       slide.decoded = {};
     }
     map.background = estimate_background(slide.working, background_mode(options, read));
-    const bool robust = options.detection == DetectionMode::robust;
+    const RobustParameters* robust =
+        options.detection == DetectionMode::robust ? &options.robust : nullptr;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background
     // itself, so it needs no adjusted grey image.

@@ -12,6 +12,7 @@
 #include "export/slide_reader.hpp"
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lay_out_grid.hpp"
+#include "grid/robust_grid.hpp"
 #include "preparation/background.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_records.hpp"
@@ -94,6 +95,9 @@ struct SlideMapOptions {
   // for the exact one.
   std::optional<BackgroundMode> background;
   DetectionMode detection = DetectionMode::exact;
+  // The robust detection's figures: the scored defaults, unless a sweep
+  // over the labelled slides tries others (tools/map_with_figures).
+  RobustParameters robust;
   // When set, the cells are cut into this folder as tmacut cuts them (the same
   // files, from the slide's own pixels), from the one decoding of the slide.
   std::optional<std::string> cut_folder;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "slide_painter.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -35,6 +36,30 @@ TEST(SlideMap, ASlideOfASizeNotReducedStillGetsItsPicture) {
         c.picture_width)
         << c.what;
   }
+}
+
+// The robust detection and its grid go by the figures they are given: cells
+// of fewer core radii are narrower, and estimates cleared from farther
+// around the cores found are fewer.
+TEST(SlideMap, TheRobustDetectionGoesByItsFigures) {
+  tools::SlidePlan plan;
+  plan.width = 1600, plan.height = 1200, plan.rows = 4, plan.cols = 5, plan.missing = 3;
+  const testing::TempDir dir;
+  const std::string path = (dir.path() / "slide.png").string();
+  testing::write_rgb_png_file(path, tools::paint_slide(plan).image);
+  SlideMapOptions options;
+  options.detection = DetectionMode::robust;
+  const SlideMap scored = map_slide(path, "slide", options);
+  options.robust.stain.cell_radii = 1.2f;
+  const SlideMap narrow = map_slide(path, "slide", options);
+  options.robust = {};
+  options.robust.grid.crowded_share = 100;
+  const SlideMap cleared = map_slide(path, "slide", options);
+  ASSERT_TRUE(scored.processed() && narrow.processed() && cleared.processed());
+  ASSERT_EQ(scored.cells.size(), 20u);
+  ASSERT_EQ(narrow.cells.size(), 20u);
+  EXPECT_LT(narrow.cells[0].square.side, scored.cells[0].square.side);
+  EXPECT_EQ(cleared.cells.size(), 17u);
 }
 
 }  // namespace
