@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,15 +100,6 @@ class SlideReader {
 
   // The files cut_cells writes from now on.
   virtual void set_cell_format(CellFormat format) = 0;
-};
-
-// How whole-slide scans are read.
-struct ScanOptions {
-  std::optional<uint32_t> level;       // the pyramid level detection reads
-  uint32_t max_side = 20000;           // without `level`: the first level this small
-  std::optional<uint32_t> cut_level;   // cut the cells from this level instead
-  std::optional<std::string> channel;  // a multiplexed scan's channel to detect on: number or name
-  CellFormat cell_format = CellFormat::png;
 };
 
 // The reader for the slide at `path`, or none to read it as a PNG.
