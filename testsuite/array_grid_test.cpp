@@ -39,11 +39,11 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
   const SlideMap map = map_slide(path.string(), "slide", options);
   ASSERT_TRUE(map.processed()) << map.failure;
   ASSERT_TRUE(map.grid);
-  std::string blocks = std::to_string(map.grid->blocks.size()) +
-                       (map.grid->blocks.size() == 1 ? " block:" : " blocks:");
-  for (size_t b = 0; b < map.grid->blocks.size(); ++b)
-    blocks += (b == 0 ? " " : ", ") + std::to_string(map.grid->blocks[b].rows) + " x " +
-              std::to_string(map.grid->blocks[b].columns);
+  std::string blocks =
+      std::to_string(map.blocks.size()) + (map.blocks.size() == 1 ? " block:" : " blocks:");
+  for (size_t b = 0; b < map.blocks.size(); ++b)
+    blocks += (b == 0 ? " " : ", ") + std::to_string(map.blocks[b].rows) + " x " +
+              std::to_string(map.blocks[b].columns);
   EXPECT_EQ(blocks, c.blocks);
   size_t painted = 0;
   for (const tools::PlaceTruth& place : slide.places) {

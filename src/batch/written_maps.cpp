@@ -35,11 +35,9 @@ SlideRecord slide_record(const SlideMap& map) {
   record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
   record.no_grid = no_grid_reason_code(no_grid_reason(map));
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
-  if (map.grid) {
-    for (const GridBlock& block : map.grid->blocks)
-      record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,
-                               block.turn_degrees(), block.cores});
-  }
+  for (const GridBlock& block : map.blocks)
+    record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,
+                             block.turn_degrees(), block.cores});
   return record;
 }
 

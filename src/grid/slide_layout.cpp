@@ -25,6 +25,7 @@ SlideLayout found_layout(const GridLayout& grid, const CellGeometry& geometry) {
   SlideLayout layout;
   layout.rows = grid.rows();
   layout.columns = grid.columns();
+  layout.blocks = grid.blocks;
   const uint32_t side = geometry.side();
   for (uint32_t r = 0; r < grid.cells.size(); ++r) {
     for (uint32_t c = 0; c < grid.cells[r].size(); ++c) {

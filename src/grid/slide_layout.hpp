@@ -62,6 +62,9 @@ struct Place {
 struct SlideLayout {
   uint32_t rows = 0, columns = 0;
   std::vector<Place> places;
+  // Where the grid was walked as the array's own lattice: its blocks, each
+  // with its first row and column, size and steps; none for other grids.
+  std::vector<GridBlock> blocks;
 };
 
 // A grid found on the slide: a place for every cell of its table that holds

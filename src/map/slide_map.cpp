@@ -68,6 +68,7 @@ void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& 
 void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& measure) {
   map.grid_rows = layout.rows;
   map.grid_columns = layout.columns;
+  map.blocks = layout.blocks;
   map.cells = cell_records(layout, measure);
 }
 

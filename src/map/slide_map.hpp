@@ -47,6 +47,7 @@ struct SlideMap {
   GridSource grid_from = GridSource::found;
   std::string grid_name;
   uint32_t grid_rows = 0, grid_columns = 0;
+  std::vector<GridBlock> blocks;  // the layout's, where it is a lattice's
   std::optional<ReferenceFit> fit;
   bool fit_poor = false;         // the reference's grid fits the cores poorly
   size_t cores_found = 0;        // with a reference: found on the slide

@@ -178,12 +178,12 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   // A lattice keeps its estimates clear of the cores it found (and the
   // pieces of torn cores beside them): only the specified walk's and a
   // reference's are looked at.
-  const bool lattice = map.grid && !map.grid->blocks.empty();
+  const bool lattice = !map.blocks.empty();
   if (!given && !lattice && estimated_on_core(map))
     reasons.push_back(CheckReason::estimated_on_core);
   // A lattice's loose edge lines are trimmed as it is walked: only the
   // specified walk's rows and columns are looked at for thin ones.
-  if (map.grid && map.grid->blocks.empty() && has_thin_line(map))
+  if (map.grid && map.blocks.empty() && has_thin_line(map))
     reasons.push_back(CheckReason::thin_rows);
   if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
   if (map.fit_poor) reasons.push_back(CheckReason::reference_poor);

@@ -52,8 +52,7 @@ std::string one_decimal(double value) {
 
 // The blocks of a lattice grid: "3 blocks side by side: 13 x 8, 13 x 8, 13 x 6;
 // rows turned 0.9 to 2.2 degrees".
-std::string blocks_text(const GridLayout& grid) {
-  const std::vector<GridBlock>& blocks = grid.blocks;
+std::string blocks_text(const std::vector<GridBlock>& blocks) {
   bool side_by_side = true, stacked = true;
   for (const GridBlock& block : blocks) {
     side_by_side = side_by_side && block.first_row == 0;
@@ -200,7 +199,7 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
                     " detected, " + std::to_string(map.cells.size() - detected) + " estimated (" +
                     std::to_string(faint) + " faint, " +
                     std::to_string(map.cells.size() - detected - faint) + " empty)");
-    if (!map.grid->blocks.empty()) lines.push_back(blocks_text(*map.grid));
+    if (!map.blocks.empty()) lines.push_back(blocks_text(map.blocks));
     if (found.by_stain) {
       lines.push_back("robust detection: divisor " + std::to_string(found.frame.divisor) +
                       ", stain above " + one_decimal(found.by_stain->threshold / 10.0) +

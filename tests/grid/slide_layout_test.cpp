@@ -10,10 +10,14 @@ TEST(FoundLayout, PlacesEveryCellHoldingACentreRowByRowWithItsSquare) {
   GridLayout grid;
   grid.detected = {{Point{4, 4}, std::nullopt}, {std::nullopt, Point{14, 10}}};
   grid.cells = {{Point{4, 4}, Point{14, 4}}, {std::nullopt, Point{14, 10}}};
-  const CellGeometry geometry{2, 5};  // squares of 10
+  grid.blocks = {GridBlock{0, 0, 2, 2, 10, 0, 0, 6, 3}};  // walked as a lattice
+  const CellGeometry geometry{2, 5};                      // squares of 10
   const SlideLayout layout = found_layout(grid, geometry);
   EXPECT_EQ(layout.rows, 2u);
   EXPECT_EQ(layout.columns, 2u);
+  ASSERT_EQ(layout.blocks.size(), 1u);
+  EXPECT_EQ(layout.blocks[0].row_step_y, 6);
+  EXPECT_EQ(layout.blocks[0].cores, 3u);
   ASSERT_EQ(layout.places.size(), 3u);
   const char* names[] = {"A-1", "A-2", "B-2"};
   const bool estimated[] = {false, true, false};

@@ -15,7 +15,7 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
   map.found = CoreDetection{};
   map.found->frame = {2000, 2000, 1};
   map.grid = GridLayout{};
-  map.grid->blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
+  map.blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < columns; ++c) {
       CellRecord cell;
@@ -58,7 +58,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {"overlapping_cells"}},
       {"a place of the walk estimated on a core found beside its centre",
        [](SlideMap& m) {
-         m.grid->blocks.clear();
+         m.blocks.clear();
          m.cells[5].estimated = true;
          m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
                                            static_cast<uint32_t>(m.cells[5].centre.y)});
@@ -66,7 +66,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {"estimated_on_core"}},
       {"the walk's row of one core",
        [](SlideMap& m) {
-         m.grid->blocks.clear();
+         m.blocks.clear();
          for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
        },
        {"thin_rows"}},
