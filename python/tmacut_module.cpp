@@ -202,7 +202,7 @@ class MappedSlide {
     try {
       if (reader) return reader->cut_cell(square);
       CellImage image;
-      compose_cell_image(*map.pixels, square, image);
+      compose_cell_image(*map.image.pixels, square, image);
       CellPixels pixels;
       pixels.side = image.side;
       pixels.samples = std::move(image.pixels);
@@ -239,7 +239,7 @@ class MappedSlide {
           extension = reader->cell_extension();
           reader->cut_cells(to_cut, where, map.stem);
         } else {
-          export_cells(*map.pixels, to_cut, where, map.stem);
+          export_cells(*map.image.pixels, to_cut, where, map.stem);
         }
       } catch (const FailureStop& stop) {
         failure = stop;
@@ -327,7 +327,7 @@ void describe(MappedSlide& slide) {
     cell.side = static_cast<double>(record.square.side) * slide.scale;
     cell.tissue = record.tissue;
     cell.case_id = record.case_id;
-    cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.cell_extension);
+    cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.image.cell_extension);
     slide.cells.push_back(std::move(cell));
   }
 }
@@ -408,7 +408,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     slide->map = tmacut::map_slide(path, stem, request.options);
   }
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
-  slide->scale = slide->map.level_scale;
+  slide->scale = slide->map.image.level_scale;
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;
@@ -527,9 +527,9 @@ PYBIND11_MODULE(tmacut, module) {
                              "The slide's name, the start of its cells' names.")
       .def_property_readonly("path", &MappedSlide::path, "The slide's file, or None for an array.")
       .def_property_readonly(
-          "width", [](const MappedSlide& s) { return s.map.width; },
+          "width", [](const MappedSlide& s) { return s.map.image.width; },
           "Width of the image detection read, in its pixels.")
-      .def_property_readonly("height", [](const MappedSlide& s) { return s.map.height; })
+      .def_property_readonly("height", [](const MappedSlide& s) { return s.map.image.height; })
       .def_readonly("scale", &MappedSlide::scale,
                     "Full-resolution pixels per pixel of the image detection read.")
       .def_property_readonly("rows", [](const MappedSlide& s) { return s.map.rows(); })
@@ -552,7 +552,7 @@ PYBIND11_MODULE(tmacut, module) {
           "warnings", [](const MappedSlide& s) { return s.map.warnings; },
           "The same, one warning an item.")
       .def_property_readonly(
-          "source", [](const MappedSlide& s) { return s.map.source; },
+          "source", [](const MappedSlide& s) { return s.map.image.source; },
           "How a scan or array was read, or \"\".")
       .def_property_readonly("blocks", &MappedSlide::blocks)
       .def_readonly("cells", &MappedSlide::cells, "The cells, in the order tmacut writes them.")

@@ -177,7 +177,8 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
                        const TableScale& scale, const std::string& stem) {
   std::error_code ignored;
   write_output_file(folder / names.svg, slide_map_svg(map));
-  write_output_file(folder / names.tsv, cells_tsv(map.cells, scale, stem, map.cell_extension));
+  write_output_file(folder / names.tsv,
+                    cells_tsv(map.cells, scale, stem, map.image.cell_extension));
   write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
   if (!map.sheet_png.empty()) {
     write_output_file(folder / names.sheet,
@@ -238,7 +239,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
                    quoted_notation(path).c_str(), plain_reason(map).c_str());
       return std::nullopt;
     }
-    return grid_of_cells(map.cells, options.scale * map.level_scale);
+    return grid_of_cells(map.cells, options.scale * map.image.level_scale);
   } catch (const FailureStop& stop) {
     std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
                  quoted_notation(path).c_str(), stop.message.c_str());
@@ -272,18 +273,19 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
-    if (!map.source.empty()) {
+    if (!map.image.source.empty()) {
       status.clear();
-      print_line("  " + map.source);
+      print_line("  " + map.image.source);
     }
     if (array_map) lay_array_map(*array_map, map);
     take_record(slide_record(map), entry);
     entry.cells = map.cells;
-    entry.cell_extension = map.cell_extension;
-    TableScale scale{options.scale * map.level_scale, 0};
+    entry.cell_extension = map.image.cell_extension;
+    TableScale scale{options.scale * map.image.level_scale, 0};
     // No slide scanner gives pixels coarser than 50 um: such a resolution is
     // a placeholder (72 dpi, 352.7 um, is most tools' default), not the slide's.
-    if (map.pixels_per_metre > 0) scale.um_per_pixel = 1e6 / map.pixels_per_metre / scale.scale;
+    if (map.image.pixels_per_metre > 0)
+      scale.um_per_pixel = 1e6 / map.image.pixels_per_metre / scale.scale;
     if (scale.um_per_pixel > kCoarsestMicronsPerPixel) scale.um_per_pixel = 0;
     write_slide_files(folder, names, map, scale, entry.stem);
     if (!map.warnings.empty()) {

@@ -59,9 +59,9 @@ std::string unplaced_warning(const GridLayout& grid, uint32_t divisor) {
 // its figures, else the exact one.
 void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                 const RobustParameters* robust) {
-  map.found = robust
-                  ? detect_cores_by_stain(working, map.background.level, &map.sketch, robust->stain)
-                  : detect_cores(detect_on, &map.sketch);
+  map.found = robust ? detect_cores_by_stain(working, map.image.background.level, &map.sketch,
+                                             robust->stain)
+                     : detect_cores(detect_on, &map.sketch);
 }
 
 // The layout's size, and its places as cells with the tissue `measure` gives.
@@ -82,7 +82,7 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     stain = stain_image(working, map.found->by_stain->background);
     map.grid = robust_grid(*map.found, *stain, robust->grid);
     if (!map.grid->unplaced.empty())
-      map.warnings.push_back(unplaced_warning(*map.grid, map.divisor));
+      map.warnings.push_back(unplaced_warning(*map.grid, map.image.divisor));
   } else {
     map.grid = lay_out_grid(*map.found);
   }
@@ -94,25 +94,25 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
 // The cells of a grid given in a file.
 void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid& given,
                     double scale) {
-  map.grid_from = GridSource::given;
-  map.grid_name = given.name;
-  map.grid_written_for = given.written_for;
+  map.origin.from = GridSource::given;
+  map.origin.name = given.name;
+  map.origin.written_for = given.written_for;
   // The file's size stands even where its places do not fit the slide.
   map.grid_rows = given.grid->rows;
   map.grid_columns = given.grid->columns;
   const SlideLayout layout =
-      given_grid_layout(*given.grid, scale, working.frame(), map.places_unplaced);
-  const StainImage stain = stain_image(working, map.background.level);
+      given_grid_layout(*given.grid, scale, working.frame(), map.origin.places_unplaced);
+  const StainImage stain = stain_image(working, map.image.background.level);
   take_layout(map, layout,
               place_tissue(stain, stain_threshold(stain_noise(stain)), working.divisor));
-  if (!map.grid_written_for.empty() && map.grid_written_for != map.stem)
+  if (!map.origin.written_for.empty() && map.origin.written_for != map.stem)
     map.warnings.push_back("the grid was written for slide " +
-                           quoted_notation(map.grid_written_for) +
+                           quoted_notation(map.origin.written_for) +
                            ", not this one: is it this slide's?");
-  if (map.places_unplaced > 0)
+  if (map.origin.places_unplaced > 0)
     map.warnings.push_back(
-        std::to_string(map.places_unplaced) +
-        (map.places_unplaced == 1
+        std::to_string(map.origin.places_unplaced) +
+        (map.origin.places_unplaced == 1
              ? " place of the grid has no bounds in the file and was not cut"
              : " places of the grid have no bounds in the file and were not cut"));
 }
@@ -121,9 +121,9 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
 void map_reference_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                         const ReferenceGrid& reference, const RobustParameters* robust,
                         double scale) {
-  map.grid_from = GridSource::reference;
-  map.grid_name = reference.name;
-  const StainImage stain = stain_image(working, map.background.level);
+  map.origin.from = GridSource::reference;
+  map.origin.name = reference.name;
+  const StainImage stain = stain_image(working, map.image.background.level);
   const int32_t threshold =
       stain_threshold(stain_noise(stain), robust ? robust->stain : StainParameters{});
   find_cores(map, working, detect_on, robust);
@@ -131,30 +131,30 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
   const std::optional<ReferenceLayout> laid =
       reference_layout(*reference.grid, *map.found, scale, geometry.side(),
                        robust ? robust->grid.lattice : LatticeParameters{});
-  map.cores_found = map.found->cores.centres.size();
+  map.origin.cores_found = map.found->cores.centres.size();
   if (!laid) {
-    map.failure = "the " + std::to_string(map.cores_found) +
+    map.failure = "the " + std::to_string(map.origin.cores_found) +
                   " cores found could not be laid on the reference grid " + reference.name;
     map.failure_kind = FailureKind::cannot_process;
     map.reason = "its cores could not be laid on the reference's grid: too few match";
     return;
   }
   take_layout(map, laid->layout, place_tissue(stain, threshold, working.divisor));
-  map.fit = laid->fit;
-  if (map.fit->mirrored)
+  map.origin.fit = laid->fit;
+  if (map.origin.fit->mirrored)
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
   size_t present = 0;
   for (const GridPlace& place : reference.grid->places) present += place.present;
   const double step = lattice_step_of(*map.found) * scale;
-  map.fit_poor = 2 * map.fit->matched < std::min(present, map.cores_found) ||
-                 (step > 0 && map.fit->residual > kPoorResidual * step);
-  if (map.fit_poor)
+  map.origin.fit_poor = 2 * map.origin.fit->matched < std::min(present, map.origin.cores_found) ||
+                        (step > 0 && map.origin.fit->residual > kPoorResidual * step);
+  if (map.origin.fit_poor)
     map.warnings.push_back("the fit to the reference is poor: check the names on the map");
   if (laid->off_slide > 0)
     map.warnings.push_back(std::to_string(laid->off_slide) +
                            " places of the reference lie off this slide and have no cell");
-  if (!map.fit->unplaced_cores.empty())
-    map.warnings.push_back(std::to_string(map.fit->unplaced_cores.size()) +
+  if (!map.origin.fit->unplaced_cores.empty())
+    map.warnings.push_back(std::to_string(map.origin.fit->unplaced_cores.size()) +
                            " cores found lie on no place of the reference and were not cut");
 }
 
@@ -198,42 +198,42 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
         [&](DecodeProgress* progress) {
           DecodedSlide decoded = reader.decode(progress);
           read = std::move(decoded.description);
-          map.source = read.text;
-          map.level_scale = read.scale;
+          map.image.source = read.text;
+          map.image.level_scale = read.scale;
           return std::move(decoded.image);
         },
         true, &unreduced);
-    map.width = slide.decoded.width;
-    map.height = slide.decoded.height;
-    map.cell_extension = reader.cell_extension();
-    map.divisor = slide.working.divisor;
-    map.pixels_per_metre = slide.decoded.pixels_per_metre_across;
+    map.image.width = slide.decoded.width;
+    map.image.height = slide.decoded.height;
+    map.image.cell_extension = reader.cell_extension();
+    map.image.divisor = slide.working.divisor;
+    map.image.pixels_per_metre = slide.decoded.pixels_per_metre_across;
     // A slide thinner than the pixels its reduction takes together has no
     // working image to show, and is not processed: its picture is made from
     // the decoded slide.
     if (slide.working.width == 0 || slide.working.height == 0) unreduced = std::move(slide.decoded);
     // The decoded slide is needed again only to cut from.
     if (options.keep_pixels && !reader.cuts_elsewhere()) {
-      map.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
+      map.image.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
       slide.decoded = {};
     } else if (!options.cut_folder || reader.cuts_elsewhere()) {
       slide.decoded = {};
     }
-    map.background = estimate_background(slide.working, background_mode(options, read));
+    map.image.background = estimate_background(slide.working, background_mode(options, read));
     const RobustParameters* robust =
         options.detection == DetectionMode::robust ? &options.robust : nullptr;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background
     // itself, so it needs no adjusted grey image.
-    if (!robust && map.background.step != Background::Step::none)
-      adjusted = detection_image(slide.working, map.background);
+    if (!robust && map.image.background.step != Background::Step::none)
+      adjusted = detection_image(slide.working, map.image.background);
     const WorkingImage& detect_on = adjusted ? *adjusted : slide.working;
     // The picture is encoded beside detection.
     const std::jthread picture = run_beside([&] {
-      map.thumbnail_png =
+      map.image.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
-    const double scale = options.scale * map.level_scale;
+    const double scale = options.scale * map.image.level_scale;
     if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
       map_given_grid(map, slide.working, *given, scale);
     } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
@@ -247,20 +247,20 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
         map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
     }
     if (map.processed() && options.cut_folder) {
-      const std::string cut_from =
-          cut_cells(map, reader, map.pixels ? *map.pixels : slide.decoded, *options.cut_folder);
+      const std::string cut_from = cut_cells(
+          map, reader, map.image.pixels ? *map.image.pixels : slide.decoded, *options.cut_folder);
       map.cells_written = map.cells.size();
-      if (!cut_from.empty()) map.source += "; " + cut_from;
+      if (!cut_from.empty()) map.image.source += "; " + cut_from;
     }
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
   }
   if (unreduced.width > 0 && unreduced.height > 0) {
-    map.width = unreduced.width;
-    map.height = unreduced.height;
+    map.image.width = unreduced.width;
+    map.image.height = unreduced.height;
     try {
-      map.thumbnail_png = reduced_picture_png(unreduced);
+      map.image.thumbnail_png = reduced_picture_png(unreduced);
     } catch (const FailureStop&) {
     }
   }
@@ -271,7 +271,8 @@ namespace {
 
 // Why detection found no grid, worded with what it saw.
 std::string detection_reason(const SlideMap& map) {
-  const std::string size = std::to_string(map.width) + " x " + std::to_string(map.height);
+  const std::string size =
+      std::to_string(map.image.width) + " x " + std::to_string(map.image.height);
   const std::string regions = std::to_string(map.sketch.regions.size());
   switch (no_grid_reason(map)) {
     case NoGridReason::too_small:
@@ -279,7 +280,7 @@ std::string detection_reason(const SlideMap& map) {
     case NoGridReason::too_large:
       return "the image is larger than tmacut takes (" + size + ")";
     case NoGridReason::too_thin:
-      return "the image is thinner than the " + std::to_string(map.divisor) +
+      return "the image is thinner than the " + std::to_string(map.image.divisor) +
              " pixels its reduction takes together (" + size + ")";
     case NoGridReason::blank:
       return map.sketch.by_stain ? "no stained tissue was found: the slide looks blank"
@@ -347,10 +348,11 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
 NoGridReason no_grid_reason(const SlideMap& map) {
   if (map.processed() || !map.reason.empty() || map.failure_kind != FailureKind::cannot_process)
     return NoGridReason::none;
-  const uint32_t larger = std::max(map.width, map.height);
+  const uint32_t larger = std::max(map.image.width, map.image.height);
   if (larger > 0 && larger < 1000) return NoGridReason::too_small;
   if (larger >= 9999u * 1000u) return NoGridReason::too_large;
-  if (std::min(map.width, map.height) < map.divisor) return NoGridReason::too_thin;
+  if (std::min(map.image.width, map.image.height) < map.image.divisor)
+    return NoGridReason::too_thin;
   if (map.sketch.by_stain)
     return map.sketch.regions.empty() ? NoGridReason::blank : NoGridReason::no_core_shapes;
   if (!map.sketch.threshold) return NoGridReason::no_threshold;
@@ -394,10 +396,10 @@ std::string plain_reason(const SlideMap& map) {
     return "the file ends early: it was cut short (truncated?), perhaps while it was copied";
   if (map.failure_kind != FailureKind::cannot_process) return map.failure;
   std::string reason = detection_reason(map);
-  const uint32_t larger = std::max(map.width, map.height);
-  if (map.background.step == Background::Step::none && larger >= 1000 &&
-      !is_white(map.background.level)) {
-    const uint8_t luma = map.background.luma();
+  const uint32_t larger = std::max(map.image.width, map.image.height);
+  if (map.image.background.step == Background::Step::none && larger >= 1000 &&
+      !is_white(map.image.background.level)) {
+    const uint8_t luma = map.image.background.luma();
     reason += "; the background (luma " + std::to_string(luma) + ") is not white";
     if (map.sketch.threshold && *map.sketch.threshold >= luma)
       reason +=

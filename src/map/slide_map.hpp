@@ -24,45 +24,60 @@ namespace tmacut {
 // reference section's laid on the cores found on this one.
 enum class GridSource { found, given, reference };
 
-// Everything a map shows of one slide: what tmacut finds on it, through the
-// same stage functions, and why it stops where it does.
-struct SlideMap {
-  std::string path, stem;
-  std::string failure;  // empty when the slide can be cut
-  FailureKind failure_kind = FailureKind::internal;
-  uint32_t width = 0, height = 0;      // of the slide, 0 when it could not be decoded
-  uint32_t divisor = 1;                // of its working image
-  std::vector<uint8_t> thumbnail_png;  // the slide reduced to at most 2000 pixels a side
-  std::vector<uint8_t> sheet_png;      // the cells laid out as the array (contact_sheet_png)
-  DetectionSketch sketch;
-  std::optional<CoreDetection> found;
-  std::optional<GridLayout> grid;  // when found on the slide: its lines, blocks, ...
-  std::vector<CellRecord> cells;   // the layout's places as tmacut writes them
+// What was read of a slide and made of it before detection.
+struct SlideImage {
+  uint32_t width = 0, height = 0;  // of the slide, 0 when it could not be decoded
+  uint32_t divisor = 1;            // of its working image
   uint32_t pixels_per_metre = 0;   // across, from the slide's pHYs; 0 when unknown
-  // What the run warns of (the array map does not fit, cores on no place,
-  // ...), each once, in the order found; none for most slides.
-  std::vector<std::string> warnings;
-  // Where the grid came from, and the given grid's or the reference's name;
-  // the grid's size in rows and columns, whatever its source.
-  GridSource grid_from = GridSource::found;
-  std::string grid_name;
-  uint32_t grid_rows = 0, grid_columns = 0;
-  std::vector<GridBlock> blocks;  // the layout's, where it is a lattice's
-  std::optional<ReferenceFit> fit;
-  bool fit_poor = false;         // the reference's grid fits the cores poorly
-  size_t cores_found = 0;        // with a reference: found on the slide
-  size_t places_unplaced = 0;    // with a grid file: places without bounds, not cut
-  std::string grid_written_for;  // with a grid file tmacut-map wrote: for which slide
-  std::string reason;            // why it was not cut, when not for detection's reasons
   // How a scan was read (level, depth scaled) and its cells cut, or empty;
   // its level-0 pixels per pixel of the decoded slide.
   std::string source;
   double level_scale = 1;
-  Background background;                // the estimate, and the step taken for detection
-  size_t cells_written = 0;             // by the cut, when one was asked for
   std::string cell_extension = ".png";  // of the cells' files
+  Background background;                // the estimate, and the step taken for detection
+  std::vector<uint8_t> thumbnail_png;   // the slide reduced to at most 2000 pixels a side
   // The decoded slide, kept when asked for, to cut cells from later.
   std::shared_ptr<const DecodedImage> pixels;
+};
+
+// Where a slide's grid came from and how a reference's fits it.
+struct GridOrigin {
+  GridSource from = GridSource::found;
+  std::string name;         // the given grid's or the reference's, for the map
+  std::string written_for;  // with a grid file tmacut-map wrote: for which slide
+  std::optional<ReferenceFit> fit;
+  bool fit_poor = false;       // the reference's grid fits the cores poorly
+  size_t cores_found = 0;      // with a reference: found on the slide
+  size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
+};
+
+// Everything a map shows of one slide: what tmacut finds on it, through the
+// same stage functions, and why it stops where it does; filled in the order
+// of its parts.
+struct SlideMap {
+  std::string path, stem;
+  SlideImage image;  // what was read and prepared
+  // What detection found, and the grid it found, when it was searched.
+  DetectionSketch sketch;
+  std::optional<CoreDetection> found;
+  std::optional<GridLayout> grid;  // its lines, blocks, ...
+  // The layout taken, whatever its source: its size in rows and columns, a
+  // lattice's blocks, its places as tmacut writes them, and where it came
+  // from.
+  uint32_t grid_rows = 0, grid_columns = 0;
+  std::vector<GridBlock> blocks;
+  std::vector<CellRecord> cells;
+  GridOrigin origin;
+  // How it ended: the failure (empty when the slide can be cut), why it was
+  // not cut when not for detection's reasons, what the run warns of (the
+  // array map does not fit, cores on no place, ...; each once, in the order
+  // found, none for most slides), the contact sheet, and the cells cut.
+  std::string failure;
+  FailureKind failure_kind = FailureKind::internal;
+  std::string reason;
+  std::vector<std::string> warnings;
+  std::vector<uint8_t> sheet_png;  // the cells laid out as the array (contact_sheet_png)
+  size_t cells_written = 0;        // by the cut, when one was asked for
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid_rows; }

@@ -135,8 +135,8 @@ bool cores_off_grid(const SlideMap& map) {
   if (!map.found) return false;
   std::vector<Point> unplaced;
   if (map.grid) unplaced = map.grid->unplaced;
-  if (map.fit)
-    for (const size_t core : map.fit->unplaced_cores)
+  if (map.origin.fit)
+    for (const size_t core : map.origin.fit->unplaced_cores)
       unplaced.push_back(map.found->cores.centres[core]);
   const int64_t divisor = map.found->frame.divisor;
   size_t clear = 0;
@@ -170,7 +170,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   if (!map.processed() || map.cells.empty()) return reasons;
   const size_t estimated = static_cast<size_t>(std::count_if(
       map.cells.begin(), map.cells.end(), [](const CellRecord& cell) { return cell.estimated; }));
-  const bool given = map.grid_from == GridSource::given;
+  const bool given = map.origin.from == GridSource::given;
   if (!given &&
       static_cast<double>(estimated) > kManyEstimated * static_cast<double>(map.cells.size()))
     reasons.push_back(CheckReason::many_estimated);
@@ -186,8 +186,9 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   if (map.grid && map.blocks.empty() && has_thin_line(map))
     reasons.push_back(CheckReason::thin_rows);
   if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
-  if (map.fit_poor) reasons.push_back(CheckReason::reference_poor);
-  if (map.fit && map.fit->ambiguous) reasons.push_back(CheckReason::reference_ambiguous);
+  if (map.origin.fit_poor) reasons.push_back(CheckReason::reference_poor);
+  if (map.origin.fit && map.origin.fit->ambiguous)
+    reasons.push_back(CheckReason::reference_ambiguous);
   if (given) {
     // The places the grid says hold a core, and those of them whose circle
     // holds little tissue: few on the slide the grid was drawn on (158867's
@@ -200,7 +201,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     }
     // Or the grid is one tmacut-map wrote for another slide.
     const bool written_for_another =
-        !map.grid_written_for.empty() && map.grid_written_for != map.stem;
+        !map.origin.written_for.empty() && map.origin.written_for != map.stem;
     if (written_for_another ||
         (present > 0 && static_cast<double>(bare) > kBareShare * static_cast<double>(present)))
       reasons.push_back(CheckReason::grid_not_this_slide);

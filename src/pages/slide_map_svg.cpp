@@ -78,7 +78,7 @@ std::string blocks_text(const std::vector<GridBlock>& blocks) {
 }  // namespace
 
 std::string slide_map_svg(const SlideMap& map) {
-  const uint32_t width = std::max(map.width, 1u), height = std::max(map.height, 1u);
+  const uint32_t width = std::max(map.image.width, 1u), height = std::max(map.image.height, 1u);
   const double stroke = std::max(1.0, std::max(width, height) / 800.0);
   // The caption sits in a band above the slide (negative y), so that it
   // covers no cell.
@@ -93,7 +93,7 @@ std::string slide_map_svg(const SlideMap& map) {
   // Reserved once: the picture makes the text megabytes long, and every
   // regrowth would copy it into fresh memory.
   std::string svg;
-  svg.reserve(base64_size(map.thumbnail_png.size()) +
+  svg.reserve(base64_size(map.image.thumbnail_png.size()) +
               256 * (map.cells.size() + map.sketch.regions.size()) + 4096);
   svg +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -107,13 +107,13 @@ std::string slide_map_svg(const SlideMap& map) {
          "}.label{fill:#000;paint-order:stroke;stroke:#fff;stroke-width:" + number(stroke * 1.5) +
          "}.region{fill:none;stroke:#888;stroke-width:" + number(stroke / 2) +
          "}.core{fill:none;stroke:#0070c0;stroke-width:" + number(stroke) + "}</style>\n";
-  if (!map.thumbnail_png.empty()) {
+  if (!map.image.thumbnail_png.empty()) {
     svg += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
            std::to_string(height) + "\" preserveAspectRatio=\"none\" href=\"data:image/png;base64,";
-    append_base64(svg, map.thumbnail_png);
+    append_base64(svg, map.image.thumbnail_png);
     svg += "\"/>\n";
   }
-  const uint32_t divisor = map.divisor;
+  const uint32_t divisor = map.image.divisor;
   if (!map.cells.empty()) {
     const double label_font = std::max(8.0, map.cells.front().square.side / 5.0);
     for (const CellRecord& cell : map.cells) {
@@ -166,10 +166,10 @@ std::string slide_map_svg(const SlideMap& map) {
 
 std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnings) {
   std::vector<std::string> lines;
-  if (map.processed() && map.grid_from != GridSource::found) {
+  if (map.processed() && map.origin.from != GridSource::found) {
     const std::string source =
-        (map.grid_from == GridSource::given ? "the grid in " : "the grid of reference ") +
-        map.grid_name;
+        (map.origin.from == GridSource::given ? "the grid in " : "the grid of reference ") +
+        map.origin.name;
     const auto with_core =
         static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
                                           [](const CellRecord& cell) { return !cell.estimated; }));
@@ -177,15 +177,16 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
     lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
                     std::to_string(map.columns()) + " from " + source + ", " +
                     std::to_string(map.cells.size()) + " cells: " + std::to_string(with_core) +
-                    (map.fit ? " on a core found, " : " with a core, ") + std::to_string(without) +
-                    (map.fit ? " placed by the fit" : " missing"));
-    if (map.fit) {
-      const ReferenceFit& fit = *map.fit;
+                    (map.origin.fit ? " on a core found, " : " with a core, ") +
+                    std::to_string(without) + (map.origin.fit ? " placed by the fit" : " missing"));
+    if (map.origin.fit) {
+      const ReferenceFit& fit = *map.origin.fit;
       lines.push_back("laid on the slide: shift " + one_decimal(fit.shift_x) + ", " +
                       one_decimal(fit.shift_y) + ", turn " + one_decimal(fit.turn_degrees) +
                       " degrees, scale " + number(std::round(fit.scale * 1000) / 1000) +
                       (fit.mirrored ? ", mirrored" : ", not mirrored") + "; " +
-                      std::to_string(fit.matched) + " of " + std::to_string(map.cores_found) +
+                      std::to_string(fit.matched) + " of " +
+                      std::to_string(map.origin.cores_found) +
                       " cores found on its places, residual " + one_decimal(fit.residual) + " px");
     }
   } else if (map.processed() && map.found && map.grid) {
@@ -230,8 +231,8 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
     }
     lines.push_back(found);
   }
-  if (!map.source.empty()) lines.push_back(map.source);
-  if (map.width > 0) lines.push_back(map.background.description());
+  if (!map.image.source.empty()) lines.push_back(map.image.source);
+  if (map.image.width > 0) lines.push_back(map.image.background.description());
   if (warnings == CaptionWarnings::included && !map.warnings.empty())
     lines.push_back("warning: " + warnings_text(map.warnings));
   if (map.processed()) {

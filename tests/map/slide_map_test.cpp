@@ -27,13 +27,13 @@ TEST(SlideMap, ASlideOfASizeNotReducedStillGetsItsPicture) {
     const SlideMap map = map_slide(path, "slide");
     EXPECT_FALSE(map.processed()) << c.what;
     EXPECT_EQ(map.failure_kind, FailureKind::cannot_process) << c.what;
-    EXPECT_EQ(map.width, c.width) << c.what;
-    EXPECT_EQ(map.height, c.height) << c.what;
-    ASSERT_FALSE(map.thumbnail_png.empty()) << c.what;
-    EXPECT_EQ(
-        testing::read_png_bytes(std::string(map.thumbnail_png.begin(), map.thumbnail_png.end()))
-            .width,
-        c.picture_width)
+    EXPECT_EQ(map.image.width, c.width) << c.what;
+    EXPECT_EQ(map.image.height, c.height) << c.what;
+    ASSERT_FALSE(map.image.thumbnail_png.empty()) << c.what;
+    EXPECT_EQ(testing::read_png_bytes(
+                  std::string(map.image.thumbnail_png.begin(), map.image.thumbnail_png.end()))
+                  .width,
+              c.picture_width)
         << c.what;
   }
 }

@@ -85,25 +85,27 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
          for (int k = 0; k < 5; ++k) m.grid->unplaced.push_back({1500, 1500});
        },
        {"cores_off_grid"}},
-      {"a reference fitted poorly", [](SlideMap& m) { m.fit_poor = true; }, {"reference_poor"}},
+      {"a reference fitted poorly",
+       [](SlideMap& m) { m.origin.fit_poor = true; },
+       {"reference_poor"}},
       {"a reference that fits two ways",
        [](SlideMap& m) {
-         m.fit.emplace();
-         m.fit->ambiguous = true;
+         m.origin.fit.emplace();
+         m.origin.fit->ambiguous = true;
        },
        {"reference_ambiguous"}},
       {"another slide's grid",
        [](SlideMap& m) {
          m.grid.reset();
-         m.grid_from = GridSource::given;
+         m.origin.from = GridSource::given;
          for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
        },
        {"grid_not_this_slide"}},
       {"a grid tmacut-map wrote for another slide",
        [](SlideMap& m) {
          m.grid.reset();
-         m.grid_from = GridSource::given;
-         m.stem = "ki67", m.grid_written_for = "he";
+         m.origin.from = GridSource::given;
+         m.stem = "ki67", m.origin.written_for = "he";
        },
        {"grid_not_this_slide"}},
       {"a grid of two cells amid tissue",
