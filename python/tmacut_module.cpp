@@ -159,7 +159,6 @@ class MappedSlide {
   SlideMap map;
   std::unique_ptr<SlideReader> reader;
   py::object array;  // the caller's array, when the slide is one
-  double scale = 1;  // full-resolution pixels per pixel of the decoded slide
   SlideRecord record;
   std::vector<MappedCell> cells;
   std::vector<CellToCut> to_cut;
@@ -320,11 +319,12 @@ void describe(MappedSlide& slide) {
     cell.status = record.estimated ? "estimated" : "detected";
     cell.estimated = record.estimated;
     // Centres to the pixel, as the tables write them and as the squares are.
-    cell.centre_x = std::round(record.centre.x) * slide.scale;
-    cell.centre_y = std::round(record.centre.y) * slide.scale;
-    cell.left = static_cast<double>(record.square.left) * slide.scale;
-    cell.top = static_cast<double>(record.square.top) * slide.scale;
-    cell.side = static_cast<double>(record.square.side) * slide.scale;
+    const double scale = slide.map.image.level_scale;
+    cell.centre_x = std::round(record.centre.x) * scale;
+    cell.centre_y = std::round(record.centre.y) * scale;
+    cell.left = static_cast<double>(record.square.left) * scale;
+    cell.top = static_cast<double>(record.square.top) * scale;
+    cell.side = static_cast<double>(record.square.side) * scale;
     cell.tissue = record.tissue;
     cell.case_id = record.case_id;
     cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.image.cell_extension);
@@ -364,7 +364,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     std::string reference_name;
     if (py::isinstance<MappedSlide>(reference)) {
       const MappedSlide& other = reference.cast<const MappedSlide&>();
-      request.reference = grid_of_cells(other.map.cells, other.scale);
+      request.reference = grid_of_cells(other.map.cells, other.map.image.level_scale);
       reference_name = quoted_notation(other.map.stem);
     } else {
       const std::string path = path_of(reference);
@@ -408,7 +408,6 @@ std::unique_ptr<MappedSlide> map_for_python(
     slide->map = tmacut::map_slide(path, stem, request.options);
   }
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
-  slide->scale = slide->map.image.level_scale;
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;
@@ -530,8 +529,9 @@ PYBIND11_MODULE(tmacut, module) {
           "width", [](const MappedSlide& s) { return s.map.image.width; },
           "Width of the image detection read, in its pixels.")
       .def_property_readonly("height", [](const MappedSlide& s) { return s.map.image.height; })
-      .def_readonly("scale", &MappedSlide::scale,
-                    "Full-resolution pixels per pixel of the image detection read.")
+      .def_property_readonly(
+          "scale", [](const MappedSlide& s) { return s.map.image.level_scale; },
+          "Full-resolution pixels per pixel of the image detection read.")
       .def_property_readonly("rows", [](const MappedSlide& s) { return s.map.rows(); })
       .def_property_readonly("columns", [](const MappedSlide& s) { return s.map.columns(); })
       .def_property_readonly(

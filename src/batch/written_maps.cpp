@@ -11,6 +11,7 @@
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
+#include "export/cell_file_name.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/cell_tables.hpp"
@@ -80,7 +81,7 @@ std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
   std::vector<std::string> files;
   if (!table) return files;
   for (const CellRecord& cell : table->cells)
-    files.push_back(stem + "_" + cell.name() + table->cell_extension);
+    files.push_back(cell_file_name(stem, cell.name(), table->cell_extension));
   return files;
 }
 

@@ -14,8 +14,12 @@ PngCellWriter::PngCellWriter(Compose compose, double factor, uint32_t pixels_per
       per_metre_across_(pixels_per_metre_across),
       per_metre_down_(pixels_per_metre_down) {}
 
+uint32_t scaled_side(const CellSquare& square, double factor) {
+  return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor)), 1);
+}
+
 uint32_t PngCellWriter::side_of(const CellSquare& square) const {
-  return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor_)), 1);
+  return scaled_side(square, factor_);
 }
 
 Expected<void> PngCellWriter::write(const CellSquare& square, const std::string& /*name*/,

@@ -63,6 +63,10 @@ class PngCellWriter final : public CellWriter {
   uint32_t per_metre_across_, per_metre_down_;
 };
 
+// At most the side of a cell cut from a copy of the slide `factor` times as
+// fine as the decoded slide, of `square` there: at least one pixel.
+uint32_t scaled_side(const CellSquare& square, double factor);
+
 // Cells cut from the decoded slide, which must outlive the writer.
 PngCellWriter png_cells_of(const DecodedImage& decoded);
 

@@ -29,12 +29,7 @@ double TissueMeasure::operator()(const Place& place) const {
 std::vector<CellRecord> cell_records(const SlideLayout& layout, const TissueMeasure& measure) {
   std::vector<CellRecord> records;
   records.reserve(layout.places.size());
-  for (const Place& place : layout.places) {
-    CellRecord record;
-    static_cast<Place&>(record) = place;
-    record.tissue = measure(place);
-    records.push_back(std::move(record));
-  }
+  for (const Place& place : layout.places) records.push_back(CellRecord{place, measure(place)});
   return records;
 }
 

@@ -1,7 +1,5 @@
 #include "scan/ome_tiff_cell.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -222,7 +220,7 @@ Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& pl
 }
 
 uint32_t OmeTiffCellWriter::side_of(const CellSquare& square) const {
-  return std::max<uint32_t>(static_cast<uint32_t>(std::ceil(square.side * factor_)), 1);
+  return scaled_side(square, factor_);
 }
 
 Expected<void> OmeTiffCellWriter::write(const CellSquare& square, const std::string& name,
