@@ -16,8 +16,8 @@
 #include "common/path_text.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
-#include "export/compose_cell_image.hpp"
 #include "export/export_cells.hpp"
+#include "export/png_reader.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
@@ -200,12 +200,7 @@ class MappedSlide {
   CellPixels cut_pixels(const CellSquare& square) {
     try {
       if (reader) return reader->cut_cell(square);
-      CellImage image;
-      compose_cell_image(*map.image.pixels, square, image);
-      CellPixels pixels;
-      pixels.side = image.side;
-      pixels.samples = std::move(image.pixels);
-      return pixels;
+      return cell_pixels(*map.image.pixels, square);
     } catch (const FailureStop& stop) {
       const py::gil_scoped_acquire locked;
       raise(stop.kind, stop.message);

@@ -26,14 +26,7 @@ class PngReader final : public SlideReader {
     return "";
   }
 
-  CellPixels cut_cell(const CellSquare& square) override {
-    CellImage image;
-    compose_cell_image(pixels(), square, image);
-    CellPixels cell;
-    cell.side = image.side;
-    cell.samples = std::move(image.pixels);
-    return cell;
-  }
+  CellPixels cut_cell(const CellSquare& square) override { return cell_pixels(pixels(), square); }
 
   void set_cell_format(CellFormat format) override {
     if (format != CellFormat::png)
@@ -52,6 +45,15 @@ class PngReader final : public SlideReader {
 };
 
 }  // namespace
+
+CellPixels cell_pixels(const DecodedImage& decoded, const CellSquare& square) {
+  CellImage image;
+  compose_cell_image(decoded, square, image);
+  CellPixels cell;
+  cell.side = image.side;
+  cell.samples = std::move(image.pixels);
+  return cell;
+}
 
 std::unique_ptr<SlideReader> png_reader(const std::string& path) {
   return std::make_unique<PngReader>(path);

@@ -12,4 +12,8 @@ namespace tmacut {
 // itself, the reader decodes the slide once more.
 std::unique_ptr<SlideReader> png_reader(const std::string& path);
 
+// The pixels of one cell (a square of `decoded`) as a bright-field slide's
+// cells hold them: 8-bit RGB, white past the slide's edges.
+CellPixels cell_pixels(const DecodedImage& decoded, const CellSquare& square);
+
 }  // namespace tmacut
