@@ -12,7 +12,7 @@ namespace {
 // The robust detection's grid alone: an array of 20 x 30 places, 600 cores,
 // turned by 4 degrees, bent by half a step and each core moved a little.
 void BM_LatticeGrid(benchmark::State& state) {
-  std::vector<LatticePoint> cores;
+  std::vector<Position> cores;
   std::mt19937 random(3);
   std::uniform_real_distribution<double> wobble(-3, 3);
   const double turn = 4 * std::numbers::pi / 180, step = 40;

@@ -565,11 +565,11 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
 
 }  // namespace
 
-GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, const Frame& frame,
+GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
                         const LatticeParameters& parameters) {
   if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
   std::vector<Vec> points;
-  for (const LatticePoint& core : cores) points.push_back({core.x, core.y});
+  for (const Position& core : cores) points.push_back({core.x, core.y});
   if (!(spacing > 0)) {
     std::vector<Position> centres;
     for (const Vec& p : points) centres.push_back({p.x, p.y});
@@ -685,7 +685,7 @@ GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, 
 }
 
 GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& parameters) {
-  std::vector<LatticePoint> cores;
+  std::vector<Position> cores;
   for (const Point& centre : found.cores.centres)
     cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
   return lattice_grid(cores, found.by_stain ? found.by_stain->spacing : 0.0, found.frame,

@@ -8,11 +8,6 @@
 
 namespace tmacut {
 
-// A position in working pixels, kept in doubles.
-struct LatticePoint {
-  double x = 0, y = 0;
-};
-
 // The figures the lattice walk goes by, in lattice steps unless said.
 struct LatticeParameters {
   // Nearest neighbours this far from a row's or a column's direction, in
@@ -49,11 +44,14 @@ struct LatticeParameters {
 // continue the rows. Cores that fit no place are listed in `unplaced`.
 // `spacing` is the typical distance between neighbouring cores (0: measured
 // here); `frame` bounds the places.
-GridLayout lattice_grid(const std::vector<LatticePoint>& cores, double spacing, const Frame& frame,
+GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
                         const LatticeParameters& parameters = {});
 
 // The lattice grid of the cores a detection found, by its spacing (measured
-// here where it has none) and in its working image.
+// here where it has none) and in its working image. The centres are those
+// detection rounded to pixels: laid by the stained cores' own centres between
+// pixels, the labelled slides scored worse (an edge row of two blurred
+// smudges was taken into one array).
 GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& parameters = {});
 
 }  // namespace tmacut

@@ -28,7 +28,7 @@ struct BlockPlan {
 
 // A core of a case and the place it should get, or none.
 struct CaseCore {
-  LatticePoint at;
+  Position at;
   std::optional<std::pair<uint32_t, uint32_t>> place;  // (row, column) in the slide's naming
 };
 
@@ -82,7 +82,7 @@ TEST_P(LatticeCases, NameEveryCoreAsItsBlockDoes) {
     for (const CaseCore& core : block_cores(block, seed++)) cores.push_back(core);
   }
   for (const CaseCore& core : c.extra) cores.push_back(core);
-  std::vector<LatticePoint> points;
+  std::vector<Position> points;
   for (const CaseCore& core : cores) points.push_back(core.at);
   const GridLayout layout = lattice_grid(points, 0, Frame{2000, 2000, 1});
 
@@ -93,7 +93,7 @@ TEST_P(LatticeCases, NameEveryCoreAsItsBlockDoes) {
     EXPECT_EQ(layout.blocks[b].rows, c.block_sizes[b].first) << "block " << b;
     EXPECT_EQ(layout.blocks[b].columns, c.block_sizes[b].second) << "block " << b;
   }
-  const auto point_of = [](LatticePoint p) {
+  const auto point_of = [](Position p) {
     return Point{static_cast<uint32_t>(std::lround(p.x)), static_cast<uint32_t>(std::lround(p.y))};
   };
   size_t unplaced = 0;
