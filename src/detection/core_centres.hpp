@@ -9,7 +9,8 @@
 namespace tmacut {
 
 // Core centres in creation order and the smallest spacing between them
-// relative to the core size limit.
+// relative to the core size limit (which the row walk goes by; 0 where the
+// cores were found by their stain).
 struct CoreCentres {
   std::vector<Point> centres;
   float spacing_ratio = 0.0f;

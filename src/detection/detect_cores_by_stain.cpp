@@ -47,8 +47,6 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
             [](Point a, Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
   detection.cores.centres = std::move(centres);
-  detection.cores.spacing_ratio =
-      spacing_ratio(detection.cores.centres, detection.measurement.core_size_limit);
   detection.by_stain =
       CoreDetection::ByStain{background, stained.threshold, stained.core_radius, stained.spacing};
   return detection;

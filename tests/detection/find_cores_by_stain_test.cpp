@@ -8,8 +8,8 @@
 
 #include "common/failure.hpp"
 #include "detection/detect_cores_by_stain.hpp"
-#include "grid/clear_crowded_estimates.hpp"
-#include "grid/lay_out_grid.hpp"
+#include "detection/stain_image.hpp"
+#include "grid/robust_grid.hpp"
 #include "slide_painter.hpp"
 
 namespace tmacut {
@@ -52,10 +52,9 @@ TEST_P(StainDetection, FindsEveryPaintedCoreAndItsGrid) {
 
   const CoreDetection found = detect_cores_by_stain(working, background);
   ASSERT_TRUE(found.by_stain);
-  const GridLayout grid =
-      clear_crowded_estimates(lay_out_grid(found), 0.75f * found.by_stain->spacing);
-  EXPECT_EQ(grid.lines.rows.size(), plan.rows);
-  EXPECT_EQ(grid.lines.columns.size(), plan.cols);
+  const GridLayout grid = robust_grid(found, stain_image(working, background));
+  EXPECT_EQ(grid.rows(), plan.rows);
+  EXPECT_EQ(grid.columns(), plan.cols);
   for (const auto& [row, column] : slide.missing_cells) {
     ASSERT_LT(row, grid.detected.size());
     ASSERT_LT(column, grid.detected[row].size());
