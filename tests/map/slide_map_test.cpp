@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "grid/place_name.hpp"
+#include "records/grid_file.hpp"
 #include "slide_painter.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -60,6 +64,98 @@ TEST(SlideMap, TheRobustDetectionGoesByItsFigures) {
   ASSERT_EQ(narrow.cells.size(), 20u);
   EXPECT_LT(narrow.cells[0].square.side, scored.cells[0].square.side);
   EXPECT_EQ(cleared.cells.size(), 17u);
+}
+
+// The places the painter laid, as a grid file gives them: each a square
+// of `side` around its place, present where its core was painted.
+GridFile painted_grid(const tools::SlidePlan& plan, const tools::PaintedSlide& painted,
+                      double side) {
+  GridFile grid;
+  grid.rows = plan.rows, grid.columns = plan.cols;
+  for (const tools::PlaceTruth& truth : painted.places) {
+    GridPlace place;
+    place.name = cell_name(truth.row, truth.column);
+    place.row = truth.row, place.column = truth.column;
+    place.has_bounds = true;
+    place.left = truth.x - side / 2, place.top = truth.y - side / 2;
+    place.width = place.height = side;
+    place.present = truth.state == tools::PlaceTruth::State::painted;
+    grid.places.push_back(place);
+  }
+  return grid;
+}
+
+// A slide held in memory, mapped without a file: its cells are not cut.
+class PaintedReader : public SlideReader {
+ public:
+  explicit PaintedReader(const DecodedImage& image) : image_(image) {}
+  DecodedSlide decode(DecodeProgress*) override { return {image_, {}}; }
+  bool cuts_elsewhere() const override { return false; }
+  std::string cut_cells(const std::vector<CellToCut>&, const std::string&,
+                        const std::string&) override {
+    return "";
+  }
+  CellPixels cut_cell(const CellSquare&) override { return {}; }
+  void set_cell_format(CellFormat) override {}
+
+ private:
+  const DecodedImage& image_;
+};
+
+tools::SlidePlan layout_plan() {
+  tools::SlidePlan plan;
+  plan.width = 2400, plan.height = 1800, plan.rows = 6, plan.cols = 8, plan.missing = 4;
+  plan.seed = 9;
+  plan.margin = 0.15;
+  return plan;
+}
+
+// Every way a slide's grid is had (found by either detection, given in a
+// file, a reference's laid on the cores found) names each painted core by
+// its place in the block, on its core, from a slide held in memory.
+TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
+  struct Case {
+    const char* what;
+    DetectionMode detection;
+    enum class Source { found, given, reference } source;
+    double turn;  // of the section mapped, about the slide's centre
+  };
+  const Case cases[] = {
+      {"found by the row walk", DetectionMode::exact, Case::Source::found, 0},
+      {"found on the lattice, turned", DetectionMode::robust, Case::Source::found, 6},
+      {"given in a file, turned", DetectionMode::exact, Case::Source::given, 6},
+      {"a reference's laid on a turned section", DetectionMode::robust, Case::Source::reference, 6},
+  };
+  const tools::SlidePlan straight = layout_plan();
+  const double pitch = 1800 * (1 - 2 * straight.margin) / straight.rows;
+  const GridFile reference = painted_grid(straight, tools::paint_slide(straight), pitch / 2);
+  for (const Case& c : cases) {
+    tools::SlidePlan plan = straight;
+    if (c.turn != 0) plan.section = 1, plan.section_turn = c.turn;
+    const tools::PaintedSlide painted = tools::paint_slide(plan);
+    const GridFile given = painted_grid(plan, painted, pitch / 2);
+    PaintedReader reader(painted.image);
+    SlideMapOptions options;
+    options.reader = &reader;
+    options.detection = c.detection;
+    if (c.source == Case::Source::given) options.grid = GivenGrid{&given, "given", ""};
+    if (c.source == Case::Source::reference) options.grid = ReferenceGrid{&reference, "reference"};
+    const SlideMap map = map_slide("painted", "painted", options);
+    ASSERT_TRUE(map.processed()) << c.what << ": " << map.failure;
+    EXPECT_EQ(map.grid_rows, plan.rows) << c.what;
+    EXPECT_EQ(map.grid_columns, plan.cols) << c.what;
+    for (const tools::PlaceTruth& truth : painted.places) {
+      if (truth.state != tools::PlaceTruth::State::painted) continue;
+      const std::string name = cell_name(truth.row, truth.column);
+      const auto cell = std::find_if(map.cells.begin(), map.cells.end(), [&](const CellRecord& r) {
+        return r.row == truth.row && r.column == truth.column;
+      });
+      ASSERT_NE(cell, map.cells.end()) << c.what << ": " << name;
+      EXPECT_FALSE(cell->estimated) << c.what << ": " << name;
+      EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), pitch / 4)
+          << c.what << ": " << name;
+    }
+  }
 }
 
 }  // namespace
