@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "common/median.hpp"
+#include "grid/lattice_step.hpp"
 
 namespace tmacut {
 
@@ -24,7 +25,6 @@ constexpr size_t kNeighbours = 6;    // of each core, paired with an anchor's ne
 constexpr size_t kSampleCores = 60;  // cores a hypothesis is first scored on
 constexpr size_t kKeptHypotheses = 12;
 constexpr int kRefinements = 3;
-constexpr size_t kStepSample = 500;        // points a lattice step is measured from
 constexpr double kGrowReach = 0.4;         // of a lattice step: a hypothesis's own cores this close
 constexpr double kMostSpanSteps = 100000;  // no array spans more steps than this
 constexpr size_t kLocalPairs = 8;          // matched places a place's own similarity is fitted to
@@ -272,23 +272,6 @@ Position ReferenceFit::place_on_slide(double x, double y) const {
   const Complex q{x, mirrored ? -y : y};
   const Complex p = a * q + Complex{shift_x, shift_y};
   return {p.real(), p.imag()};
-}
-
-double lattice_step(const std::vector<Position>& points) {
-  // Measured from at most kStepSample points spread over the list, so that
-  // a grid of a million places costs no more than one of thousands.
-  std::vector<double> nearest;
-  const size_t stride = std::max<size_t>(1, points.size() / kStepSample);
-  for (size_t i = 0; i < points.size(); i += stride) {
-    double best = HUGE_VAL;
-    for (size_t j = 0; j < points.size(); ++j) {
-      if (i == j) continue;
-      const double d = std::hypot(points[i].x - points[j].x, points[i].y - points[j].y);
-      if (d > 0) best = std::min(best, d);
-    }
-    if (best < HUGE_VAL) nearest.push_back(best);
-  }
-  return median(nearest);
 }
 
 namespace {

@@ -62,8 +62,4 @@ std::optional<ReferenceFit> fit_reference_grid(
     const std::vector<ReferencePlace>& places, const std::vector<Position>& cores,
     double spacing = 0, const std::vector<std::optional<LatticeName>>* lattice = nullptr);
 
-// The median distance from each point to its nearest neighbour: a lattice's
-// step, whatever cores it lacks.
-double lattice_step(const std::vector<Position>& points);
-
 }  // namespace tmacut

@@ -11,7 +11,7 @@
 
 #include "common/failure.hpp"
 #include "common/median.hpp"
-#include "grid/fit_reference_grid.hpp"
+#include "grid/lattice_step.hpp"
 
 namespace tmacut {
 
@@ -688,8 +688,7 @@ GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& par
   std::vector<Position> cores;
   for (const Point& centre : found.cores.centres)
     cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-  return lattice_grid(cores, found.by_stain ? found.by_stain->spacing : 0.0, found.frame,
-                      parameters);
+  return lattice_grid(cores, lattice_step(found), found.frame, parameters);
 }
 
 }  // namespace tmacut

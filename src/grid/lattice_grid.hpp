@@ -47,8 +47,8 @@ struct LatticeParameters {
 GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
                         const LatticeParameters& parameters = {});
 
-// The lattice grid of the cores a detection found, by its spacing (measured
-// here where it has none) and in its working image. The centres are those
+// The lattice grid of the cores a detection found, by their lattice step
+// (lattice_step) and in its working image. The centres are those
 // detection rounded to pixels: laid by the stained cores' own centres between
 // pixels, the labelled slides scored worse (an edge row of two blurred
 // smudges was taken into one array).

@@ -7,6 +7,7 @@
 
 #include "common/failure.hpp"
 #include "grid/lattice_grid.hpp"
+#include "grid/lattice_step.hpp"
 #include "grid/place_name.hpp"
 
 namespace tmacut {
@@ -98,7 +99,7 @@ std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
     places.push_back({place.centre_x(), place.centre_y(), place.row, place.column, place.present});
     given.push_back(&place);
   }
-  const double spacing = found.by_stain ? found.by_stain->spacing * divisor * scale : 0.0;
+  const double spacing = lattice_step(found) * divisor * scale;
   // The slide's own lattice, where the cores were found by their stain: its
   // blocks take the reference's names whole.
   std::optional<std::vector<std::optional<LatticeName>>> names;

@@ -16,6 +16,7 @@
 #include "export/export_cells.hpp"
 #include "export/png_reader.hpp"
 #include "grid/fit_reference_grid.hpp"
+#include "grid/lattice_step.hpp"
 #include "grid/robust_grid.hpp"
 #include "map/outside_grid_layout.hpp"
 #include "pictures/contact_sheet.hpp"
@@ -30,14 +31,6 @@ namespace {
 // A reference's grid fits poorly when its cores lie farther than this share
 // of a lattice step from their places, on the root mean square.
 constexpr double kPoorResidual = 0.15;
-
-// The lattice step of the cores found, in the slide's pixels.
-double lattice_step_of(const CoreDetection& found) {
-  std::vector<Position> points;
-  for (const Point& centre : found.cores.centres)
-    points.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-  return lattice_step(points) * found.frame.divisor;
-}
 
 // The cores a lattice grid found no place for, named by where they lie on
 // the slide (at most ten of them).
@@ -145,7 +138,7 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
   size_t present = 0;
   for (const GridPlace& place : reference.grid->places) present += place.present;
-  const double step = lattice_step_of(*map.found) * scale;
+  const double step = lattice_step(*map.found) * map.found->frame.divisor * scale;
   map.origin.fit_poor = 2 * map.origin.fit->matched < std::min(present, map.origin.cores_found) ||
                         (step > 0 && map.origin.fit->residual > kPoorResidual * step);
   if (map.origin.fit_poor)
