@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/expected.hpp"
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
-// What an option's value did: nothing wrong (empty), or the refusal's line.
-using Applied = std::string;
+// What an option's value did: nothing wrong, or the refusal's line.
+using Applied = Expected<void>;
 
 // The arguments as read so far.
 struct Reading {
@@ -35,8 +36,9 @@ Applied read_scale(Reading& reading, const std::string& value) {
   reading.scale_given = true;
   if (value.empty() || error != std::errc() || end != last || !(scale >= kMinScale) ||
       !(scale <= kMaxScale))
-    return "--scale needs a number from 0.001 to 1000000, not " + quoted_notation(value);
-  return "";
+    return unexpected("--scale needs a number from 0.001 to 1000000, not " +
+                      quoted_notation(value));
+  return {};
 }
 
 Applied read_background(Reading& reading, const std::string& value) {
@@ -50,9 +52,10 @@ Applied read_background(Reading& reading, const std::string& value) {
   } else if (value == "balance") {
     mode = BackgroundMode::balance;
   } else {
-    return "--background takes auto, as-is, invert or balance, not " + quoted_notation(value);
+    return unexpected("--background takes auto, as-is, invert or balance, not " +
+                      quoted_notation(value));
   }
-  return "";
+  return {};
 }
 
 Applied read_detection(Reading& reading, const std::string& value) {
@@ -61,9 +64,9 @@ Applied read_detection(Reading& reading, const std::string& value) {
   } else if (value == "robust") {
     reading.parsed.options.detection = DetectionMode::robust;
   } else {
-    return "--detection takes exact or robust, not " + quoted_notation(value);
+    return unexpected("--detection takes exact or robust, not " + quoted_notation(value));
   }
-  return "";
+  return {};
 }
 
 // A scan's level or size: a whole number within [least, most].
@@ -72,20 +75,20 @@ template <uint32_t least, uint32_t most, auto field, const char* name>
 Applied read_scan_number(Reading& reading, const std::string& value) {
   const std::optional<uint64_t> number = whole_number(value, 1000000);
   if (!number || *number < least || *number > most) {
-    return std::string(name) + " needs a whole number from " + std::to_string(least) + " to " +
-           std::to_string(most) + ", not " + quoted_notation(value);
+    return unexpected(std::string(name) + " needs a whole number from " + std::to_string(least) +
+                      " to " + std::to_string(most) + ", not " + quoted_notation(value));
   }
   reading.parsed.scan.*field = static_cast<uint32_t>(*number);
   reading.parsed.scan_option = true;
-  return "";
+  return {};
 }
 
 Applied read_channel(Reading& reading, const std::string& value) {
   if (value.empty() || value.size() > 200)
-    return "--channel takes a channel's number (from 0) or its name";
+    return unexpected("--channel takes a channel's number (from 0) or its name");
   reading.parsed.scan.channel = value;
   reading.parsed.scan_option = true;
-  return "";
+  return {};
 }
 
 Applied read_cell_format(Reading& reading, const std::string& value) {
@@ -94,23 +97,23 @@ Applied read_cell_format(Reading& reading, const std::string& value) {
   } else if (value == "ome-tiff") {
     reading.parsed.scan.cell_format = CellFormat::ome_tiff;
   } else {
-    return "--cell-format takes png or ome-tiff, not " + quoted_notation(value);
+    return unexpected("--cell-format takes png or ome-tiff, not " + quoted_notation(value));
   }
   reading.parsed.scan_option = true;
-  return "";
+  return {};
 }
 
 // A text option's value kept as it is.
 template <auto field>
 Applied read_text_value(Reading& reading, const std::string& value) {
   reading.parsed.options.*field = value;
-  return "";
+  return {};
 }
 
 template <auto field>
 Applied set_flag(Reading& reading, const std::string&) {
   reading.parsed.options.*field = true;
-  return "";
+  return {};
 }
 
 // Every option once: what parsing does with it, the help's words for it and
@@ -284,8 +287,8 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
       if (k + 1 == count) return refused(argument + " needs a value");
       value = arguments[++k];
     }
-    if (const Applied refusal = option->read(reading, value); !refusal.empty())
-      return refused(refusal);
+    if (const Applied applied = option->read(reading, value); !applied)
+      return refused(applied.error());
   }
   const bool scale_given = reading.scale_given;
   if (scan.cut_level && !options.cut) return refused("--cut-level needs --cut");

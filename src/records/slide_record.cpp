@@ -77,7 +77,6 @@ std::string slide_record_json(const SlideRecord& record) {
 
 Expected<SlideRecord> read_slide_record(const std::string& text, const std::string& slide) {
   SlideRecord record;
-  std::string error;
   if (text.size() > kMostRecordBytes || nesting_depth(text) > kMostDepth)
     return unexpected("larger or deeper than a record");
   const Json json = Json::parse(text, nullptr, false);
@@ -86,7 +85,7 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
     record.failure = json.at("failure").get<std::string>();
     if (!json.at("kind").is_null()) {
       record.kind = failure_kind_of_name(json.at("kind").get<std::string>());
-      if (!record.kind) error = "an unknown failure kind";
+      if (!record.kind) return unexpected("an unknown failure kind");
     }
     record.reason = json.at("reason").get<std::string>();
     record.caption = json.at("caption").get<std::vector<std::string>>();
@@ -129,9 +128,8 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
       }
     }
   } catch (const Json::exception&) {
-    error = "a field missing or of another type";
+    return unexpected("a field missing or of another type");
   }
-  if (!error.empty()) return unexpected(error);
   return record;
 }
 
