@@ -78,8 +78,8 @@ constexpr std::string_view kOtherSlideExtensions[] = {".svs",  ".ndpi", ".tif", 
                                                       ".mrxs", ".vms",  ".vmu", ".svslide", ".bif",
                                                       ".jpg",  ".jpeg", ".jp2", ".webp",    ".png"};
 
-// Why a file of ./input that is not "*.png" is not mapped, or "" to map it.
-std::string skipped_reason(const std::string& name, bool reads_scans) {
+// Why a file of ./input that is not "*.png" is not mapped; none to map it.
+std::optional<std::string> skipped_reason(const std::string& name, bool reads_scans) {
   const std::string extension = ascii_lowercase(fs::path(name).extension().string());
   bool slide = false;
   for (const std::string_view known : kOtherSlideExtensions) slide = slide || extension == known;
@@ -87,7 +87,7 @@ std::string skipped_reason(const std::string& name, bool reads_scans) {
     return "its extension is not one tmacut-map reads (.png, .tif, .jpg, .svs, .ndpi, .mrxs, ...)";
   if (!is_valid_utf8(name)) return "its name is not valid UTF-8";
   if (!reads_scans) return "this tmacut-map was built without libvips: it reads PNG slides only";
-  return "";
+  return std::nullopt;
 }
 
 std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
@@ -109,12 +109,13 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
     const std::string name = it->path().filename().string();
     std::error_code kind;
     if (matches_png_pattern(name) || name.starts_with(".") || !it->is_regular_file(kind)) continue;
-    const std::string reason = skipped_reason(name, static_cast<bool>(options.readers));
-    if (reason.empty()) {
+    const std::optional<std::string> reason =
+        skipped_reason(name, static_cast<bool>(options.readers));
+    if (!reason) {
       others.push_back("input/" + name);
     } else {
       std::fprintf(stderr, "tmacut-map: %s: skipped: %s\n",
-                   quoted_notation("input/" + name).c_str(), reason.c_str());
+                   quoted_notation("input/" + name).c_str(), reason->c_str());
     }
   }
   if (!others.empty()) {

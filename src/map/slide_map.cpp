@@ -334,8 +334,9 @@ std::string warnings_text(const std::vector<std::string>& warnings) {
 void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
   if (map.rows() == 0 || !map.processed()) return;
   apply_array_map(array_map, map.cells);
-  const std::string mismatch = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells);
-  if (!mismatch.empty()) map.warnings.insert(map.warnings.begin(), mismatch);
+  if (std::optional<std::string> mismatch =
+          array_map_mismatch(array_map, map.rows(), map.columns(), map.cells))
+    map.warnings.insert(map.warnings.begin(), std::move(*mismatch));
 }
 
 NoGridReason no_grid_reason(const SlideMap& map) {

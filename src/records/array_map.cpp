@@ -143,8 +143,8 @@ void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells) {
   }
 }
 
-std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
-                               const std::vector<CellRecord>& cells) {
+std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                                              const std::vector<CellRecord>& cells) {
   const std::string grid = std::to_string(rows) + " x " + std::to_string(columns);
   const std::string mapped = std::to_string(map.rows) + " x " + std::to_string(map.columns);
   if (map.rows != rows || map.columns != columns) {
@@ -182,7 +182,7 @@ std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t colu
     return "tissue was found at " + std::to_string(count) + (count == 1 ? " place" : " places") +
            " the array map leaves empty: " + unnamed;
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace tmacut

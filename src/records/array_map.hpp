@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,8 @@ void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells);
 // Why the map does not fit the grid found: another size ("grid is 10 x 8 but
 // the array map is 8 x 10: is the slide rotated?"), or filled places that
 // disagree with the cores found (detected cells and faint cores) at more than
-// a tenth of the places; empty when it fits.
-std::string array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
-                               const std::vector<CellRecord>& cells);
+// a tenth of the places; none when it fits.
+std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                                              const std::vector<CellRecord>& cells);
 
 }  // namespace tmacut

@@ -58,7 +58,7 @@ TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
     cell.estimated = cell.name() == "B-3";
     cells.push_back(cell);
   }
-  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), "");
+  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), std::nullopt);
   EXPECT_EQ(array_map_mismatch(map, 3, 2, cells),
             "grid is 3 x 2 but the array map is 2 x 3: is the slide rotated?");
   EXPECT_EQ(array_map_mismatch(map, 4, 3, cells), "grid is 4 x 3 but the array map is 2 x 3");
@@ -71,7 +71,7 @@ TEST(ArrayMap, FlagsAMapThatDoesNotFitTheGrid) {
   // A faint core counts as found.
   cells[0].tissue = 0.5;
   cells[5].estimated = true;
-  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), "");
+  EXPECT_EQ(array_map_mismatch(map, 2, 3, cells), std::nullopt);
   apply_array_map(map, cells);
   EXPECT_EQ(cells[4].case_id, "e");
   EXPECT_EQ(cells[5].case_id, "");
@@ -97,7 +97,7 @@ TEST(ArrayMap, FlagsTissueWhereTheMapNamesNoCase) {
     }
   }
   cells.back().estimated = true;
-  EXPECT_EQ(array_map_mismatch(map, 4, 5, cells), "");  // empty, as the map says
+  EXPECT_EQ(array_map_mismatch(map, 4, 5, cells), std::nullopt);  // empty, as the map says
   cells.back().tissue = 0.3;
   EXPECT_EQ(array_map_mismatch(map, 4, 5, cells),
             "tissue was found at 1 place the array map leaves empty: D-5");
