@@ -125,8 +125,9 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
   return slides;
 }
 
-// Two slides whose maps would be written under one name, as a report; or empty.
-std::string stem_clash(const std::vector<std::string>& slides) {
+// Two slides whose maps would be written under one name, as a report; none
+// when every stem is the slide's own.
+std::optional<std::string> stem_clash(const std::vector<std::string>& slides) {
   std::map<std::string, const std::string*> seen;
   for (const std::string& path : slides) {
     const std::string stem = slide_stem(path).value_or("slide");
@@ -137,7 +138,7 @@ std::string stem_clash(const std::vector<std::string>& slides) {
              quoted_notation(path) + "; map them into separate folders";
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 // The file at `path` read by `parse`, or why it cannot be: it cannot be
@@ -407,8 +408,8 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   int exit_status = 0;
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
   if (slides.empty() && options.skipped.empty() && !say_no_slides(options)) return exit_status;
-  if (const std::string clash = stem_clash(slides); !clash.empty()) {
-    std::fprintf(stderr, "tmacut-map: %s\n", clash.c_str());
+  if (const std::optional<std::string> clash = stem_clash(slides)) {
+    std::fprintf(stderr, "tmacut-map: %s\n", clash->c_str());
     return 2;
   }
   const Expected<std::optional<ArrayMap>> read_map = array_map_of(options);
