@@ -10,6 +10,7 @@
 
 #include "common/median.hpp"
 #include "grid/lattice_step.hpp"
+#include "grid/point_index.hpp"
 
 namespace tmacut {
 
@@ -43,48 +44,10 @@ struct Similarity {
   }
 };
 
-// Points in cells of a lattice step, for nearest lookups.
-class PointIndex {
- public:
-  PointIndex(const std::vector<Position>& points, double cell) : points_(points), cell_(cell) {
-    for (size_t k = 0; k < points.size(); ++k) cells_[key(points[k].x, points[k].y)].push_back(k);
-  }
-
-  // The point nearest to q within `reach`, if any.
-  std::optional<size_t> nearest(Complex q, double reach) const {
-    const int64_t cx = index(q.real()), cy = index(q.imag());
-    std::optional<size_t> best;
-    double best_distance = reach * reach;
-    for (int64_t dy = -1; dy <= 1; ++dy) {
-      for (int64_t dx = -1; dx <= 1; ++dx) {
-        const auto found = cells_.find(pack(cx + dx, cy + dy));
-        if (found == cells_.end()) continue;
-        for (const size_t k : found->second) {
-          const double ex = points_[k].x - q.real(), ey = points_[k].y - q.imag();
-          const double distance = ex * ex + ey * ey;
-          if (distance < best_distance) best_distance = distance, best = k;
-        }
-      }
-    }
-    return best;
-  }
-
- private:
-  // Cells are counted within +-2^30 (a grid checked to span fewer steps), so
-  // that neither the cast nor the packing can overflow.
-  int64_t index(double value) const {
-    return static_cast<int64_t>(std::clamp(std::floor(value / cell_), -kLastCell, kLastCell));
-  }
-  static int64_t pack(int64_t x, int64_t y) {
-    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y));
-  }
-  static constexpr double kLastCell = 1073741824.0;
-  int64_t key(double x, double y) const { return pack(index(x), index(y)); }
-
-  const std::vector<Position>& points_;
-  double cell_;
-  std::unordered_map<int64_t, std::vector<size_t>> cells_;
-};
+// A complex number as the point it is.
+Position position(Complex c) {
+  return {c.real(), c.imag()};
+}
 
 // Places holding a core count for a fit, cores on places the reference
 // holds empty against it, and cores on no place half against it.
@@ -94,7 +57,7 @@ double score(const Similarity& fit, const std::vector<Position>& cores, size_t s
   double total = 0;
   for (size_t k = 0; k < cores.size(); k += step) {
     const std::optional<size_t> place =
-        index.nearest(fit.backward({cores[k].x, cores[k].y}), reach_in_reference);
+        index.nearest(position(fit.backward({cores[k].x, cores[k].y})), reach_in_reference);
     total += !place ? -0.5 : places[*place].present ? 1.0 : -1.0;
   }
   return total;
@@ -110,7 +73,8 @@ std::vector<std::optional<size_t>> assign(const Similarity& fit, const std::vect
   const double reach_in_reference = reach / std::abs(fit.a);
   for (size_t k = 0; k < cores.size(); ++k) {
     const Complex core{cores[k].x, cores[k].y};
-    const std::optional<size_t> place = index.nearest(fit.backward(core), reach_in_reference);
+    const std::optional<size_t> place =
+        index.nearest(position(fit.backward(core)), reach_in_reference);
     if (!place) {
       if (unplaced != nullptr) unplaced->push_back(k);
       continue;
@@ -197,7 +161,7 @@ std::vector<std::optional<size_t>> assign_laid(const std::vector<Complex>& laid,
   std::vector<double> distance_of_place(laid.size(), 0);
   for (size_t k = 0; k < cores.size(); ++k) {
     const Complex core{cores[k].x, cores[k].y};
-    const std::optional<size_t> place = index.nearest(core, reach);
+    const std::optional<size_t> place = index.nearest(position(core), reach);
     if (!place) {
       if (unplaced != nullptr) unplaced->push_back(k);
       continue;
@@ -377,8 +341,8 @@ std::vector<Hypothesis> hypotheses_of(const FitSetting& setting,
           std::vector<std::pair<Complex, Complex>> pairs = {{q1, p1}, {q2, p2}};
           for (const size_t place : anchor.reach) {
             const Complex q{places[place].x, places[place].y};
-            const std::optional<size_t> core =
-                setting.core_index.nearest(fit.forward(q), kGrowReach * setting.slide_step);
+            const std::optional<size_t> core = setting.core_index.nearest(
+                position(fit.forward(q)), kGrowReach * setting.slide_step);
             if (!core) continue;
             pairs.push_back({q, {cores[*core].x, cores[*core].y}});
             fit = least_squares(pairs, mirrored);

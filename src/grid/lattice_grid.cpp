@@ -12,6 +12,7 @@
 #include "common/failure.hpp"
 #include "common/median.hpp"
 #include "grid/lattice_step.hpp"
+#include "grid/point_index.hpp"
 
 namespace tmacut {
 
@@ -59,28 +60,22 @@ Vec at_offset(const Steps& steps, double columns, double rows) {
 
 // For every core, the other cores within `radius`, nearest first.
 std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& points, double radius) {
-  std::vector<size_t> by_x(points.size());
-  for (size_t i = 0; i < points.size(); ++i) by_x[i] = i;
-  std::sort(by_x.begin(), by_x.end(), [&](size_t a, size_t b) {
-    return points[a].x != points[b].x ? points[a].x < points[b].x : a < b;
-  });
-  std::vector<std::vector<std::pair<double, size_t>>> near(points.size());
-  for (size_t a = 0; a < by_x.size(); ++a) {
-    const size_t i = by_x[a];
-    for (size_t b = a + 1; b < by_x.size(); ++b) {
-      const size_t j = by_x[b];
-      if (points[j].x - points[i].x > radius) break;
-      const double d = length(points[j] - points[i]);
-      if (d <= radius) {
-        near[i].push_back({d, j});
-        near[j].push_back({d, i});
-      }
-    }
-  }
+  std::vector<Position> at;
+  for (const Vec& p : points) at.push_back({p.x, p.y});
+  // Cells a little wider than the radius, so that no rounding of a point's
+  // cell loses a neighbour at the radius itself.
+  const PointIndex index(at, radius * 1.001);
   std::vector<std::vector<size_t>> lists(points.size());
+  std::vector<std::pair<double, size_t>> near;
   for (size_t i = 0; i < points.size(); ++i) {
-    std::sort(near[i].begin(), near[i].end());
-    for (const auto& [distance, j] : near[i]) lists[i].push_back(j);
+    near.clear();
+    index.near(at[i], [&](size_t j) {
+      if (j == i) return;
+      const double d = length(points[j] - points[i]);
+      if (d <= radius) near.push_back({d, j});
+    });
+    std::sort(near.begin(), near.end());
+    for (const auto& [distance, j] : near) lists[i].push_back(j);
   }
   return lists;
 }
