@@ -376,6 +376,7 @@ struct Extent {
 // The cores parted into blocks, and each block's steps.
 struct Blocks {
   size_t count = 0;
+  bool on_one_lattice = false;  // two pieces on one lattice were left apart
   std::vector<size_t> of_core;
   std::vector<Steps> steps;
   std::vector<std::vector<size_t>> members;
@@ -390,6 +391,70 @@ void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vecto
   for (size_t g = 0; g < blocks.count; ++g)
     blocks.steps[g] = measure_steps(points, blocks.members[g], blocks.of_core, g, near, spacing,
                                     slide_steps, parameters);
+}
+
+// The blocks' cores regrouped where pieces lie on one lattice: links from a
+// core of one piece to a core of another two or more whole steps away along
+// a row or a column of the first's lattice (one or more lines lost between
+// them), and how far each lies from whole steps; whether any two pieces were
+// joined. A lost column parts two
+// pieces of about the same rows (a 2 x 2 cluster beside an array of twelve
+// rows is a block of its own), a lost row two of about the same columns;
+// pieces on one lattice whose spans differ more are left apart, and said.
+bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
+                 const LatticeParameters& parameters, Blocks& blocks) {
+  bool joined_any = false;
+  blocks.on_one_lattice = false;
+  const size_t n = points.size();
+  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links;
+  for (size_t i = 0; i < n; ++i) {
+    for (const size_t j : near[i]) {
+      const size_t a = blocks.of_core[i], b = blocks.of_core[j];
+      if (a == b) continue;
+      // In the larger piece's lattice: a small piece's steps are measured
+      // on few cores, and a link spans two or three of them.
+      const size_t larger = blocks.members[a].size() >= blocks.members[b].size() ? a : b;
+      const Offset o = in_steps(blocks.steps[larger], points[j] - points[i]);
+      const double columns = std::round(o.columns), rows = std::round(o.rows);
+      const double error = std::max(std::abs(o.columns - columns), std::abs(o.rows - rows));
+      const double along = std::max(std::abs(columns), std::abs(rows));
+      const double across = std::min(std::abs(columns), std::abs(rows));
+      if (along < 2 || along > static_cast<double>(parameters.most_lost_lines + 1) || across > 1 ||
+          !(error < 0.25))
+        continue;
+      gap_links[{{std::min(a, b), std::max(a, b)}, std::abs(columns) > std::abs(rows)}].push_back(
+          error);
+    }
+  }
+  const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
+  Groups joined(blocks.count);
+  for (const auto& [key, errors] : gap_links) {
+    const auto& [pair, lost_column] = key;
+    const double a = lost_column ? spans[pair.first].rows : spans[pair.first].columns;
+    const double b = lost_column ? spans[pair.second].rows : spans[pair.second].columns;
+    // Each link is seen from both of its ends; a piece one core across shows
+    // two, one from each side.
+    const double least_links = std::min(4.0, 2 * std::min(a, b));
+    if (static_cast<double>(errors.size()) < least_links || !(median(errors) < parameters.gap_fit))
+      continue;
+    if (std::min(a, b) >= 0.5 * std::max(a, b)) {
+      if (joined.root(pair.first) != joined.root(pair.second)) joined_any = true;
+      joined.join(pair.first, pair.second);
+    } else if (std::min(blocks.members[pair.first].size(), blocks.members[pair.second].size()) >=
+               parameters.least_block_cores) {
+      // Two blocks, not a speck beside one.
+      blocks.on_one_lattice = true;
+    }
+  }
+  Groups regrouped(n);
+  std::vector<size_t> first_core(blocks.count, SIZE_MAX);
+  for (size_t i = 0; i < n; ++i) {
+    size_t& first = first_core[joined.root(blocks.of_core[i])];
+    if (first == SIZE_MAX) first = i;
+    regrouped.join(i, first);
+  }
+  blocks.of_core = group_numbers(regrouped, blocks.count);
+  return joined_any;
 }
 
 // Cores within a step and a half of each other form a block; two blocks
@@ -408,43 +473,10 @@ Blocks find_blocks(const std::vector<Vec>& points, const std::vector<std::vector
   blocks.of_core = group_numbers(linked, blocks.count);
   measure_blocks(points, near, spacing, slide_steps, parameters, blocks);
 
-  // Links two steps long between blocks, and how far each lies from whole
-  // steps of the first block's lattice; keyed by the pair of blocks and
-  // whether the lost line is a column.
-  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links;
-  for (size_t i = 0; i < n; ++i) {
-    for (const size_t j : near[i]) {
-      const size_t a = blocks.of_core[i], b = blocks.of_core[j];
-      if (a == b) continue;
-      const Offset o = in_steps(blocks.steps[a], points[j] - points[i]);
-      const double columns = std::round(o.columns), rows = std::round(o.rows);
-      const double error = std::max(std::abs(o.columns - columns), std::abs(o.rows - rows));
-      if (std::max(std::abs(columns), std::abs(rows)) == 2 && error < 0.25)
-        gap_links[{{std::min(a, b), std::max(a, b)}, std::abs(columns) == 2}].push_back(error);
-    }
-  }
-  // Each link is seen from both of its ends. A lost column parts two blocks
-  // of about the same rows (a 2 x 2 cluster beside an array of twelve rows is
-  // a block of its own), a lost row two of about the same columns.
-  const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
-  Groups joined(blocks.count);
-  for (const auto& [key, errors] : gap_links) {
-    const auto& [pair, lost_column] = key;
-    const double a = lost_column ? spans[pair.first].rows : spans[pair.first].columns;
-    const double b = lost_column ? spans[pair.second].rows : spans[pair.second].columns;
-    if (errors.size() >= 4 && median(errors) < parameters.gap_fit &&
-        std::min(a, b) >= 0.5 * std::max(a, b))
-      joined.join(pair.first, pair.second);
-  }
-  Groups regrouped(n);
-  std::vector<size_t> first_core(blocks.count, SIZE_MAX);
-  for (size_t i = 0; i < n; ++i) {
-    size_t& first = first_core[joined.root(blocks.of_core[i])];
-    if (first == SIZE_MAX) first = i;
-    regrouped.join(i, first);
-  }
-  blocks.of_core = group_numbers(regrouped, blocks.count);
-  measure_blocks(points, near, spacing, slide_steps, parameters, blocks);
+  // Pieces that lie on one lattice across lost rows or columns are joined,
+  // piece by piece, until no two more are.
+  while (join_pieces(points, near, parameters, blocks))
+    measure_blocks(points, near, spacing, slide_steps, parameters, blocks);
   return blocks;
 }
 
@@ -504,18 +536,47 @@ void name_blocks(const std::vector<Kept>& kept, std::vector<GridBlock>& blocks) 
   }
 }
 
-// The blocks worth a grid: not debris (fewer cores than a block has), and
-// not a single row or column beside a block of rows and columns (the glass's
-// edge, a scratch).
+// Which edge of the image a block of at most two lines lies along as a band:
+// a line of `band_length` cores or more, every core within `band_reach` steps
+// of that edge, the line running along it.
+LeftOutBlock::Edge band_edge(const std::vector<Vec>& points, const Walk& walk, const Frame& frame,
+                             double step, long rows, long columns,
+                             const LatticeParameters& parameters) {
+  const bool across_thin = columns <= 2 && rows >= static_cast<long>(parameters.band_length);
+  const bool down_thin = rows <= 2 && columns >= static_cast<long>(parameters.band_length);
+  if (!across_thin && !down_thin) return LeftOutBlock::Edge::none;
+  double left = std::numeric_limits<double>::max(), right = 0, top = left, bottom = 0;
+  for (const auto& [place, core] : walk.core_at) {
+    left = std::min(left, points[core].x), right = std::max(right, points[core].x);
+    top = std::min(top, points[core].y), bottom = std::max(bottom, points[core].y);
+  }
+  const double reach = parameters.band_reach * step;
+  const double width = frame.width, height = frame.height;
+  // The band runs along the edge: its long side is the edge's way.
+  const bool upright = bottom - top > right - left;
+  if (upright && left < reach) return LeftOutBlock::Edge::left;
+  if (upright && right > width - 1 - reach) return LeftOutBlock::Edge::right;
+  if (!upright && top < reach) return LeftOutBlock::Edge::top;
+  if (!upright && bottom > height - 1 - reach) return LeftOutBlock::Edge::bottom;
+  return LeftOutBlock::Edge::none;
+}
+
+// The blocks worth a grid: not debris (fewer cores than a block has), not a
+// single row or column beside a block of rows and columns (the glass's
+// edge, a scratch), and not a block unlike the array's main block (the one
+// of most cores): its step far from the main block's, or a band along an
+// edge of the image. Those last are listed in `left_out`.
 std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<Walk>& walks,
-                              const LatticeParameters& parameters) {
+                              const Frame& frame, const LatticeParameters& parameters,
+                              std::vector<LeftOutBlock>& left_out) {
   struct Span {
     long first_row, last_row, first_column, last_column;
   };
   std::vector<Span> spans;
-  size_t largest = 0;
+  size_t largest = 0, main_walk = 0;
   bool two_dimensional = false;
-  for (const Walk& walk : walks) {
+  for (size_t w = 0; w < walks.size(); ++w) {
+    const Walk& walk = walks[w];
     Span span{std::numeric_limits<long>::max(), std::numeric_limits<long>::min(),
               std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
     for (const auto& [place, core] : walk.core_at) {
@@ -525,18 +586,47 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
       span.last_column = std::max(span.last_column, place.second);
     }
     spans.push_back(span);
-    largest = std::max(largest, walk.core_at.size());
+    if (walk.core_at.size() > largest) largest = walk.core_at.size(), main_walk = w;
     if (walk.core_at.size() >= parameters.least_block_cores && span.last_row > span.first_row &&
         span.last_column > span.first_column)
       two_dimensional = true;
   }
   const size_t least = std::max<size_t>(1, std::min(parameters.least_block_cores, largest));
+  const Steps& main_steps = walks[main_walk].steps;
+  const double main_step = std::min(length(main_steps.column), length(main_steps.row));
   std::vector<Kept> kept;
   std::vector<double> turns;
   for (size_t w = 0; w < walks.size(); ++w) {
     const Span& span = spans[w];
     const bool line = span.first_row == span.last_row || span.first_column == span.last_column;
     if (walks[w].core_at.size() < least || (two_dimensional && line)) continue;
+    const long rows = span.last_row - span.first_row + 1;
+    const long columns = span.last_column - span.first_column + 1;
+    LeftOutBlock out;
+    out.rows = static_cast<uint32_t>(rows), out.columns = static_cast<uint32_t>(columns);
+    out.cores = walks[w].core_at.size();
+    const double column_ratio = length(walks[w].steps.column) / length(main_steps.column);
+    const double row_ratio = length(walks[w].steps.row) / length(main_steps.row);
+    out.step_ratio =
+        std::abs(column_ratio - 1) > std::abs(row_ratio - 1) ? column_ratio : row_ratio;
+    const bool unlike =
+        !(out.step_ratio <= parameters.unlike_step && out.step_ratio >= 1 / parameters.unlike_step);
+    out.edge = walks.size() > 1 && w != main_walk
+                   ? band_edge(points, walks[w], frame, main_step, rows, columns, parameters)
+                   : LeftOutBlock::Edge::none;
+    if (w != main_walk && (unlike || out.edge != LeftOutBlock::Edge::none)) {
+      out.why = unlike ? LeftOutBlock::Why::unlike_step : LeftOutBlock::Why::edge_band;
+      bool first = true;
+      for (const auto& [place, core] : walks[w].core_at) {
+        const Point p{static_cast<uint32_t>(std::max(0.0, std::round(points[core].x))),
+                      static_cast<uint32_t>(std::max(0.0, std::round(points[core].y)))};
+        if (first) out.low = out.high = p, first = false;
+        out.low = {std::min(out.low.x, p.x), std::min(out.low.y, p.y)};
+        out.high = {std::max(out.high.x, p.x), std::max(out.high.y, p.y)};
+      }
+      left_out.push_back(out);
+      continue;
+    }
     kept.push_back({&walks[w], span.first_row, span.first_column, {}});
     turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
   }
@@ -590,9 +680,10 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
     walks[g].steps = blocks.steps[g];
     walk_block(points, near, blocks.of_core, g, walks[g], placed, parameters);
   }
-  const std::vector<Kept> kept = kept_blocks(points, walks, parameters);
-
   GridLayout layout;
+  layout.blocks_on_one_lattice = blocks.on_one_lattice;
+  const std::vector<Kept> kept = kept_blocks(points, walks, frame, parameters, layout.left_out);
+
   for (const Kept& k : kept) {
     GridBlock block;
     for (const auto& [place, core] : k.walk->core_at) {

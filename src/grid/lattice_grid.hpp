@@ -32,6 +32,19 @@ struct LatticeParameters {
   double reach = 2.6;
   // Blocks of fewer cores than this are debris, not an array.
   size_t least_block_cores = 3;
+  // Pieces of one lattice are one block across this many lost rows or
+  // columns side by side.
+  size_t most_lost_lines = 2;
+  // A block whose steps lie beyond this factor of the main block's is no
+  // block of the array (real blocks: 0.91 to 1.07 on the whole, a 2 x 2
+  // piece of a displaced strip 1.27 by its own few cores; a glass's edge, a
+  // printed mark or a label's letter laid as cores: 0.44 to 0.59).
+  double unlike_step = 1.5;
+  // A block of at most two lines and at least `band_length` cores along them,
+  // all within this many steps of one edge of the image, is a band along
+  // the edge (the glass's edge, its shadow), not a block of the array.
+  double band_reach = 2;
+  size_t band_length = 5;
 };
 
 // Lays the cores out as the array's own lattice: the two lattice directions

@@ -21,6 +21,22 @@ struct GridBlock {
   double turn_degrees() const;  // of its rows from the horizontal, positive running down
 };
 
+// A group of cores laid out as rows and columns that a lattice grid leaves
+// out of the slide's naming, because it is not a block of the array: its
+// step unlike the main block's (a label's letters, a printed mark, patches of
+// the glass's edge), or a band of one or two lines along an edge of the
+// image. Its cores fit no place.
+struct LeftOutBlock {
+  enum class Why { unlike_step, edge_band };
+  enum class Edge { none, left, right, top, bottom };
+  Why why = Why::unlike_step;
+  Edge edge = Edge::none;  // the edge it lies along, for a band
+  uint32_t rows = 0, columns = 0;
+  size_t cores = 0;
+  double step_ratio = 1;  // its step against the main block's (the smaller of its two)
+  Point low, high;        // the box its cores lie in, working pixels
+};
+
 // The complete grid of one slide: its lines, the cells that hold a detected
 // centre, and the same table with the estimated centres added. A grid walked
 // as the array's lattice has no lines; it has its blocks, and the detected
@@ -31,6 +47,11 @@ struct GridLayout {
   CellTable cells;
   std::vector<GridBlock> blocks;
   std::vector<Point> unplaced;
+  // What a lattice left out of its blocks, and whether two of its blocks lie
+  // on one lattice across lost rows or columns yet could not be joined (a
+  // lost core may then have moved the names of one).
+  std::vector<LeftOutBlock> left_out;
+  bool blocks_on_one_lattice = false;
 
   uint32_t rows() const { return static_cast<uint32_t>(cells.size()); }
   uint32_t columns() const { return cells.empty() ? 0 : static_cast<uint32_t>(cells[0].size()); }

@@ -64,6 +64,10 @@ struct LatticeCase {
   std::vector<CaseCore> extra;  // debris and the like, placed or not as said
   uint32_t rows = 0, columns = 0;
   std::vector<std::pair<uint32_t, uint32_t>> block_sizes;  // rows x columns, left to right
+  // What the grid leaves out as no block of the array, and whether two
+  // blocks it kept lie on one lattice.
+  std::vector<LeftOutBlock::Why> left_out = {};
+  bool on_one_lattice = false;
 };
 
 void PrintTo(const LatticeCase& c, std::ostream* os) {
@@ -110,6 +114,9 @@ TEST_P(LatticeCases, NameEveryCoreAsItsBlockDoes) {
     EXPECT_EQ(layout.detected[row][column], at) << "row " << row << " column " << column;
   }
   EXPECT_EQ(layout.unplaced.size(), unplaced);
+  ASSERT_EQ(layout.left_out.size(), c.left_out.size());
+  for (size_t k = 0; k < c.left_out.size(); ++k) EXPECT_EQ(layout.left_out[k].why, c.left_out[k]);
+  EXPECT_EQ(layout.blocks_on_one_lattice, c.on_one_lattice);
   // Places only inside the blocks: every cell of the table lies in a block.
   for (uint32_t r = 0; r < layout.rows(); ++r) {
     for (uint32_t col = 0; col < layout.columns(); ++col) {
@@ -176,6 +183,69 @@ LatticeCase glass_edge() {
   return c;
 }
 
+// Ten cores in one row, the fourth lost: one row of ten, not three and six.
+LatticeCase ten_in_a_row_the_fourth_lost() {
+  return {"ten_in_a_row_the_fourth_lost",
+          {emptied(block(1, 10, 100, 300), {{0, 3}})},
+          {},
+          1,
+          10,
+          {{1, 10}}};
+}
+
+// An empty column parts a narrow part of two columns from the rest, and two
+// rows are lost in the narrow part: its pieces and the rest are one block.
+LatticeCase lost_lines_in_a_narrow_part() {
+  std::vector<std::pair<uint32_t, uint32_t>> empty;
+  for (uint32_t r = 0; r < 10; ++r) empty.push_back({r, 8});
+  for (const uint32_t r : {3u, 6u}) empty.push_back({r, 9}), empty.push_back({r, 10});
+  return {"lost_lines_in_a_narrow_part",
+          {emptied(block(10, 11, 100, 100), empty)},
+          {},
+          10,
+          11,
+          {{10, 11}}};
+}
+
+// Patches half a step apart beside the array (a label's letter, a printed
+// mark, the glass's edge seen as patches): no block of the array.
+LatticeCase patches_at_half_the_step() {
+  LatticeCase c{"patches_at_half_the_step", {block(8, 8, 400, 400)}, {}, 8, 8, {{8, 8}}};
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t col = 0; col < 3; ++col)
+      c.extra.push_back({{100 + 20.0 * col, 100 + 20.0 * r}, std::nullopt});
+  }
+  c.left_out = {LeftOutBlock::Why::unlike_step};
+  return c;
+}
+
+// Two lines of patches at the array's own step down the image's right edge:
+// a band along the edge, not a block.
+LatticeCase band_along_the_right_edge() {
+  LatticeCase c{"band_along_the_right_edge", {block(8, 8, 400, 400)}, {}, 8, 8, {{8, 8}}};
+  for (uint32_t r = 0; r < 12; ++r) {
+    for (uint32_t col = 0; col < 2; ++col)
+      c.extra.push_back({{1950 + 40.0 * col, 300 + 40.0 * r}, std::nullopt});
+  }
+  c.left_out = {LeftOutBlock::Why::edge_band};
+  return c;
+}
+
+// A 2 x 2 cluster on the array's own lattice two columns left of it: its
+// names may continue the array's or not, and the grid says it could not
+// tell.
+LatticeCase a_cluster_on_the_arrays_lattice() {
+  LatticeCase c{
+      "a_cluster_on_the_arrays_lattice",
+      {named_from(block(2, 2, 200, 300), 0, 0), named_from(block(12, 15, 360, 100), 0, 2)},
+      {},
+      12,
+      17,
+      {{2, 2}, {12, 15}}};
+  c.on_one_lattice = true;
+  return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lattices, LatticeCases,
     ::testing::Values(
@@ -213,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                     17,
                     {{2, 2}, {12, 15}}},
         LatticeCase{"the_middle_column_empty", empty_middle_column(), {}, 2, 3, {{2, 3}}}, debris(),
-        glass_edge()),
+        glass_edge(), ten_in_a_row_the_fourth_lost(), lost_lines_in_a_narrow_part(),
+        patches_at_half_the_step(), band_along_the_right_edge(), a_cluster_on_the_arrays_lattice()),
     [](const ::testing::TestParamInfo<LatticeCase>& c) { return c.param.name; });
 
 TEST(LatticeGrid, OneCoreIsAOneByOneGridAndNoCoreCannotBeProcessed) {
