@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"turned", 7, 0.4, 0.3, false, 0, 0, 0, false},
                       SectionCase{"turned_back", -10, 0, 0, false, 0, 0, 0, false},
                       SectionCase{"mirrored", 3, 0, 0, true, 0, 0, 0, true},
+                      SectionCase{"turned_round", 178, 0.3, 0, false, 0, 0, 0, false},
                       SectionCase{"cores_lost_and_folded", 2, 0, 0, false, 3, 2, 0, false},
                       SectionCase{"another_stain", 4, -0.5, 0.2, false, 0, 0, 0.6, false}),
     [](const ::testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.what); });

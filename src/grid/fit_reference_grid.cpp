@@ -88,6 +88,16 @@ std::vector<std::optional<size_t>> assign(const Similarity& fit, const std::vect
   return core_of_place;
 }
 
+// Whether a fit lays the reference turned round: its rows run the other way.
+bool turned_round(const Similarity& fit) {
+  return std::fabs(std::arg(fit.a)) > std::numbers::pi / 2;
+}
+
+// Whether two fits lay the reference the same way up.
+bool same_side(const Similarity& x, const Similarity& y) {
+  return x.mirrored == y.mirrored && turned_round(x) == turned_round(y);
+}
+
 // The least-squares similarity (mirrored as given) of the pairs.
 Similarity least_squares(const std::vector<std::pair<Complex, Complex>>& pairs, bool mirrored) {
   Complex mean_q{0, 0}, mean_p{0, 0};
@@ -178,23 +188,26 @@ std::vector<std::optional<size_t>> assign_laid(const std::vector<Complex>& laid,
 // The places of the slide's lattice blocks named by the reference: per
 // block, the shift from the block's rows and columns to the reference's that
 // most of its matched cores agree on (rows counted backwards on a mirrored
-// section), when at least three agree and they are most of the block's
+// section, columns backwards on one turned round, both on one turned round
+// and mirrored), when at least three agree and they are most of the block's
 // matched cores; then every core of the block lies on the reference's place
 // of that name, where the reference has one. Blocks without such a shift
 // keep the matches they have.
 std::vector<std::optional<size_t>> named_by_blocks(
     const std::vector<ReferencePlace>& places,
-    const std::vector<std::optional<LatticeName>>& lattice, bool mirrored,
+    const std::vector<std::optional<LatticeName>>& lattice, bool mirrored, bool round,
     const std::vector<std::optional<size_t>>& matched) {
+  // Rows run backwards on a section mirrored top to bottom or turned round
+  // (not both: that is a mirror left to right), columns on one turned round.
+  const long row_sign = mirrored != round ? -1 : 1, column_sign = round ? -1 : 1;
   std::map<std::pair<long, long>, size_t> place_named;
   for (size_t k = 0; k < places.size(); ++k) place_named[{places[k].row, places[k].column}] = k;
   // Per block: the votes for each shift, and how many cores were matched.
   std::map<size_t, std::map<std::pair<long, long>, size_t>> votes;
   std::map<size_t, size_t> matched_in_block;
   const auto shift_of = [&](const ReferencePlace& place, const LatticeName& name) {
-    return std::pair<long, long>{mirrored ? static_cast<long>(place.row) + name.row
-                                          : static_cast<long>(place.row) - name.row,
-                                 static_cast<long>(place.column) - name.column};
+    return std::pair<long, long>{static_cast<long>(place.row) - row_sign * name.row,
+                                 static_cast<long>(place.column) - column_sign * name.column};
   };
   for (size_t k = 0; k < places.size(); ++k) {
     if (!matched[k] || !lattice[*matched[k]]) continue;
@@ -220,8 +233,9 @@ std::vector<std::optional<size_t>> named_by_blocks(
     const auto found = shift.find(lattice[i]->block);
     if (found == shift.end()) continue;
     const auto [rows, columns] = found->second;
-    const long row = mirrored ? rows - lattice[i]->row : lattice[i]->row + rows;
-    const auto place = place_named.find({row, lattice[i]->column + columns});
+    const long row = rows + row_sign * lattice[i]->row;
+    const long column = columns + column_sign * lattice[i]->column;
+    const auto place = place_named.find({row, column});
     if (place == place_named.end() || core_of_place[place->second]) continue;
     core_of_place[place->second] = i;
   }
@@ -336,7 +350,10 @@ std::vector<Hypothesis> hypotheses_of(const FitSetting& setting,
           fit.a = (p2 - p1) / (m2 - m1);
           const double ratio = std::abs(fit.a) / setting.expected_scale;
           if (ratio > kScaleBand || ratio < 1 / kScaleBand) continue;
-          if (std::fabs(std::arg(fit.a)) * 180.0 / std::numbers::pi > kMostTurnDegrees) continue;
+          // Either way up: turned a little, or turned round (a section laid on
+          // the glass the other way round) by as little more.
+          const double turn = std::fabs(std::arg(fit.a)) * 180.0 / std::numbers::pi;
+          if (turn > kMostTurnDegrees && turn < 180.0 - kMostTurnDegrees) continue;
           fit.b = p1 - fit.a * m1;
           std::vector<std::pair<Complex, Complex>> pairs = {{q1, p1}, {q2, p2}};
           for (const size_t place : anchor.reach) {
@@ -402,13 +419,21 @@ bool fits_another_way(const FitSetting& setting, const Similarity& best, double 
       others.push_back(shifted);
     }
   }
-  const auto other_side =
-      std::max_element(hypotheses.begin(), hypotheses.end(), [&](const auto& x, const auto& y) {
-        return (x.second.mirrored == best.mirrored ? -HUGE_VAL : x.first) <
-               (y.second.mirrored == best.mirrored ? -HUGE_VAL : y.first);
-      });
-  if (other_side != hypotheses.end() && other_side->second.mirrored != best.mirrored)
-    others.push_back(other_side->second);
+  // The best fit of each other way up: mirrored, turned round, or both.
+  for (const bool mirrored : {false, true}) {
+    for (const bool round : {false, true}) {
+      if (mirrored == best.mirrored && round == turned_round(best)) continue;
+      const auto of_side = [&](const Hypothesis& h) {
+        return h.second.mirrored == mirrored && turned_round(h.second) == round ? h.first
+                                                                                : -HUGE_VAL;
+      };
+      const auto other_side =
+          std::max_element(hypotheses.begin(), hypotheses.end(),
+                           [&](const auto& x, const auto& y) { return of_side(x) < of_side(y); });
+      if (other_side != hypotheses.end() && of_side(*other_side) > -HUGE_VAL)
+        others.push_back(other_side->second);
+    }
+  }
   bool ambiguous = false;
   for (const Similarity& start : others) {
     const Similarity other = refined(setting, start);
@@ -421,7 +446,7 @@ bool fits_another_way(const FitSetting& setting, const Similarity& best, double 
       ++counted;
     }
     const bool elsewhere =
-        other.mirrored != best.mirrored ||
+        !same_side(other, best) ||
         (counted > 0 && moved / static_cast<double>(counted) > 0.5 * setting.slide_step);
     const double total = score(other, setting.cores, 1, setting.index, places, setting.reach);
     if (elsewhere && total >= best_score - std::max(1.0, kAmbiguousShare * std::fabs(best_score)))
@@ -518,9 +543,9 @@ std::optional<ReferenceFit> fit_reference_grid(
   }
   if (near < 3) return std::nullopt;
   result.residual = std::sqrt(squares / static_cast<double>(near));
-  result.core_of_place = lattice != nullptr
-                             ? named_by_blocks(places, *lattice, best->mirrored, near_places)
-                             : near_places;
+  result.core_of_place = lattice != nullptr ? named_by_blocks(places, *lattice, best->mirrored,
+                                                              turned_round(*best), near_places)
+                                            : near_places;
   std::vector<bool> on_place(cores.size(), false);
   for (const std::optional<size_t>& core : result.core_of_place) {
     if (!core) continue;
@@ -530,6 +555,7 @@ std::optional<ReferenceFit> fit_reference_grid(
   for (size_t k = 0; k < cores.size(); ++k)
     if (!on_place[k]) result.unplaced_cores.push_back(k);
   result.mirrored = best->mirrored;
+  result.turned_round = turned_round(*best);
   result.scale = std::abs(best->a);
   result.turn_degrees = std::arg(best->a) * 180.0 / std::numbers::pi;
   result.shift_x = best->b.real();

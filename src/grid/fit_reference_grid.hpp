@@ -22,6 +22,7 @@ struct ReferencePlace {
 // own axes (y down).
 struct ReferenceFit {
   bool mirrored = false;
+  bool turned_round = false;  // the section lies turned about half a turn
   double scale = 1, turn_degrees = 0, shift_x = 0, shift_y = 0;
   double residual = 0;  // root mean square distance of the matched cores, in the slide's units
   size_t matched = 0;   // places that hold a core found on the slide
@@ -49,15 +50,13 @@ struct LatticeName {
 // Finds the fit that lays the most reference places holding a core on found
 // cores, and the fewest found cores on places the reference holds empty:
 // robust to cores missing or extra on either side and to cores moved a
-// little. Turns of up to 30 degrees, scales within a quarter of the lattice
-// steps' ratio, mirrored or not. `spacing` is the slide's lattice step (0:
-// measured from the cores). None when fewer than three cores match. With
-// `lattice` (per core, its place in the slide's own lattice, when it has
-// one), each block of the slide takes the reference's names by the one
-// shift of rows and columns most of its matched cores agree on, so that a
-// block turned or bent against the rest is named whole. `cores` are the
-// cores found on the slide, in the units of the reference's places (level-0
-// pixels for scans, pixels for PNG slides).
+// little. Turns of up to 30 degrees either way up (turned round too), scales within a quarter of
+// the lattice steps' ratio, mirrored or not. `spacing` is the slide's lattice step (0: measured
+// from the cores). None when fewer than three cores match. With `lattice` (per core, its place in
+// the slide's own lattice, when it has one), each block of the slide takes the reference's names by
+// the one shift of rows and columns most of its matched cores agree on, so that a block turned or
+// bent against the rest is named whole. `cores` are the cores found on the slide, in the units of
+// the reference's places (level-0 pixels for scans, pixels for PNG slides).
 std::optional<ReferenceFit> fit_reference_grid(
     const std::vector<ReferencePlace>& places, const std::vector<Position>& cores,
     double spacing = 0, const std::vector<std::optional<LatticeName>>* lattice = nullptr);

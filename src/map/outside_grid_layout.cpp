@@ -115,6 +115,7 @@ std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
   const double height = static_cast<double>(found.frame.height) * found.frame.divisor;
   const double half = side / 2.0;
   for (size_t k = 0; k < places.size(); ++k) {
+    result.cores_on_empty_places += fit->core_of_place[k] && !places[k].present;
     Position at = fit->place_at[k];
     if (fit->core_of_place[k]) at = cores[*fit->core_of_place[k]];
     const double x = at.x / scale, y = at.y / scale;

@@ -30,7 +30,8 @@ SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& f
 struct ReferenceLayout {
   SlideLayout layout;
   ReferenceFit fit;
-  size_t off_slide = 0;  // places of the reference wholly off the slide, not laid
+  size_t off_slide = 0;              // places of the reference wholly off the slide, not laid
+  size_t cores_on_empty_places = 0;  // cores named by places the reference holds empty
 };
 std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
                                                 const CoreDetection& found, double scale,

@@ -56,6 +56,7 @@ TEST_P(FitReferenceGrid, LaysEveryCoreOnItsOwnPlace) {
   const std::optional<ReferenceFit> fit = fit_reference_grid(places, cores);
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->mirrored, c.mirrored);
+  EXPECT_EQ(fit->turned_round, std::abs(c.turn_degrees) > 90);
   EXPECT_NEAR(fit->turn_degrees, c.turn_degrees, 0.5);
   EXPECT_NEAR(fit->scale, c.scale, 0.01);
   EXPECT_LT(fit->residual, 8.0);
@@ -77,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SectionCase{"turned", 8, 1, 300, 120, false, {}, false, 0},
                       SectionCase{"turned_back", -10, 1.04, -50, 600, false, {}, false, 0},
                       SectionCase{"mirrored", 4, 1, 200, 1500, true, {}, false, 0},
+                      SectionCase{"turned_round", 177, 1, 1400, 1100, false, {}, false, 0},
+                      SectionCase{"turned_round_and_mirrored", -174, 1, 1300, -100, true, {}, false,
+                                  0},
                       SectionCase{
                           "cores_lost", 3, 0.97, 80, 40, false, {0, 13, 27, 60, 99}, false, 0},
                       SectionCase{"first_column_lost", -2, 1, 400, 0, false, {}, true, 0},
