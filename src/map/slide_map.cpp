@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "export/png_reader.hpp"
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lattice_step.hpp"
+#include "grid/place_name.hpp"
 #include "grid/robust_grid.hpp"
 #include "map/outside_grid_layout.hpp"
 #include "pictures/contact_sheet.hpp"
@@ -48,6 +51,40 @@ std::string unplaced_warning(const GridLayout& grid, uint32_t divisor) {
   return text;
 }
 
+// What a lattice grid left out of its blocks, one warning each, named by
+// where it lies on the slide.
+std::vector<std::string> left_out_warnings(const GridLayout& grid, uint32_t divisor) {
+  std::vector<std::string> warnings;
+  const auto at = [&](Point p) {
+    std::string text = "(";
+    text += std::to_string(static_cast<uint64_t>(p.x) * divisor);
+    text += ", ";
+    text += std::to_string(static_cast<uint64_t>(p.y) * divisor);
+    text += ")";
+    return text;
+  };
+  for (const LeftOutBlock& out : grid.left_out) {
+    const std::string size = std::to_string(out.rows) + " x " + std::to_string(out.columns);
+    if (out.why == LeftOutBlock::Why::edge_band) {
+      static constexpr std::array<const char*, 5> kEdges{"", "left", "right", "top", "bottom"};
+      warnings.push_back("a band of " + size + " patches along the " +
+                         kEdges[static_cast<size_t>(out.edge)] +
+                         " edge, not cores: left out of the grid");
+    } else {
+      char ratio[16];
+      std::snprintf(ratio, sizeof ratio, "%.2f", out.step_ratio);
+      warnings.push_back("a group of " + size + " patches from " + at(out.low) + " to " +
+                         at(out.high) + ", its step " + ratio +
+                         " of the array's, is not a block of the array: left out of the grid");
+    }
+  }
+  if (grid.blocks_on_one_lattice)
+    warnings.push_back(
+        "two blocks lie on one lattice across lost rows or columns but were kept apart: check "
+        "that the names of one continue the other's");
+  return warnings;
+}
+
 // The cores on the slide, by the detection asked for: the robust one with
 // its figures, else the exact one.
 void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
@@ -74,6 +111,8 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
   if (robust) {
     stain = stain_image(working, map.found->by_stain->background);
     map.grid = robust_grid(*map.found, *stain, robust->grid);
+    for (std::string& warning : left_out_warnings(*map.grid, map.image.divisor))
+      map.warnings.push_back(std::move(warning));
     if (!map.grid->unplaced.empty())
       map.warnings.push_back(unplaced_warning(*map.grid, map.image.divisor));
   } else {
@@ -136,8 +175,18 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
   map.origin.fit = laid->fit;
   if (map.origin.fit->mirrored)
     map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
+  if (map.origin.fit->turned_round)
+    map.warnings.push_back("the section lies turned round against the reference");
   size_t present = 0;
   for (const GridPlace& place : reference.grid->places) present += place.present;
+  // Cores named by places the reference holds empty: a fit a step or a side
+  // off names them so.
+  map.origin.cores_on_empty_places = laid->cores_on_empty_places;
+  if (map.origin.cores_on_empty_places > 0)
+    map.warnings.push_back(std::to_string(map.origin.cores_on_empty_places) +
+                           (map.origin.cores_on_empty_places == 1
+                                ? " core found lies on a place the reference holds empty"
+                                : " cores found lie on places the reference holds empty"));
   const double step = lattice_step(*map.found) * map.found->frame.divisor * scale;
   map.origin.fit_poor = 2 * map.origin.fit->matched < std::min(present, map.origin.cores_found) ||
                         (step > 0 && map.origin.fit->residual > kPoorResidual * step);
@@ -333,10 +382,54 @@ std::string warnings_text(const std::vector<std::string>& warnings) {
 
 void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
   if (map.rows() == 0 || !map.processed()) return;
-  apply_array_map(array_map, map.cells);
-  if (std::optional<std::string> mismatch =
-          array_map_mismatch(array_map, map.rows(), map.columns(), map.cells))
-    map.warnings.insert(map.warnings.begin(), std::move(*mismatch));
+  map.array_map_misfit = false;
+  if (array_map_fits(array_map, map.rows(), map.columns(), map.cells)) {
+    apply_array_map(array_map, map.cells);
+    if (std::optional<std::string> note =
+            array_map_mismatch(array_map, map.rows(), map.columns(), map.cells))
+      map.warnings.insert(map.warnings.begin(), std::move(*note));
+    return;
+  }
+  // The blocks the map fits, each judged on its own cells counted from its
+  // first row and column; the map is laid on one only when one alone fits.
+  std::vector<size_t> fitting;
+  std::vector<std::vector<CellRecord>> block_cells(map.blocks.size());
+  for (size_t b = 0; b < map.blocks.size() && map.blocks.size() > 1; ++b) {
+    const GridBlock& block = map.blocks[b];
+    for (const CellRecord& cell : map.cells) {
+      if (cell.row < block.first_row || cell.row >= block.first_row + block.rows ||
+          cell.column < block.first_column || cell.column >= block.first_column + block.columns)
+        continue;
+      CellRecord inside = cell;
+      inside.row -= block.first_row, inside.column -= block.first_column;
+      block_cells[b].push_back(inside);
+    }
+    if (array_map_fits(array_map, block.rows, block.columns, block_cells[b])) fitting.push_back(b);
+  }
+  if (fitting.size() == 1) {
+    const GridBlock& block = map.blocks[fitting.front()];
+    // The map is the block's size: cells of other blocks lie outside it.
+    apply_array_map(array_map, map.cells, block.first_row, block.first_column);
+    std::string note = "the array map (" + std::to_string(array_map.rows) + " x " +
+                       std::to_string(array_map.columns) + ") is laid on the block of rows " +
+                       row_letters(block.first_row) + " to " +
+                       row_letters(block.first_row + block.rows - 1) + ", columns " +
+                       std::to_string(block.first_column + 1) + " to " +
+                       std::to_string(block.first_column + block.columns) +
+                       "; the other blocks' cells have no case";
+    if (std::optional<std::string> unnamed =
+            array_map_mismatch(array_map, block.rows, block.columns, block_cells[fitting.front()]))
+      note += "; " + *unnamed;
+    map.warnings.insert(map.warnings.begin(), std::move(note));
+    return;
+  }
+  for (CellRecord& cell : map.cells) cell.case_id.clear();
+  map.array_map_misfit = true;
+  std::string why = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells)
+                        .value_or("the array map does not fit the grid");
+  if (fitting.size() > 1)
+    why += ", and it fits " + std::to_string(fitting.size()) + " of its blocks alike";
+  map.warnings.insert(map.warnings.begin(), why + ": no case IDs were written");
 }
 
 NoGridReason no_grid_reason(const SlideMap& map) {

@@ -46,9 +46,10 @@ struct GridOrigin {
   std::string name;         // the given grid's or the reference's, for the map
   std::string written_for;  // with a grid file tmacut-map wrote: for which slide
   std::optional<ReferenceFit> fit;
-  bool fit_poor = false;       // the reference's grid fits the cores poorly
-  size_t cores_found = 0;      // with a reference: found on the slide
-  size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
+  bool fit_poor = false;             // the reference's grid fits the cores poorly
+  size_t cores_found = 0;            // with a reference: found on the slide
+  size_t cores_on_empty_places = 0;  // with a reference: on places it holds empty
+  size_t places_unplaced = 0;        // with a grid file: places without bounds, not cut
 };
 
 // Everything a map shows of one slide: what tmacut finds on it, through the
@@ -77,7 +78,10 @@ struct SlideMap {
   std::string reason;
   std::vector<std::string> warnings;
   std::vector<uint8_t> sheet_png;  // the cells laid out as the array (contact_sheet_png)
-  size_t cells_written = 0;        // by the cut, when one was asked for
+  // An array map was given and fits neither the grid nor one block of it:
+  // no cell has a case.
+  bool array_map_misfit = false;
+  size_t cells_written = 0;  // by the cut, when one was asked for
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid_rows; }
@@ -139,8 +143,11 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
 // The warnings as one line, "; " between them.
 std::string warnings_text(const std::vector<std::string>& warnings);
 
-// The cases of the array map laid on the slide's cells; where the grid does
-// not fit the map, that comes first among the warnings.
+// The cases of the array map laid on the slide's cells: on the whole grid
+// where the map fits it, else on the one block of the grid it fits (a map of
+// the main block of a slide that also holds a control cluster); where it
+// fits neither, no cell gets a case, the map says so (array_map_misfit) and
+// that comes first among the warnings.
 void lay_array_map(const ArrayMap& array_map, SlideMap& map);
 
 // Why detection found no grid on a slide it could not process, kept as a

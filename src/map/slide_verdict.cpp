@@ -12,7 +12,7 @@ namespace tmacut {
 
 namespace {
 
-constexpr std::array<std::pair<CheckReason, std::string_view>, 9> kCodes = {{
+constexpr std::array<std::pair<CheckReason, std::string_view>, 14> kCodes = {{
     {CheckReason::many_estimated, "many_estimated"},
     {CheckReason::overlapping_cells, "overlapping_cells"},
     {CheckReason::estimated_on_core, "estimated_on_core"},
@@ -22,6 +22,11 @@ constexpr std::array<std::pair<CheckReason, std::string_view>, 9> kCodes = {{
     {CheckReason::reference_ambiguous, "reference_ambiguous"},
     {CheckReason::grid_not_this_slide, "grid_not_this_slide"},
     {CheckReason::tiny_grid, "tiny_grid"},
+    {CheckReason::block_left_out, "block_left_out"},
+    {CheckReason::edge_band, "edge_band"},
+    {CheckReason::blocks_on_one_lattice, "blocks_on_one_lattice"},
+    {CheckReason::array_map_misfit, "array_map_misfit"},
+    {CheckReason::reference_empty_places, "reference_empty_places"},
 }};
 
 // More than this share of the places estimated asks for a look. A quarter
@@ -49,6 +54,11 @@ constexpr double kOffGridShare = 0.05;
 // kBarePlace tissue is bare; more than kBareShare of them bare: another
 // slide's grid.
 constexpr double kBarePlace = 0.25, kBareShare = 1.0 / 3;
+// More than this share of a reference's matched cores (and more than
+// kEmptyPlacesLeast) on places the reference holds empty: the fit names
+// cores by places where the reference has none.
+constexpr double kEmptyPlacesShare = 0.1;
+constexpr size_t kEmptyPlacesLeast = 2;
 // A grid of fewer places than this amid this many times more tissue patches
 // is far smaller than the tissue.
 constexpr size_t kTinyGrid = 4, kTinyGridPatches = 10;
@@ -209,6 +219,24 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   if (map.cells.size() < kTinyGrid &&
       map.sketch.regions.size() >= kTinyGridPatches * map.cells.size())
     reasons.push_back(CheckReason::tiny_grid);
+  // What a lattice left out of the naming: a person decides whether it was
+  // tissue of the array.
+  if (map.grid && std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
+                              [](const LeftOutBlock& out) {
+                                return out.why == LeftOutBlock::Why::unlike_step;
+                              }))
+    reasons.push_back(CheckReason::block_left_out);
+  if (map.grid &&
+      std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
+                  [](const LeftOutBlock& out) { return out.why == LeftOutBlock::Why::edge_band; }))
+    reasons.push_back(CheckReason::edge_band);
+  if (map.grid && map.grid->blocks_on_one_lattice)
+    reasons.push_back(CheckReason::blocks_on_one_lattice);
+  if (map.array_map_misfit) reasons.push_back(CheckReason::array_map_misfit);
+  if (map.origin.fit && map.origin.cores_on_empty_places > kEmptyPlacesLeast &&
+      static_cast<double>(map.origin.cores_on_empty_places) >
+          kEmptyPlacesShare * static_cast<double>(map.origin.fit->matched))
+    reasons.push_back(CheckReason::reference_empty_places);
   return reasons;
 }
 

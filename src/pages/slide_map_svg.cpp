@@ -271,6 +271,20 @@ std::string check_reason_words(std::string_view code) {
              "slide's?";
     case CheckReason::tiny_grid:
       return "the grid is far smaller than the tissue found";
+    case CheckReason::block_left_out:
+      return "patches laid out like a block but unlike the array's (a label, a mark?) were left "
+             "out of the names (see the warning)";
+    case CheckReason::edge_band:
+      return "a band of patches along the image's edge (the glass's edge?) was left out of the "
+             "names";
+    case CheckReason::blocks_on_one_lattice:
+      return "two blocks lie on one lattice but were kept apart: a lost core may have moved the "
+             "names of one";
+    case CheckReason::array_map_misfit:
+      return "the array map fits no block of the grid: no case IDs were written";
+    case CheckReason::reference_empty_places:
+      return "many cores lie on places the reference holds empty: the names may be those of "
+             "other places";
   }
   return std::string(code);
 }

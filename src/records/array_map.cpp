@@ -136,15 +136,32 @@ Expected<ArrayMap> read_array_map(std::string_view text) {
   return map;
 }
 
-void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells) {
+void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells, uint32_t first_row,
+                     uint32_t first_column) {
   for (CellRecord& cell : cells) {
-    const auto found = map.cases.find({cell.row, cell.column});
-    cell.case_id = found == map.cases.end() ? "" : found->second;
+    cell.case_id.clear();
+    if (cell.row < first_row || cell.column < first_column) continue;
+    const auto found = map.cases.find({cell.row - first_row, cell.column - first_column});
+    if (found != map.cases.end()) cell.case_id = found->second;
   }
 }
 
-std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
-                                              const std::vector<CellRecord>& cells) {
+namespace {
+
+// The places that hold a core found (a detected cell or a faint core).
+std::set<std::pair<uint32_t, uint32_t>> places_found(const std::vector<CellRecord>& cells) {
+  std::set<std::pair<uint32_t, uint32_t>> found;
+  for (const CellRecord& cell : cells) {
+    if (cell.estimated && cell.tissue < kFaintCoreTissue) continue;
+    found.insert({cell.row, cell.column});
+  }
+  return found;
+}
+
+// Why the map does not fit the grid: another size, or filled places that
+// disagree with the cores found at more than a tenth of the places.
+std::optional<std::string> array_map_misfit(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                                            const std::vector<CellRecord>& cells) {
   const std::string grid = std::to_string(rows) + " x " + std::to_string(columns);
   const std::string mapped = std::to_string(map.rows) + " x " + std::to_string(map.columns);
   if (map.rows != rows || map.columns != columns) {
@@ -152,11 +169,7 @@ std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows
     return "grid is " + grid + " but the array map is " + mapped +
            (turned ? ": is the slide rotated?" : "");
   }
-  std::set<std::pair<uint32_t, uint32_t>> found;
-  for (const CellRecord& cell : cells) {
-    if (cell.estimated && cell.tissue < kFaintCoreTissue) continue;
-    found.insert({cell.row, cell.column});
-  }
+  const std::set<std::pair<uint32_t, uint32_t>> found = places_found(cells);
   size_t disagree = 0;
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < columns; ++c) {
@@ -169,6 +182,21 @@ std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows
            std::to_string(disagree) + " of " + std::to_string(places) +
            " places: is the slide rotated or flipped?";
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool array_map_fits(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                    const std::vector<CellRecord>& cells) {
+  return !array_map_misfit(map, rows, columns, cells);
+}
+
+std::optional<std::string> array_map_mismatch(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                                              const std::vector<CellRecord>& cells) {
+  if (std::optional<std::string> misfit = array_map_misfit(map, rows, columns, cells))
+    return misfit;
+  const std::set<std::pair<uint32_t, uint32_t>> found = places_found(cells);
   // A core, or a faint one, where the map names no case is shown present to
   // QuPath with no case: name the places.
   std::string unnamed;

@@ -30,8 +30,17 @@ struct ArrayMap {
 // Or what is wrong ("line 4: ...").
 Expected<ArrayMap> read_array_map(std::string_view text);
 
-// Gives each cell the case ID of its place.
-void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells);
+// Gives each cell the case ID of its place, the map's first row and column
+// laid on the grid's row `first_row` and column `first_column`; a cell
+// outside the map gets none.
+void apply_array_map(const ArrayMap& map, std::vector<CellRecord>& cells, uint32_t first_row = 0,
+                     uint32_t first_column = 0);
+
+// Whether the map fits a grid of rows x columns whose cells are `cells`: the
+// same size, and its filled places agree with the cores found (detected
+// cells and faint cores) at all but a tenth of the places at most.
+bool array_map_fits(const ArrayMap& map, uint32_t rows, uint32_t columns,
+                    const std::vector<CellRecord>& cells);
 
 // Why the map does not fit the grid found: another size ("grid is 10 x 8 but
 // the array map is 8 x 10: is the slide rotated?"), or filled places that

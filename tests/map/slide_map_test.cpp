@@ -160,3 +160,80 @@ TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// A map of two blocks as a lattice names them: a 2 x 2 cluster in columns 1
+// and 2, and beside it an array of `rows` x `columns` from column 3 on, every
+// place holding a core.
+SlideMap two_block_map(uint32_t rows, uint32_t columns) {
+  SlideMap map;
+  map.blocks.push_back({0, 0, 2, 2, 40, 0, 0, 40, 4});
+  map.blocks.push_back({0, 2, rows, columns, 40, 0, 0, 40, rows * columns});
+  map.grid_rows = rows, map.grid_columns = columns + 2;
+  for (const GridBlock& block : map.blocks) {
+    for (uint32_t r = 0; r < block.rows; ++r) {
+      for (uint32_t c = 0; c < block.columns; ++c) {
+        CellRecord cell;
+        cell.row = block.first_row + r, cell.column = block.first_column + c;
+        cell.tissue = 0.8;
+        map.cells.push_back(cell);
+      }
+    }
+  }
+  return map;
+}
+
+// An array map of rows x columns naming every place "case-<row>-<column>",
+// both from 1.
+ArrayMap full_array_map(uint32_t rows, uint32_t columns) {
+  std::string text = "row,column,case_id\n";
+  for (uint32_t r = 1; r <= rows; ++r) {
+    for (uint32_t c = 1; c <= columns; ++c)
+      text += std::to_string(r) + "," + std::to_string(c) + ",case-" + std::to_string(r) + "-" +
+              std::to_string(c) + "\n";
+  }
+  return read_array_map(text).value();
+}
+
+// A map of the main block goes to the main block's cores, never to the
+// cores two columns to their left; a map no block fits names no core.
+TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
+  SlideMap map = two_block_map(12, 15);
+  lay_array_map(full_array_map(12, 15), map);
+  EXPECT_FALSE(map.array_map_misfit);
+  for (const CellRecord& cell : map.cells) {
+    if (cell.column < 2) {
+      EXPECT_EQ(cell.case_id, "") << cell.name();
+    } else {
+      EXPECT_EQ(cell.case_id,
+                "case-" + std::to_string(cell.row + 1) + "-" + std::to_string(cell.column - 1))
+          << cell.name();
+    }
+  }
+  ASSERT_FALSE(map.warnings.empty());
+  EXPECT_EQ(map.warnings.front(),
+            "the array map (12 x 15) is laid on the block of rows A to L, columns 3 to 17; the "
+            "other blocks' cells have no case");
+
+  const struct {
+    const char* what;
+    SlideMap map;
+    ArrayMap array_map;
+  } misfits[] = {
+      {"a map of no block's size", two_block_map(12, 15), full_array_map(12, 14)},
+      {"a map that fits two blocks alike", two_block_map(2, 2), full_array_map(2, 2)},
+  };
+  for (auto c : misfits) {
+    lay_array_map(c.array_map, c.map);
+    EXPECT_TRUE(c.map.array_map_misfit) << c.what;
+    for (const CellRecord& cell : c.map.cells) EXPECT_EQ(cell.case_id, "") << c.what;
+    ASSERT_FALSE(c.map.warnings.empty());
+    EXPECT_TRUE(c.map.warnings.front().ends_with(": no case IDs were written"))
+        << c.map.warnings.front();
+  }
+}
+
+}  // namespace
+}  // namespace tmacut

@@ -108,6 +108,40 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
          m.stem = "ki67", m.origin.written_for = "he";
        },
        {"grid_not_this_slide"}},
+      {"a label's letters laid as a block and left out",
+       [](SlideMap& m) {
+         LeftOutBlock out;
+         out.why = LeftOutBlock::Why::unlike_step;
+         m.grid->left_out.push_back(out);
+       },
+       {"block_left_out"}},
+      {"the glass's edge as a band and left out",
+       [](SlideMap& m) {
+         LeftOutBlock out;
+         out.why = LeftOutBlock::Why::edge_band, out.edge = LeftOutBlock::Edge::right;
+         m.grid->left_out.push_back(out);
+       },
+       {"edge_band"}},
+      {"two blocks on one lattice kept apart",
+       [](SlideMap& m) { m.grid->blocks_on_one_lattice = true; },
+       {"blocks_on_one_lattice"}},
+      {"an array map that fits no block",
+       [](SlideMap& m) { m.array_map_misfit = true; },
+       {"array_map_misfit"}},
+      {"a reference naming cores by places it holds empty",
+       [](SlideMap& m) {
+         m.origin.fit.emplace();
+         m.origin.fit->matched = 60;
+         m.origin.cores_on_empty_places = 7;
+       },
+       {"reference_empty_places"}},
+      {"a reference with a few cores on its empty places",
+       [](SlideMap& m) {
+         m.origin.fit.emplace();
+         m.origin.fit->matched = 60;
+         m.origin.cores_on_empty_places = 6;
+       },
+       {}},
       {"a grid of two cells amid tissue",
        [](SlideMap& m) {
          m.cells.resize(2);
@@ -134,7 +168,9 @@ TEST(SlideVerdict, CodesReadBackAndUnknownOnesAreNone) {
   for (const CheckReason reason :
        {CheckReason::many_estimated, CheckReason::overlapping_cells, CheckReason::estimated_on_core,
         CheckReason::thin_rows, CheckReason::cores_off_grid, CheckReason::reference_poor,
-        CheckReason::reference_ambiguous, CheckReason::grid_not_this_slide, CheckReason::tiny_grid})
+        CheckReason::reference_ambiguous, CheckReason::grid_not_this_slide, CheckReason::tiny_grid,
+        CheckReason::block_left_out, CheckReason::edge_band, CheckReason::blocks_on_one_lattice,
+        CheckReason::array_map_misfit, CheckReason::reference_empty_places})
     EXPECT_EQ(check_reason_of_code(check_reason_code(reason)), reason);
   EXPECT_FALSE(check_reason_of_code("mirrored_twice"));
 }
