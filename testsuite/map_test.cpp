@@ -261,6 +261,47 @@ TEST(Map, ACutRemovesTheSlidesEarlierCellsAndNothingElse) {
   EXPECT_GT(first.size(), expected.size() - 2);
 }
 
+// A rerun that cannot cut the slide (truncated while it was copied, gone
+// from a share) leaves its last good cells, map and record, and says so.
+TEST(Map, AFailedRerunKeepsTheLastGoodCells) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "s.png", small_slide(5, 2));
+  ASSERT_EQ(run_map_tool(dir.path(), {"--cut", "--detection", "robust"}).status, 0);
+  const std::vector<std::string> cells = file_names(dir / "output");
+  ASSERT_FALSE(cells.empty());
+  const std::string record = read_file(dir / "map" / "s_record.json");
+  const std::string png = read_file(dir / "input" / "s.png");
+  write_file(dir / "input" / "s.png", png.substr(0, png.size() / 2));
+  const MapRun rerun = run_map_tool(dir.path(), {"--cut", "--detection", "robust"});
+  EXPECT_EQ(rerun.status, 1);
+  EXPECT_NE(
+      rerun.err.find("\"input/s.png\": its earlier cells, map and record are kept as they were"),
+      std::string::npos)
+      << rerun.err;
+  EXPECT_EQ(file_names(dir / "output"), cells);
+  EXPECT_EQ(read_file(dir / "map" / "s_record.json"), record);
+}
+
+// A cells folder that holds the slides being read is refused before
+// anything is written: a cell could take a slide's name, and the next run
+// would read the cells as slides.
+TEST(Map, ACellsFolderHoldingTheSlidesIsRefused) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "TMA.png", small_slide(5, 2));
+  write_slide(dir.path(), "TMA_B-2.png", small_slide(6, 2));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--cut", "--cells", "input"},
+        std::vector<std::string>{"--cut", "--cells", "./input/", "--", "input/TMA.png"}}) {
+    const MapRun run = run_map_tool(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("holds the slides being read"), std::string::npos) << run.err;
+    EXPECT_EQ(file_names(dir / "input"), (std::vector<std::string>{"TMA.png", "TMA_B-2.png"}));
+    EXPECT_FALSE(fs::exists(dir / "map"));
+  }
+}
+
 // A named pipe where tmacut-map reads a text (a grid, a reference, an array
 // map, the skipped list, an earlier record) is never waited on: the option
 // is refused, or the record counts as unreadable.

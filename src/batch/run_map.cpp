@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -160,6 +161,25 @@ Expected<std::optional<ArrayMap>> array_map_of(const MapOptions& options) {
   return std::optional<ArrayMap>(std::move(*read));
 }
 
+// Why the cells cannot go where asked: the cells folder holds slides being
+// read, whose names a cell could take (slide "TMA" and another slide's
+// cell "TMA_B-2.png"), and a later run would read the cells as slides.
+std::optional<std::string> cells_among_slides(const MapOptions& options,
+                                              const std::vector<std::string>& slides) {
+  if (!options.cut) return std::nullopt;
+  std::error_code error;
+  const fs::path cells = fs::weakly_canonical(fs::absolute(options.cells, error), error);
+  if (error) return std::nullopt;
+  for (const std::string& slide : slides) {
+    const fs::path at = fs::weakly_canonical(fs::absolute(slide, error), error);
+    if (!error && at.parent_path() == cells)
+      return "the cells folder " + quoted_notation(options.cells) +
+             " holds the slides being read (" + quoted_notation(slide) +
+             "): give --cells a folder of its own";
+  }
+  return std::nullopt;
+}
+
 // The cells' folder as the page links it: relative to the page's folder,
 // empty or ending in "/".
 std::string cells_link(const fs::path& folder, const std::string& cells) {
@@ -251,6 +271,20 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
 
 // Maps (and cuts) one slide into `entry` (its caption in entry.figures),
 // and writes its files. A failure is the entry's, and the run goes on.
+// The earlier cells of a slide cut again that this cut did not write again:
+// the names its earlier table lists, plain file names only.
+void remove_earlier_cells(const std::string& cells, const std::vector<std::string>& earlier,
+                          const SlideMap& map) {
+  std::set<std::string> written;
+  for (const CellRecord& cell : map.cells)
+    written.insert(cell_file_name(map.stem, cell.name(), map.image.cell_extension));
+  for (const std::string& file : earlier) {
+    std::error_code ignored;
+    if (file.find('/') == std::string::npos && !written.count(file))
+      fs::remove(fs::path(cells) / file, ignored);
+  }
+}
+
 void map_and_write(const MapOptions& options, const std::string& path,
                    const std::optional<ArrayMap>& array_map, const OutsideGrid& outside,
                    const fs::path& folder, const MapFileNames& names, ReportedSlide& entry,
@@ -258,16 +292,14 @@ void map_and_write(const MapOptions& options, const std::string& path,
   try {
     const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
     SlideMapOptions slide_options = slide_map_options(options, reader.get());
+    // The slide's earlier cells, exactly those its earlier table lists: they
+    // are removed only once the new ones are in place, and only those not
+    // written again, so that a run that fails leaves them as they were and
+    // no pattern can reach another slide's cells.
+    std::vector<std::string> earlier;
     if (options.cut) {
       slide_options.cut_folder = options.cells;
-      // The slide's earlier cells go first, exactly those its earlier table
-      // lists: cells renamed or no longer cut leave none behind, and no
-      // pattern can reach another slide's cells.
-      for (const std::string& file : earlier_cell_files(folder, entry.stem)) {
-        std::error_code ignored;
-        if (file.find('/') == std::string::npos)
-          fs::remove(fs::path(options.cells) / file, ignored);
-      }
+      earlier = earlier_cell_files(folder, entry.stem);
     }
     if (outside.grid)
       slide_options.grid =
@@ -275,6 +307,16 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
+    if (options.cut && !map.processed() && !earlier.empty()) {
+      // A transient state (a file still being copied, a share gone) costs
+      // nothing: the last good cells, map and record stay.
+      entry.failure = map.failure;
+      entry.failure_kind = map.failure_kind;
+      entry.reason = plain_reason(map);
+      entry.kept_earlier = true;
+      return;
+    }
+    if (options.cut && map.processed()) remove_earlier_cells(options.cells, earlier, map);
     if (!map.image.source.empty()) {
       status.clear();
       print_line("  " + map.image.source);
@@ -315,6 +357,10 @@ void report_failure(const std::string& path, const ReportedSlide& entry, Progres
   const std::string quoted = quoted_notation(path);
   const std::string where = entry.failure.find(quoted) == std::string::npos ? quoted + ": " : "";
   std::fprintf(stderr, "tmacut-map: %s%s%s\n", where.c_str(), entry.failure.c_str(), plain.c_str());
+  if (entry.kept_earlier)
+    std::fprintf(stderr,
+                 "tmacut-map: %s: its earlier cells, map and record are kept as they were\n",
+                 quoted.c_str());
 }
 
 // The slides --skipped lists, as entries of the page.
@@ -409,6 +455,10 @@ int run_map(const MapOptions& options, ProgressLine& status) {
   const std::vector<std::string> slides = slides_to_map(options, exit_status);
   if (slides.empty() && options.skipped.empty() && !say_no_slides(options)) return exit_status;
   if (const std::optional<std::string> clash = stem_clash(slides)) {
+    std::fprintf(stderr, "tmacut-map: %s\n", clash->c_str());
+    return 2;
+  }
+  if (const std::optional<std::string> clash = cells_among_slides(options, slides)) {
     std::fprintf(stderr, "tmacut-map: %s\n", clash->c_str());
     return 2;
   }

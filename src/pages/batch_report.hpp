@@ -24,6 +24,9 @@ struct ReportedSlide {
   std::string cells_folder;             // where the cell images are, relative to the page
   std::vector<bool> cell_present;       // per cell: is its image there
   std::string cell_extension = ".png";  // of the cells' files (".ome.tif" for OME-TIFF cells)
+  // Not cut this time, and the slide's earlier cells, map and record were
+  // left as they were.
+  bool kept_earlier = false;
 };
 
 // index.html for the batch: a summary table first (one row per slide: grid,
