@@ -384,6 +384,14 @@ std::unique_ptr<MappedSlide> map_for_python(
   if (py::isinstance<py::array>(source)) {
     // The array stays the slide's: its cells are cut from it.
     const py::array array = py::array::ensure(source, py::array::c_style);
+    // No C-ordered copy could be made (a strided view of a large memory map,
+    // a process near its memory limit): said, never read through.
+    if (!array) {
+      PyErr_SetString(PyExc_MemoryError,
+                      "a C-ordered copy of the slide's array could not be made: not enough memory "
+                      "for it (pass a C-contiguous array, or free memory)");
+      throw py::error_already_set();
+    }
     slide->array = array;
     slide->reader = array_reader(slide_array(array, channel_names, microns_per_pixel), channel);
     stem = name.value_or("slide");

@@ -186,3 +186,24 @@ def test_the_readme_example_runs_as_written(slide_png, tmp_path):
                             text=True, env={**os.environ})
     assert result.returncode == 0, result.stderr
     assert (tmp_path / "cores").is_dir() and any((tmp_path / "cores").iterdir())
+
+
+def test_an_array_that_cannot_be_copied_raises_memory_error(tmp_path):
+    """A strided view of a large memory map in a process near its memory
+    limit: no C-ordered copy can be made, and the call says so."""
+    script = f"""
+import resource, numpy, tmacut
+big = numpy.memmap({str(tmp_path / 'big.raw')!r}, numpy.uint8, "w+", shape=(8000, 12000, 3))
+view = big[:, ::2]
+with open("/proc/self/status") as status:
+    size = next(int(line.split()[1]) for line in status if line.startswith("VmSize")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + 64 * 2**20, resource.RLIM_INFINITY))
+try:
+    tmacut.map_slide(view)
+except MemoryError as error:
+    print("MemoryError:", error)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         env=os.environ)
+    assert run.returncode == 0, run.stderr
+    assert "MemoryError: a C-ordered copy of the slide's array could not be made" in run.stdout
