@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <utility>
 
 #include "common/median.hpp"
@@ -12,7 +13,7 @@ namespace tmacut {
 
 namespace {
 
-constexpr std::array<std::pair<CheckReason, std::string_view>, 14> kCodes = {{
+constexpr std::array<std::pair<CheckReason, std::string_view>, 16> kCodes = {{
     {CheckReason::many_estimated, "many_estimated"},
     {CheckReason::overlapping_cells, "overlapping_cells"},
     {CheckReason::estimated_on_core, "estimated_on_core"},
@@ -25,6 +26,8 @@ constexpr std::array<std::pair<CheckReason, std::string_view>, 14> kCodes = {{
     {CheckReason::block_left_out, "block_left_out"},
     {CheckReason::edge_band, "edge_band"},
     {CheckReason::blocks_on_one_lattice, "blocks_on_one_lattice"},
+    {CheckReason::skewed_block, "skewed_block"},
+    {CheckReason::irregular_neighbours, "irregular_neighbours"},
     {CheckReason::array_map_misfit, "array_map_misfit"},
     {CheckReason::reference_empty_places, "reference_empty_places"},
 }};
@@ -59,6 +62,15 @@ constexpr double kBarePlace = 0.25, kBareShare = 1.0 / 3;
 // cores by places where the reference has none.
 constexpr double kEmptyPlacesShare = 0.1;
 constexpr size_t kEmptyPlacesLeast = 2;
+// Neighbouring cores whose step is this share of a step or more off their
+// block's step are named irregularly; this many such pairs ask for a look.
+constexpr double kIrregularStep = 0.55;
+constexpr size_t kIrregularPairs = 2;
+// A block's rows and columns this far from square, in degrees: real blocks
+// lie within 5 (158869's displaced 9 x 6 strip 4.9), a shear of 0.08 steps a
+// row 4.6.
+constexpr double kSkewDegrees = 9;
+constexpr uint32_t kSkewLines = 3;
 // A grid of fewer places than this amid this many times more tissue patches
 // is far smaller than the tissue.
 constexpr size_t kTinyGrid = 4, kTinyGridPatches = 10;
@@ -161,6 +173,57 @@ bool cores_off_grid(const SlideMap& map) {
          kOffGridShare * static_cast<double>(map.found->cores.centres.size());
 }
 
+// How many pairs of neighbouring detected cores of a lattice's block lie
+// farther than kIrregularStep of a step from the block's step between them:
+// a core named a row or a column over from its neighbours (a column of a
+// narrow bent block walked one row up) leaves a step of one and a half or
+// more between names one apart.
+size_t irregular_neighbours(const SlideMap& map) {
+  if (map.blocks.empty() || !map.found) return 0;
+  const double divisor = map.found->frame.divisor;
+  std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
+  for (const CellRecord& cell : map.cells)
+    if (!cell.estimated) at[{cell.row, cell.column}] = &cell;
+  size_t irregular = 0;
+  for (const GridBlock& block : map.blocks) {
+    const double steps[2][2] = {{block.column_step_x * divisor, block.column_step_y * divisor},
+                                {block.row_step_x * divisor, block.row_step_y * divisor}};
+    for (uint32_t r = block.first_row; r < block.first_row + block.rows; ++r) {
+      for (uint32_t c = block.first_column; c < block.first_column + block.columns; ++c) {
+        const auto here = at.find({r, c});
+        if (here == at.end()) continue;
+        for (const int down : {0, 1}) {
+          if ((down ? r + 1 - block.first_row : c + 1 - block.first_column) >=
+              (down ? block.rows : block.columns))
+            continue;
+          const auto next = at.find({r + down, c + 1 - down});
+          if (next == at.end()) continue;
+          const double dx = next->second->centre.x - here->second->centre.x - steps[down][0];
+          const double dy = next->second->centre.y - here->second->centre.y - steps[down][1];
+          irregular +=
+              std::hypot(dx, dy) > kIrregularStep * std::hypot(steps[down][0], steps[down][1]);
+        }
+      }
+    }
+  }
+  return irregular;
+}
+
+// Whether a block of at least kSkewLines rows and columns has rows and
+// columns further than kSkewDegrees from square: a walk that named part of a
+// narrow bent block a row over measures its steps askew (13 degrees), where
+// real blocks lie within 5 of square.
+bool skewed_block(const SlideMap& map) {
+  for (const GridBlock& block : map.blocks) {
+    if (block.rows < kSkewLines || block.columns < kSkewLines) continue;
+    const double between = std::atan2(block.row_step_y, block.row_step_x) -
+                           std::atan2(block.column_step_y, block.column_step_x);
+    const double degrees = std::remainder(between * 180 / std::numbers::pi, 360.0);
+    if (std::abs(std::abs(degrees) - 90) > kSkewDegrees) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view check_reason_code(CheckReason reason) {
@@ -232,6 +295,9 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     reasons.push_back(CheckReason::edge_band);
   if (map.grid && map.grid->blocks_on_one_lattice)
     reasons.push_back(CheckReason::blocks_on_one_lattice);
+  if (skewed_block(map)) reasons.push_back(CheckReason::skewed_block);
+  if (irregular_neighbours(map) >= kIrregularPairs)
+    reasons.push_back(CheckReason::irregular_neighbours);
   if (map.array_map_misfit) reasons.push_back(CheckReason::array_map_misfit);
   if (map.origin.fit && map.origin.cores_on_empty_places > kEmptyPlacesLeast &&
       static_cast<double>(map.origin.cores_on_empty_places) >

@@ -21,6 +21,8 @@ enum class CheckReason {
   block_left_out,          // cores laid as a block unlike the array's main block, left out
   edge_band,               // a band of patches along the image's edge, left out
   blocks_on_one_lattice,   // two blocks on one lattice that could not be joined
+  skewed_block,            // a block's rows and columns far from square
+  irregular_neighbours,    // neighbouring cores a step and a half or more apart by their names
   array_map_misfit,        // the array map fits no block of the grid: no case written
   reference_empty_places,  // many cores named by places the reference holds empty
 };

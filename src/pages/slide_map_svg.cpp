@@ -280,6 +280,12 @@ std::string check_reason_words(std::string_view code) {
     case CheckReason::blocks_on_one_lattice:
       return "two blocks lie on one lattice but were kept apart: a lost core may have moved the "
              "names of one";
+    case CheckReason::skewed_block:
+      return "a block's rows and columns lie far from square: part of it may be named a row or "
+             "column over";
+    case CheckReason::irregular_neighbours:
+      return "neighbouring cores lie far from a step apart by their names: a row or column may be "
+             "named one over";
     case CheckReason::array_map_misfit:
       return "the array map fits no block of the grid: no case IDs were written";
     case CheckReason::reference_empty_places:

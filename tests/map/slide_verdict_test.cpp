@@ -125,6 +125,15 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"two blocks on one lattice kept apart",
        [](SlideMap& m) { m.grid->blocks_on_one_lattice = true; },
        {"blocks_on_one_lattice"}},
+      {"a block walked askew", [](SlideMap& m) { m.blocks[0].row_step_x = 25; }, {"skewed_block"}},
+      {"a block sheared as real ones are", [](SlideMap& m) { m.blocks[0].row_step_x = 8; }, {}},
+      {"a core named a row over from its neighbours",
+       [](SlideMap& m) {
+         for (CellRecord& cell : m.cells) {
+           if (cell.row == 3 && cell.column == 9) cell.centre.y += 60, cell.square.top += 60;
+         }
+       },
+       {"irregular_neighbours"}},
       {"an array map that fits no block",
        [](SlideMap& m) { m.array_map_misfit = true; },
        {"array_map_misfit"}},
@@ -170,7 +179,8 @@ TEST(SlideVerdict, CodesReadBackAndUnknownOnesAreNone) {
         CheckReason::thin_rows, CheckReason::cores_off_grid, CheckReason::reference_poor,
         CheckReason::reference_ambiguous, CheckReason::grid_not_this_slide, CheckReason::tiny_grid,
         CheckReason::block_left_out, CheckReason::edge_band, CheckReason::blocks_on_one_lattice,
-        CheckReason::array_map_misfit, CheckReason::reference_empty_places})
+        CheckReason::skewed_block, CheckReason::irregular_neighbours, CheckReason::array_map_misfit,
+        CheckReason::reference_empty_places})
     EXPECT_EQ(check_reason_of_code(check_reason_code(reason)), reason);
   EXPECT_FALSE(check_reason_of_code("mirrored_twice"));
 }
