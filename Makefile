@@ -14,7 +14,7 @@ TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) $(PYTHON_PACKAGES) python3-
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build programs test demo bench install fuzz-build fuzz clean
+.PHONY: deps build programs test demo bench sweep install fuzz-build fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -64,6 +64,13 @@ bench: build
 	bench/run_bench.sh $(BUILD) $(BENCH_WORKLOADS)
 	bench/python_bench.sh $(BUILD)
 	$(BUILD)/bench/tmacut_benchmarks --benchmark_min_time=0.2
+
+# Random painted slides within make_slide's ranges through the robust map:
+# how many are named consistently, "check", not cut, and cut with a name
+# wrong (each printed as the make_slide command that paints it again).
+SWEEP_SLIDES ?= 200
+sweep: build
+	$(BUILD)/sweep_names --slides $(SWEEP_SLIDES)
 
 # Builds the fuzzers with clang (the whole project instrumented, with ASan and
 # UBSan) and runs each for FUZZ_SECONDS from a copy of its corpus.

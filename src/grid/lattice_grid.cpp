@@ -406,7 +406,7 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
   bool joined_any = false;
   blocks.on_one_lattice = false;
   const size_t n = points.size();
-  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links;
+  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links, gap_widths;
   for (size_t i = 0; i < n; ++i) {
     for (const size_t j : near[i]) {
       const size_t a = blocks.of_core[i], b = blocks.of_core[j];
@@ -422,8 +422,12 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
       if (along < 2 || along > static_cast<double>(parameters.most_lost_lines + 1) || across > 1 ||
           !(error < 0.25))
         continue;
-      gap_links[{{std::min(a, b), std::max(a, b)}, std::abs(columns) > std::abs(rows)}].push_back(
-          error);
+      const bool lost_column = std::abs(columns) > std::abs(rows);
+      gap_links[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(error);
+      // How far the gap itself lies from whole steps, across the lost line
+      // only: a bent or turned block moves its rows, not the gap's width.
+      gap_widths[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(
+          lost_column ? std::abs(o.columns - columns) : std::abs(o.rows - rows));
     }
   }
   const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
@@ -435,13 +439,22 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
     // Each link is seen from both of its ends; a piece one core across shows
     // two, one from each side.
     const double least_links = std::min(4.0, 2 * std::min(a, b));
-    if (static_cast<double>(errors.size()) < least_links || !(median(errors) < parameters.gap_fit))
+    const bool two_blocks =
+        std::min(blocks.members[pair.first].size(), blocks.members[pair.second].size()) >=
+        parameters.least_block_cores;
+    if (static_cast<double>(errors.size()) < least_links) continue;
+    if (!(median(errors) < parameters.gap_fit)) {
+      // A gap of whole steps between pieces whose rows do not meet it as
+      // closely (a lost column in a bent block, or two blocks a lost column
+      // apart): which it is cannot be told here.
+      if (two_blocks && median(gap_widths.at(key)) < parameters.gap_width_fit)
+        blocks.on_one_lattice = true;
       continue;
+    }
     if (std::min(a, b) >= 0.5 * std::max(a, b)) {
       if (joined.root(pair.first) != joined.root(pair.second)) joined_any = true;
       joined.join(pair.first, pair.second);
-    } else if (std::min(blocks.members[pair.first].size(), blocks.members[pair.second].size()) >=
-               parameters.least_block_cores) {
+    } else if (two_blocks) {
       // Two blocks, not a speck beside one.
       blocks.on_one_lattice = true;
     }

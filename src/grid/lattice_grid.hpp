@@ -32,6 +32,11 @@ struct LatticeParameters {
   double reach = 2.6;
   // Blocks of fewer cores than this are debris, not an array.
   size_t least_block_cores = 3;
+  // Two blocks whose gap lies this close to whole steps across it, while
+  // their rows (or columns) meet less closely than `gap_fit`, may be one
+  // block that lost a line: said, not joined (real gaps between blocks lie
+  // 0.15 or more off whole steps).
+  double gap_width_fit = 0.06;
   // Pieces of one lattice are one block across this many lost rows or
   // columns side by side.
   size_t most_lost_lines = 2;

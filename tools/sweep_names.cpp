@@ -1,0 +1,174 @@
+// sweep_names: paints random slides within the ranges of make_slide, maps
+// each with the robust detection and counts how each ended: named
+// consistently (every core found of the array off its painted place by the
+// slide's one shift at most), "check", not cut, and the one that matters:
+// cut with a name wrong. Each slide cut with a wrong name is printed as the
+// make_slide command that paints it again.
+//   sweep_names [--slides N] [--seed S] [--folder DIR]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "map/slide_map.hpp"
+#include "map/slide_verdict.hpp"
+#include "slide_painter.hpp"
+#include "write_png.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tmacut::tools::PlaceTruth;
+using tmacut::tools::SlidePlan;
+
+// A random plan within the ranges the tests use, and the make_slide
+// arguments that give it.
+std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const auto whole = [&](uint32_t low, uint32_t high) {
+    return std::uniform_int_distribution<uint32_t>(low, high)(random);
+  };
+  const auto chance = [&](double p) { return uniform(0, 1) < p; };
+  SlidePlan plan;
+  plan.width = whole(1600, 3600);
+  plan.height = static_cast<uint32_t>(plan.width * uniform(0.6, 0.9));
+  plan.rows = whole(3, 12);
+  plan.cols = whole(3, 14);
+  plan.missing = whole(0, plan.rows * plan.cols / 8);
+  plan.seed = random() % 100000;
+  plan.rotation_degrees = uniform(0, 3);
+  plan.jitter = uniform(0.01, 0.05);
+  if (chance(0.3)) plan.shear = uniform(0, 0.08);
+  if (chance(0.3)) plan.bend = uniform(0, 0.4);
+  if (chance(0.3)) plan.blocks = whole(2, 3), plan.block_shift = uniform(0, 0.6);
+  if (chance(0.3)) plan.pen_strokes = whole(1, 3);
+  plan.slide_edge = chance(0.25);
+  if (chance(0.15) && plan.cols >= 5) plan.empty_columns = {whole(2, plan.cols - 1)};
+  if (chance(0.3)) plan.pale = uniform(0, 0.3);
+  if (chance(0.2)) plan.fragmented = uniform(0, 0.2);
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "make_slide --width %u --height %u --rows %u --cols %u --missing %u --seed %llu "
+                "--rotation %.3f --jitter %.3f --shear %.3f --bend %.3f --blocks %u "
+                "--block-shift %.3f --pen %u%s --pale %.3f --fragmented %.3f",
+                plan.width, plan.height, plan.rows, plan.cols, plan.missing,
+                static_cast<unsigned long long>(plan.seed), plan.rotation_degrees, plan.jitter,
+                plan.shear, plan.bend, plan.blocks, plan.block_shift, plan.pen_strokes,
+                plan.slide_edge ? " --slide-edge" : "", plan.pale, plan.fragmented);
+  std::string command = text;
+  for (const uint32_t column : plan.empty_columns)
+    command += " --empty-column " + std::to_string(column);
+  return {plan, command};
+}
+
+enum class Outcome { consistent, check, not_cut, wrong_cut };
+
+// How the slide ended, and how many painted cores got a wrong name: off
+// their painted place by another shift than most of their block's cores.
+std::pair<Outcome, size_t> judge(const tmacut::SlideMap& map, const SlidePlan& plan,
+                                 const tmacut::tools::PaintedSlide& painted, double pitch) {
+  if (!map.processed()) return {Outcome::not_cut, 0};
+  // The painter's blocks: columns in `blocks` runs, a pitch apart.
+  const uint32_t blocks = std::clamp<uint32_t>(plan.blocks, 1, plan.cols);
+  // Each painted core's cell: the detected cell nearest it within a third of
+  // a pitch; the shift from its painted place to its name, per block.
+  std::map<std::pair<uint32_t, std::pair<long, long>>, size_t> shifts;
+  std::vector<std::pair<uint32_t, std::pair<long, long>>> of_core;
+  for (const PlaceTruth& place : painted.places) {
+    if (place.state != PlaceTruth::State::painted) continue;
+    const tmacut::CellRecord* nearest = nullptr;
+    double best = pitch / 3;
+    for (const tmacut::CellRecord& cell : map.cells) {
+      const double d = std::hypot(cell.centre.x - place.x, cell.centre.y - place.y);
+      if (!cell.estimated && d < best) best = d, nearest = &cell;
+    }
+    if (!nearest) continue;
+    const std::pair<uint32_t, std::pair<long, long>> shift{
+        place.column * blocks / plan.cols,
+        {static_cast<long>(nearest->row) - place.row,
+         static_cast<long>(nearest->column) - place.column}};
+    ++shifts[shift];
+    of_core.push_back(shift);
+  }
+  std::map<uint32_t, size_t> most;
+  for (const auto& [shift, count] : shifts) most[shift.first] = std::max(most[shift.first], count);
+  size_t right = 0;
+  for (const auto& [block, count] : most) right += count;
+  const size_t wrong = of_core.size() - right;
+  if (!tmacut::check_reasons(map).empty()) return {Outcome::check, wrong};
+  return {wrong > 0 ? Outcome::wrong_cut : Outcome::consistent, wrong};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t slides = 200;
+  uint64_t seed = 1;
+  fs::path folder = fs::temp_directory_path() / "tmacut_sweep";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "usage: sweep_names [--slides N] [--seed S] [--folder DIR]\n");
+      return 2;
+    }
+    if (arg == "--slides")
+      slides = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--seed")
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--folder")
+      folder = argv[++i];
+    else {
+      std::fprintf(stderr, "sweep_names: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  fs::create_directories(folder);
+  std::mt19937_64 random(seed);
+  size_t counts[4] = {0, 0, 0, 0};
+  size_t wrong_in_check = 0;
+  // Why slides named right were checked, by reason.
+  std::map<std::string, size_t> needless;
+  for (size_t k = 0; k < slides; ++k) {
+    const auto [plan, command] = random_plan(random);
+    const tmacut::tools::PaintedSlide painted = tmacut::tools::paint_slide(plan);
+    const fs::path path = folder / "sweep.png";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 1;
+    const std::string error = tmacut::write_rgb_png(file, painted.image.data(), painted.image.width,
+                                                    painted.image.height, 1);
+    std::fclose(file);
+    if (!error.empty()) return 1;
+    tmacut::SlideMapOptions options;
+    options.detection = tmacut::DetectionMode::robust;
+    const tmacut::SlideMap map = tmacut::map_slide(path.string(), "sweep", options);
+    const double pitch =
+        std::min(plan.width, plan.height) * (1 - 2 * plan.margin) / std::max(plan.rows, plan.cols);
+    const auto [outcome, wrong] = judge(map, plan, painted, pitch);
+    ++counts[static_cast<int>(outcome)];
+    if (outcome == Outcome::check && wrong > 0) ++wrong_in_check;
+    if (outcome == Outcome::check && wrong == 0) {
+      for (const tmacut::CheckReason reason : tmacut::check_reasons(map))
+        ++needless[std::string(tmacut::check_reason_code(reason))];
+    }
+    if (outcome == Outcome::wrong_cut)
+      std::printf("cut with %zu names wrong: %s\n", wrong, command.c_str());
+  }
+  fs::remove(folder / "sweep.png");
+  std::printf(
+      "%zu slides: %zu named consistently, %zu check (%zu of them with a name wrong), %zu not cut, "
+      "%zu cut with a name wrong\n",
+      slides, counts[0], counts[1], wrong_in_check, counts[2], counts[3]);
+  if (!needless.empty()) {
+    std::printf("reasons of the slides named right and checked:");
+    for (const auto& [code, count] : needless) std::printf(" %s %zu", code.c_str(), count);
+    std::printf("\n");
+  }
+  return counts[3] == 0 ? 0 : 1;
+}
