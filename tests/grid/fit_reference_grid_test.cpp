@@ -73,18 +73,17 @@ TEST_P(FitReferenceGrid, LaysEveryCoreOnItsOwnPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, FitReferenceGrid,
-    ::testing::Values(SectionCase{"as_cut", 0, 1, 0, 0, false, {}, false, 0},
-                      SectionCase{"shifted", 0, 1, 730, -420, false, {}, false, 0},
-                      SectionCase{"turned", 8, 1, 300, 120, false, {}, false, 0},
-                      SectionCase{"turned_back", -10, 1.04, -50, 600, false, {}, false, 0},
-                      SectionCase{"mirrored", 4, 1, 200, 1500, true, {}, false, 0},
-                      SectionCase{"turned_round", 177, 1, 1400, 1100, false, {}, false, 0},
-                      SectionCase{"turned_round_and_mirrored", -174, 1, 1300, -100, true, {}, false,
-                                  0},
-                      SectionCase{
-                          "cores_lost", 3, 0.97, 80, 40, false, {0, 13, 27, 60, 99}, false, 0},
-                      SectionCase{"first_column_lost", -2, 1, 400, 0, false, {}, true, 0},
-                      SectionCase{"debris", 6, 1, 0, 0, true, {5, 6}, false, 4}),
+    ::testing::Values(
+        SectionCase{"as_cut", 0, 1, 0, 0, false, {}, false, 0},
+        SectionCase{"shifted", 0, 1, 730, -420, false, {}, false, 0},
+        SectionCase{"turned", 8, 1, 300, 120, false, {}, false, 0},
+        SectionCase{"turned_back", -10, 1.04, -50, 600, false, {}, false, 0},
+        SectionCase{"mirrored", 4, 1, 200, 1500, true, {}, false, 0},
+        SectionCase{"turned_round", 177, 1, 1400, 1100, false, {}, false, 0},
+        SectionCase{"turned_round_and_mirrored", -174, 1, 1300, -100, true, {}, false, 0},
+        SectionCase{"cores_lost", 3, 0.97, 80, 40, false, {0, 13, 27, 60, 99}, false, 0},
+        SectionCase{"first_column_lost", -2, 1, 400, 0, false, {}, true, 0},
+        SectionCase{"debris", 6, 1, 0, 0, true, {5, 6}, false, 4}),
     [](const ::testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.what); });
 
 // A full array (no place empty in its plan) whose section lost a whole
