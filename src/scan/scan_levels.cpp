@@ -195,8 +195,12 @@ FirstPage first_page(const std::string& link) {
 std::string SampleRange::description() const {
   if (depth.empty()) return "";
   char text[128];
-  std::snprintf(text, sizeof text, "%s samples %.6g to %.6g%s scaled to 8 bits", depth.c_str(), low,
-                high, percentiles ? " (the 0.1 and 99.9 percentiles)" : "");
+  if (colour_kept)
+    std::snprintf(text, sizeof text, "%s colours brought to 8 bits (each sample / 257)",
+                  depth.c_str());
+  else
+    std::snprintf(text, sizeof text, "%s samples %.6g to %.6g%s scaled to 8 bits", depth.c_str(),
+                  low, high, percentiles ? " (the 0.1 and 99.9 percentiles)" : "");
   std::string said = text;
   if (not_finite > 0)
     said += " (" + std::to_string(not_finite) + (not_finite == 1 ? " sample" : " samples") +
@@ -318,6 +322,10 @@ VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& ran
     if (range) {
       scale.low = range->low, scale.high = range->high;
       scale.percentiles = range->percentiles;
+      scale.colour_kept = range->colour_kept;
+    } else if (format == VIPS_FORMAT_USHORT && vips_image_get_bands(current.get()) >= 3) {
+      // A bright-field slide's colours are its stains: never stretched.
+      scale.low = 0, scale.high = 65535, scale.colour_kept = true;
     } else if (format == VIPS_FORMAT_USHORT) {
       const auto [low, high] = percentile_range(current.get());
       scale.low = low, scale.high = high, scale.percentiles = true;
@@ -333,7 +341,9 @@ VipsImagePointer as_rgb8(VipsImage* image, const std::optional<SampleRange>& ran
       scale.low = low, scale.high = high;
     }
     const double span = scale.high > scale.low ? scale.high - scale.low : 1.0;
-    const double a = 255.0 / span, b = -scale.low * 255.0 / span;
+    // Kept colours are rounded (the cast below truncates): v / 257 + 0.5.
+    const double a = scale.colour_kept ? 1.0 / 257 : 255.0 / span,
+                 b = scale.colour_kept ? 0.5 : -scale.low * 255.0 / span;
     take(vips_linear1(current.get(), &made, a, b, nullptr));
     take(vips_cast(current.get(), &made, VIPS_FORMAT_UCHAR, nullptr));
     // Read as 8-bit from here on: transparency's greatest value is 255.

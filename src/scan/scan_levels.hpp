@@ -83,14 +83,19 @@ struct SampleRange {
   std::string depth;         // "16-bit", "32-bit float", ...; empty for 8-bit samples
   bool percentiles = false;  // low and high are kPercentileLow and kPercentileHigh
   uint64_t not_finite = 0;   // samples infinite or not a number, left out of low and high
+  // 16-bit colour (bright-field RGB) kept as it is: each sample v / 257,
+  // rounded, as a PNG's 16 bits are reduced to 8; low 0 and high 65535.
+  bool colour_kept = false;
   // "16-bit samples 0 to 4080 (the 0.1 and 99.9 percentiles) scaled to 8
   // bits", or empty.
   std::string description() const;
 };
 
-// Unsigned 16-bit samples are scaled from the image's 0.1 to its 99.9
-// percentile: a few saturated or dead pixels of a fluorescence scan do not
-// darken the rest. Other depths go from their least to their greatest.
+// Unsigned 16-bit samples of one or two bands (a fluorescence channel) are
+// scaled from the image's 0.1 to its 99.9 percentile: a few saturated or dead
+// pixels do not darken the rest. 16-bit colour (three or four bands: a
+// bright-field slide) keeps its colours, v / 257. Other depths go from their
+// least to their greatest.
 inline constexpr double kPercentileLow = 0.1, kPercentileHigh = 99.9;
 
 // The image as 8-bit RGB, as tmacut reads slides: transparency flattened on

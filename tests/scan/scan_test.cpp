@@ -342,6 +342,30 @@ TEST(AsRgb8, OtherDepthsAreScaledByTheirRangeNotClipped) {
   }
 }
 
+// A bright-field slide's 16-bit colours are its stains: v / 257, rounded, as
+// a PNG's 16 bits are reduced to 8, never stretched by the slide's range
+// (haematoxylin (119, 70, 152) was cut as (76, 8, 122)).
+TEST(AsRgb8, SixteenBitColoursKeepTheirColours) {
+  start_vips();
+  const std::vector<uint16_t> pixels = {119 * 257, 70 * 257,  152 * 257,  // haematoxylin
+                                        65535,     128,       129,        // white, halves
+                                        200 * 257, 150 * 257, 100 * 257};
+  const VipsImagePointer image(vips_image_new_from_memory_copy(pixels.data(), pixels.size() * 2, 3,
+                                                               1, 3, VIPS_FORMAT_USHORT));
+  SampleRange used;
+  const VipsImagePointer rgb = as_rgb8(image.get(), std::nullopt, &used);
+  const DecodedImage read = read_rgb8(rgb.get(), "the row", nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(read.pixels.begin(), read.pixels.end()),
+            (std::vector<uint8_t>{119, 70, 152, 255, 0, 1, 200, 150, 100}));
+  EXPECT_EQ(used.description(), "16-bit colours brought to 8 bits (each sample / 257)");
+  // Cells cut from a finer level with the range detection used: alike.
+  SampleRange again;
+  const VipsImagePointer cut = as_rgb8(image.get(), used, &again);
+  const DecodedImage cut_read = read_rgb8(cut.get(), "the row", nullptr);
+  EXPECT_EQ(cut_read.pixels[0], 119);
+  EXPECT_TRUE(again.colour_kept);
+}
+
 TEST(CellsFromLevel, EqualTheSquaresOfTheLevelScaledFromTheDetectionLevel) {
   const DecodedImage image = testing::patterned_image(1200, 900);
   const VipsImagePointer level = vips_copy_of(image.pixels.data(), image.width, image.height, 3);
