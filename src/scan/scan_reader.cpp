@@ -1,5 +1,6 @@
 #include "scan/scan_reader.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,39 @@ SampleFormat layout_format(const OmeCellLayout& layout) {
       failure_stop(FailureKind::bad_input,
                    "the scan's samples are complex numbers, which cells do not hold");
   }
+}
+
+// Why a PNG cannot hold the image its header declares: deflate makes at most
+// about 1032 bytes of one, so a file that small for that many samples ends
+// early (libvips would fill the rest with zeros, taking time that grows with
+// the declared area: minutes for a file of a few hundred bytes). None for a
+// file that may hold its image, or that is no PNG.
+std::optional<std::string> png_too_short(const std::string& path) {
+  constexpr uint64_t kMostDeflateRatio = 1032;
+  unsigned char head[26] = {};
+  const Expected<FileDescriptor, OpenFailure> file = open_without_waiting(path);
+  if (!file) return std::nullopt;
+  struct stat status {};
+  if (fstat(file->get(), &status) != 0) return std::nullopt;
+  if (read(file->get(), head, sizeof head) != static_cast<ssize_t>(sizeof head))
+    return std::nullopt;
+  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  const auto big_endian = [&](int at) {
+    return uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 | uint64_t{head[at + 2]} << 8 |
+           uint64_t{head[at + 3]};
+  };
+  const uint64_t width = big_endian(16), height = big_endian(20);
+  const unsigned bit_depth = head[24], colour_type = head[25];
+  const unsigned samples = colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
+  // Each row: its filter byte and its samples' bits, whole bytes.
+  const uint64_t row_bytes = (width * samples * bit_depth + 7) / 8 + 1;
+  const uint64_t needed = row_bytes * height;
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  if (size > needed / kMostDeflateRatio) return std::nullopt;
+  return "holds " + std::to_string(size) + " bytes, far less than its declared " +
+         std::to_string(width) + " x " + std::to_string(height) +
+         " image needs: it ends early (cut short, perhaps while it was copied?)";
 }
 
 class ScanReader final : public SlideReader {
@@ -167,6 +201,8 @@ class ScanReader final : public SlideReader {
         !opened && opened.error().special != nullptr)
       failure_stop(FailureKind::bad_input, quoted_notation(path_) + " is " +
                                                opened.error().special + ", not a regular file");
+    if (const std::optional<std::string> short_by = png_too_short(path_))
+      failure_stop(FailureKind::bad_input, quoted_notation(path_) + " " + *short_by);
     start_vips();
     link_ = std::make_unique<PlainNameLink>(path_);
     levels_ = scan_levels(link_->path());

@@ -189,6 +189,38 @@ TEST(ScanLevels, ADamagedLevelIsReportedWhileTheReducerRuns) {
   EXPECT_EQ(failures, 4);
 }
 
+// A PNG that libvips reads (grey, grey and alpha, RGBA, palette, 16 bits)
+// and that holds far less data than its header declares is refused at once:
+// 80 bytes declaring 9,998,998 pixels a side ran without end, libvips filling
+// the missing rows with zeros.
+TEST(ScanReader, APngFarShorterThanItsImageIsRefusedAtOnce) {
+  const TempDir dir;
+  const auto big_endian = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const struct {
+    uint8_t bit_depth, colour_type;
+  } kinds[] = {{8, 0}, {8, 4}, {8, 6}, {16, 2}, {8, 3}};
+  for (const auto& kind : kinds) {
+    const std::string header = big_endian(9998998) + big_endian(9998998) +
+                               std::string{static_cast<char>(kind.bit_depth),
+                                           static_cast<char>(kind.colour_type), 0, 0, 0};
+    const std::string png =
+        std::string("\x89PNG\r\n\x1a\n", 8) + testing::png_chunk("IHDR", header) +
+        testing::png_chunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) +
+        testing::png_chunk("IEND", "");
+    const std::filesystem::path path = dir.path() / "short.png";
+    testing::write_file(path, png);
+    ASSERT_TRUE(is_read_through_libvips(path.string()));
+    const std::unique_ptr<SlideReader> reader = scan_reader(path.string(), ScanOptions{});
+    const std::string message = testing::failure_message([&] { reader->decode(nullptr); });
+    EXPECT_NE(message.find("far less than its declared 9998998 x 9998998 image needs"),
+              std::string::npos)
+        << int{kind.colour_type} << ": " << message;
+  }
+}
+
 // Rewrites the first image's width and height in a little-endian TIFF.
 void claim_first_page_size(std::string& tiff, uint32_t width, uint32_t height) {
   const auto at = [&](size_t offset, int bytes) {
