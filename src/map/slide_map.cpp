@@ -119,6 +119,16 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     map.grid = lay_out_grid(*map.found);
   }
   const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
+  // A cell wider than the slide is no core's: the working image was too
+  // coarse to part the cores (a dense array with little glass between them
+  // merges into one patch), and one name would cover them all.
+  const uint64_t shorter = std::min(map.image.width, map.image.height);
+  if (robust && map.grid->rows() * map.grid->columns() <= 1 && geometry.side() > shorter) {
+    map.failure = "one patch of tissue wider than the slide was found, no core";
+    map.failure_kind = FailureKind::cannot_process;
+    map.reason = "its cores may lie too close together to be parted at this scale";
+    return;
+  }
   take_layout(map, found_layout(*map.grid, geometry),
               found_tissue(*map.found, robust ? working : detect_on, stain ? &*stain : nullptr));
 }

@@ -158,6 +158,33 @@ TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
   }
 }
 
+// A dense array (100 x 100 cores 50 pixels apart, 18 of glass between
+// them) merges into one patch on the working image: one cell wider than the
+// slide is never cut.
+TEST(SlideMap, ADenseArrayMergedIntoOnePatchIsNotCut) {
+  DecodedImage image = testing::flat_image(5100, 5100, 245, 245, 245);
+  for (uint32_t row = 0; row < 100; ++row) {
+    for (uint32_t column = 0; column < 100; ++column) {
+      const int cx = 75 + 50 * static_cast<int>(column), cy = 75 + 50 * static_cast<int>(row);
+      for (int dy = -16; dy <= 16; ++dy) {
+        for (int dx = -16; dx <= 16; ++dx) {
+          if (dx * dx + dy * dy > 16 * 16) continue;
+          uint8_t* pixel = &image.pixels[3 * (static_cast<size_t>(cy + dy) * 5100 + (cx + dx))];
+          pixel[0] = 150, pixel[1] = 80, pixel[2] = 140;
+        }
+      }
+    }
+  }
+  PaintedReader reader(image);
+  SlideMapOptions options;
+  options.reader = &reader;
+  options.detection = DetectionMode::robust;
+  const SlideMap map = map_slide("dense", "dense", options);
+  EXPECT_FALSE(map.processed());
+  EXPECT_EQ(map.failure_kind, FailureKind::cannot_process);
+  EXPECT_EQ(plain_reason(map), "its cores may lie too close together to be parted at this scale");
+}
+
 }  // namespace
 }  // namespace tmacut
 
