@@ -24,6 +24,7 @@ cut_names=("x'\$(id>PWNED)'.png" "-lead.png" "javascript:document.body.innerHTML
 skipped_names=("a{b}.png" "{}.png" "...png" "..png" "$long.png" $'ab\xc2.png')
 for name in "${cut_names[@]}" "${skipped_names[@]}"; do slide "$name"; done
 slide stale.png 4 5
+slide -stale.png 4 5
 "$make_slide" --width 2000 --height 1500 --rows 3 --cols 4 --seed 4 full.png > /dev/null
 vips tiffsave full.png "slides/scan'\$(id>PWNED2)'.tif" --tile --pyramid --compression deflate
 # Read as images, as tmacut-map reads them; anything else is listed as skipped.
@@ -65,12 +66,24 @@ grep -q "slides/truncated.tif" results/logs/truncated.log || fail "the log does 
 grep -rq "results/work" results/map results/logs && fail "a report names the work folder"
 [ "$(grep -c 'the scan cannot be read' results/map/index.html)" -ge 2 ] || fail "the page does not list failed scans"
 
-# A slide replaced by one with a smaller grid keeps only its new cells.
-slide stale.png 3 3
-touch slides/stale.png
+# A slide replaced by one with a smaller grid keeps only its new cells, a
+# stem that starts like a formula too (its table's file column once began
+# with an apostrophe, and 28 stale cells stayed).
+for stem in stale -stale; do
+  slide "$stem.png" 3 3
+  touch "slides/$stem.png"
+done
 run > second.log 2>&1 || { cat second.log; fail "the second run stopped"; }
+for stem in stale -stale; do
+  [ "$(find results/cells -maxdepth 1 -name "${stem}_*" -printf . | wc -c)" -eq 9 ] ||
+    fail "stale cells remain: $(find results/cells -maxdepth 1 -name "${stem}_*" -printf '%f ')"
+done
+# A rerun that cannot cut the slide (cut short while it was copied) keeps
+# its last good cells.
+head -c 2000 slides/stale.png > truncated.png && mv truncated.png slides/stale.png
+run > truncated.log 2>&1 || { cat truncated.log; fail "the run on a truncated slide stopped"; }
 [ "$(find results/cells -maxdepth 1 -name 'stale_*' -printf . | wc -c)" -eq 9 ] ||
-  fail "stale cells remain: $(find results/cells -maxdepth 1 -name 'stale_*' -printf '%f ')"
+  fail "a failed rerun removed the last good cells"
 grep -Eq "results/map/(empty|truncated)_cells.tsv" second.log && fail "a failed scan was tried again"
 
 # A dry run or --lint changes nothing, though cells are missing; the real run

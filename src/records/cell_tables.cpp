@@ -172,7 +172,10 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     out += '\t';
     out += um;
     out += '\t';
-    out += table_field(spreadsheet_safe(cell_file_name(stem, cell.name(), extension)));
+    // The file's own name, for programs (the workflow removes a slide's
+    // earlier cells by it): no apostrophe before a stem that starts like a
+    // formula. Only the case ID is meant for a spreadsheet.
+    out += table_field(cell_file_name(stem, cell.name(), extension));
     out += "\n";
   }
   return out;

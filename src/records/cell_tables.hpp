@@ -33,8 +33,9 @@ std::string table_field(std::string_view text);
 
 // A case ID as a spreadsheet may show it without running it: one that starts
 // like a formula (=, +, -, @, a tab or a carriage return) gets a leading
-// apostrophe, as OWASP's rule against CSV injection says. Used for the TSV
-// and the page; the GeoJSON and .qptma, read by QuPath, keep the ID as given.
+// apostrophe, as OWASP's rule against CSV injection says. Used for the TSV's
+// case_id column and the page; the GeoJSON and .qptma, read by QuPath, keep
+// the ID as given, and the TSV's file column holds the file's own name.
 std::string spreadsheet_safe(std::string_view text);
 
 // A table cells_tsv wrote, read back: its cells (names, grid places, status,

@@ -39,8 +39,9 @@ TEST(CellTables, TheFileColumnNamesEachCellsFileAsATableFieldMayHoldIt) {
   const std::vector<std::string> lines = text_lines(table);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].ends_with("\tum_per_pixel\tfile"));
-  EXPECT_TRUE(lines[1].ends_with("\t'=slide 1_A-1.ome.tif")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with("\t'=slide 1_core.7.ome.tif")) << lines[2];
+  // The file's own name: a stem that starts like a formula keeps it.
+  EXPECT_TRUE(lines[1].ends_with("\t=slide 1_A-1.ome.tif")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("\t=slide 1_core.7.ome.tif")) << lines[2];
   ASSERT_TRUE(read_cells_tsv(table)) << read_cells_tsv(table).error();
   EXPECT_EQ(read_cells_tsv(table)->cell_extension, ".ome.tif");
   EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "s"))[1].ends_with("\ts_A-1.png"));

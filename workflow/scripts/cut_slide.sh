@@ -14,22 +14,25 @@ work="results/work/$stem"
 rm -rf -- "$work"
 mkdir -p -- "$work/output" "$work/map" results/cells results/map
 
-# The cells of this slide's earlier run: exactly the files it listed in
-# results/logs/<stem>_cells.list (Snakemake removes the slide's earlier table
-# before the job runs), never a pattern, which a cell named by a grid file
-# ("X_A-1") or another slide's stem ("HE" beside "HE_X") would defeat.
+# The cells of this slide's earlier run: exactly the files that run moved
+# into results/cells/, as it listed them in results/logs/<stem>_cells.list
+# (NUL-separated: any name), never a pattern, which a cell named by a grid
+# file ("X_A-1") or another slide's stem ("HE" beside "HE_X") would defeat.
+# They are removed once this run's cells are in place, and only those not
+# written again, so that a run that fails keeps them.
 list="results/logs/${stem}_cells.list"
 remove_earlier_cells() {
-  local file earlier=()
+  local file earlier=() separator=''
   [ -f "$list" ] || return 0
-  while IFS= read -r file; do
-    [[ $file != */* && $file == "${stem}_"?* ]] && earlier+=("results/cells/$file")
+  # A list an earlier version wrote holds a name a line.
+  [ "$(tr -cd '\0' < "$list" | wc -c)" -gt 0 ] || separator=$'\n'
+  while IFS= read -r -d "$separator" file; do
+    [[ $file != */* && $file == "${stem}_"?* && ! -e "$work/output/$file" ]] &&
+      earlier+=("results/cells/$file")
   done < "$list"
   # One rm for them all: hundreds of cells are hundreds of processes otherwise.
   [ ${#earlier[@]} -eq 0 ] || rm -f -- "${earlier[@]}"
-  rm -f -- "$list"
 }
-remove_earlier_cells
 
 # A reference slide that could not be cut leaves a table of no cells: this
 # slide is then cut by its own grid, and its log says so in one line, rather
@@ -55,18 +58,21 @@ set -- ${options[@]+"${options[@]}"}
 status=$?
 grep -v '^tmacut-map: [0-9]* cut, [0-9]* to check, [0-9]* not cut; the page: ' "$work/stderr" >&2
 echo "tmacut-map exit status: $status"
-# Cells written before a failure are kept, as tmacut keeps them.
-find "$work/output" -maxdepth 1 \( -name '*.png' -o -name '*.ome.tif' \) -exec mv -f -t results/cells/ -- {} +
+# Cells written before a failure are kept, as tmacut keeps them. A run that
+# cut nothing (the slide truncated, unreadable, or its cores not found)
+# leaves the earlier cells as they were.
+mkdir -p results/logs
+if [ -n "$(find "$work/output" -maxdepth 1 \( -name '*.png' -o -name '*.ome.tif' \) -print -quit)" ]; then
+  remove_earlier_cells
+  find "$work/output" -maxdepth 1 \( -name '*.png' -o -name '*.ome.tif' \) -printf '%f\0' > "$list" || exit 1
+  find "$work/output" -maxdepth 1 \( -name '*.png' -o -name '*.ome.tif' \) -exec mv -f -t results/cells/ -- {} +
+fi
 for file in "${stem}_map.svg" "${stem}_cells.tsv" "${stem}_cells.geojson" "${stem}_record.json"; do
   mv -f -- "$work/map/$file" "results/map/$file" || exit 1
 done
 for file in "${stem}.qptma" "${stem}_sheet.png"; do
   if [ -f "$work/map/$file" ]; then mv -f -- "$work/map/$file" "results/map/$file"; else rm -f -- "results/map/$file"; fi
 done
-# The cells this run wrote, for the next run to remove: the table's file
-# column (its last), from the second line on.
-mkdir -p results/logs
-tail -n +2 -- "results/map/${stem}_cells.tsv" | sed 's/.*\t//' > "$list" || exit 1
 rm -rf -- "$work"
 # The slide's failure is recorded above and on the batch page; the job
 # itself succeeds unless the maps could not be made at all.
