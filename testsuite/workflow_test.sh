@@ -189,8 +189,9 @@ for setting in maxside=5000 level=two background=grey detection=fast; do
 done
 
 # A reference slide that cannot be cut (smaller than tmacut takes): the
-# section is cut by its own grid and says why in its log, and the page
-# lists both; the batch once failed whole.
+# section is cut by its own grid and says why in its log and its record,
+# its verdict "check", and the page lists both; the batch once failed whole,
+# then the section was shown "cut" with one line in its log.
 mkdir -p lost_reference/slides
 cp sections/slides/ki67.png lost_reference/slides/
 "$make_slide" --width 800 --height 600 --rows 3 --cols 4 --seed 9 lost_reference/slides/he.png > /dev/null
@@ -199,8 +200,14 @@ cp sections/slides/ki67.png lost_reference/slides/
   snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
     --config slides=slides reference=he tmacut_map="$tmacut_map" > run.log 2>&1
 ) || fail "a reference that cannot be cut stopped the batch: $(tail -5 lost_reference/run.log)"
-grep -q "holds no cell (its slide could not be cut): this slide is cut by its own grid" \
+grep -q "could not be cut (.*): this slide was named by its own grid" \
   lost_reference/results/logs/ki67.log || fail "the section's log does not say why it has its own grid"
+python3 - lost_reference/results/map/ki67_record.json << 'EOF' || fail "the section's record does not ask for a check"
+import json, sys
+record = json.load(open(sys.argv[1]))
+assert record["verdict"] == "check" and "reference_unavailable" in record["reasons"], record["reasons"]
+assert any("named by its own grid" in warning for warning in record["warnings"]), record["warnings"]
+EOF
 [ "$(tail -n +2 lost_reference/results/map/ki67_cells.tsv | wc -l)" -gt 40 ] ||
   fail "the section was not cut by its own grid"
 for stem in he ki67; do

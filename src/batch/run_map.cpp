@@ -29,6 +29,7 @@
 #include "records/grid_file.hpp"
 #include "records/map_file_names.hpp"
 #include "records/qupath_files.hpp"
+#include "records/slide_record.hpp"
 
 namespace tmacut {
 
@@ -42,6 +43,10 @@ namespace fs = std::filesystem;
 
 struct OutsideGrid {
   std::optional<GridFile> grid, reference;
+  // A reference asked for that names no place because tmacut-map could not
+  // cut its slide (its table lies beside the record of that failure): the
+  // slides are mapped by their own grids, each told so and to be checked.
+  std::string reference_unavailable;
   // The slide tmacut-map wrote the --grid file for, when it did (its record
   // lies beside it): "158867" for map/158867.qptma.
   std::string grid_written_for;
@@ -246,6 +251,22 @@ std::optional<GridFile> read_grid_option(const std::string& option, const std::s
   return std::move(*grid);
 }
 
+// Why a reference table tmacut-map wrote names no place: its slide could
+// not be cut (the record beside it says so); none for any other file.
+std::optional<std::string> reference_not_cut(const std::string& path) {
+  if (!is_grid_file_name(path)) return std::nullopt;
+  const std::string stem = grid_written_for(path);
+  if (stem.empty()) return std::nullopt;
+  const Expected<std::string> text =
+      read_text(fs::path(path).parent_path() / map_file_names(stem).record);
+  if (!text) return std::nullopt;
+  const Expected<SlideRecord> record = read_slide_record(*text, stem);
+  if (!record || record->failure.empty()) return std::nullopt;
+  return "the reference " + quoted_notation(path) + " names no place: its slide " +
+         quoted_notation(stem) + " could not be cut (" +
+         (record->reason.empty() ? record->failure : record->reason) + ")";
+}
+
 // The reference section's grid: its file, or its slide mapped first.
 std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& status) {
   const std::string& path = options.reference;
@@ -307,6 +328,11 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
+    if (!outside.reference_unavailable.empty() && map.processed()) {
+      map.origin.reference_unavailable = true;
+      map.warnings.insert(map.warnings.begin(),
+                          outside.reference_unavailable + ": this slide was named by its own grid");
+    }
     if (options.cut && !map.processed() && !earlier.empty()) {
       // A transient state (a file still being copied, a share gone) costs
       // nothing: the last good cells, map and record stay.
@@ -414,8 +440,13 @@ std::optional<OutsideGrid> outside_grid_of(const MapOptions& options, ProgressLi
     if (!(outside.grid = read_grid_option("--grid", options.grid))) return std::nullopt;
     outside.grid_written_for = grid_written_for(options.grid);
   }
-  if (!options.reference.empty() && !(outside.reference = reference_grid(options, status)))
-    return std::nullopt;
+  if (!options.reference.empty()) {
+    if (std::optional<std::string> why = reference_not_cut(options.reference)) {
+      outside.reference_unavailable = std::move(*why);
+      return outside;
+    }
+    if (!(outside.reference = reference_grid(options, status))) return std::nullopt;
+  }
   return outside;
 }
 

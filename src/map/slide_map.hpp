@@ -49,7 +49,10 @@ struct GridOrigin {
   bool fit_poor = false;             // the reference's grid fits the cores poorly
   size_t cores_found = 0;            // with a reference: found on the slide
   size_t cores_on_empty_places = 0;  // with a reference: on places it holds empty
-  size_t places_unplaced = 0;        // with a grid file: places without bounds, not cut
+  // A reference was asked for but names no place (its slide could not be
+  // cut): the slide was named by its own grid.
+  bool reference_unavailable = false;
+  size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
 };
 
 // Everything a map shows of one slide: what tmacut finds on it, through the

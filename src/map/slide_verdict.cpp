@@ -13,7 +13,7 @@ namespace tmacut {
 
 namespace {
 
-constexpr std::array<std::pair<CheckReason, std::string_view>, 16> kCodes = {{
+constexpr std::array<std::pair<CheckReason, std::string_view>, 17> kCodes = {{
     {CheckReason::many_estimated, "many_estimated"},
     {CheckReason::overlapping_cells, "overlapping_cells"},
     {CheckReason::estimated_on_core, "estimated_on_core"},
@@ -30,6 +30,7 @@ constexpr std::array<std::pair<CheckReason, std::string_view>, 16> kCodes = {{
     {CheckReason::irregular_neighbours, "irregular_neighbours"},
     {CheckReason::array_map_misfit, "array_map_misfit"},
     {CheckReason::reference_empty_places, "reference_empty_places"},
+    {CheckReason::reference_unavailable, "reference_unavailable"},
 }};
 
 // More than this share of the places estimated asks for a look. A quarter
@@ -303,6 +304,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
       static_cast<double>(map.origin.cores_on_empty_places) >
           kEmptyPlacesShare * static_cast<double>(map.origin.fit->matched))
     reasons.push_back(CheckReason::reference_empty_places);
+  if (map.origin.reference_unavailable) reasons.push_back(CheckReason::reference_unavailable);
   return reasons;
 }
 

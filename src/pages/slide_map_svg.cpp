@@ -288,6 +288,9 @@ std::string check_reason_words(std::string_view code) {
              "named one over";
     case CheckReason::array_map_misfit:
       return "the array map fits no block of the grid: no case IDs were written";
+    case CheckReason::reference_unavailable:
+      return "the reference asked for names no place (its slide could not be cut): the slide was "
+             "named by its own grid";
     case CheckReason::reference_empty_places:
       return "many cores lie on places the reference holds empty: the names may be those of "
              "other places";

@@ -144,6 +144,9 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
          m.origin.cores_on_empty_places = 7;
        },
        {"reference_empty_places"}},
+      {"a reference asked for that names no place",
+       [](SlideMap& m) { m.origin.reference_unavailable = true; },
+       {"reference_unavailable"}},
       {"a reference with a few cores on its empty places",
        [](SlideMap& m) {
          m.origin.fit.emplace();

@@ -34,21 +34,9 @@ remove_earlier_cells() {
   [ ${#earlier[@]} -eq 0 ] || rm -f -- "${earlier[@]}"
 }
 
-# A reference slide that could not be cut leaves a table of no cells: this
-# slide is then cut by its own grid, and its log says so in one line, rather
-# than every section of the batch failing with it.
-options=()
-while [ $# -gt 0 ]; do
-  if [ "$1" = --reference ] && [ $# -ge 2 ] && [[ $2 == *.tsv ]] && [ -f "$2" ] &&
-    [ "$(grep -c . -- "$2")" -le 1 ]; then
-    echo "tmacut-map: the reference's table $2 holds no cell (its slide could not be cut): this slide is cut by its own grid" >&2
-    shift 2
-    continue
-  fi
-  options+=("$1")
-  shift
-done
-set -- ${options[@]+"${options[@]}"}
+# A reference slide that could not be cut leaves a table of no cells beside
+# the record of its failure: tmacut-map then names this slide by its own
+# grid, and its record, caption and page say so, its verdict "check".
 
 # The user's own file, so that every report names it: its name less its
 # extension is the stem, as the workflow found it.
