@@ -188,13 +188,13 @@ for setting in maxside=5000 level=two background=grey detection=fast; do
   fi
 done
 
-# A reference slide that cannot be cut (smaller than tmacut takes): the
+# A reference slide that cannot be cut (smaller than any detection reads): the
 # section is cut by its own grid and says why in its log and its record,
 # its verdict "check", and the page lists both; the batch once failed whole,
 # then the section was shown "cut" with one line in its log.
 mkdir -p lost_reference/slides
 cp sections/slides/ki67.png lost_reference/slides/
-"$make_slide" --width 800 --height 600 --rows 3 --cols 4 --seed 9 lost_reference/slides/he.png > /dev/null
+"$make_slide" --width 360 --height 270 --rows 3 --cols 4 --seed 9 lost_reference/slides/he.png > /dev/null
 (
   cd lost_reference
   snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \

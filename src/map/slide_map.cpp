@@ -26,6 +26,7 @@
 #include "pictures/map_picture.hpp"
 #include "preparation/decode_input_image.hpp"
 #include "preparation/prepare_slide.hpp"
+#include "preparation/working_image.hpp"
 
 namespace tmacut {
 
@@ -232,11 +233,38 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
 
 }  // namespace
 
+namespace {
+
+// The robust detection reads overviews smaller than tmacut takes, down to
+// kSmallestOverview pixels on the longer side, at their own resolution
+// (divisor 1): figures and photos of arrays in papers and documentation.
+constexpr uint32_t kSmallestOverview = 400;
+
+// The slide prepared as tmacut prepares it, or, when it is smaller than that
+// takes but not smaller than kSmallestOverview, at its own resolution.
+PreparedSlide prepare_small_too(const SlideDecoder& decode, DecodedImage& unreduced) {
+  try {
+    return prepare_slide(decode, true, &unreduced);
+  } catch (const FailureStop& stop) {
+    const uint32_t larger = std::max(unreduced.width, unreduced.height);
+    if (stop.kind != FailureKind::cannot_process || larger < kSmallestOverview || larger >= 1000)
+      throw;
+    PreparedSlide slide;
+    slide.working = make_working_image(unreduced, 1, true);
+    slide.decoded = std::move(unreduced);
+    unreduced = {};
+    return slide;
+  }
+}
+
+}  // namespace
+
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options) {
   SlideMap map;
   map.path = path;
   map.stem = stem;
+  if (options.detection == DetectionMode::robust) map.image.least_side = kSmallestOverview;
   std::unique_ptr<SlideReader> png;
   SlideReader& reader = options.reader != nullptr ? *options.reader : *(png = png_reader(path));
   // A slide of a size tmacut does not reduce, or reduces to nothing, still
@@ -246,15 +274,16 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     // The working image's reduction in colour is the picture: no second pass.
     // What was read is said even of a slide too small to process.
     SlideDescription read;
-    PreparedSlide slide = prepare_slide(
-        [&](DecodeProgress* progress) {
-          DecodedSlide decoded = reader.decode(progress);
-          read = std::move(decoded.description);
-          map.image.source = read.text;
-          map.image.level_scale = read.scale;
-          return std::move(decoded.image);
-        },
-        true, &unreduced);
+    const auto decode = [&](DecodeProgress* progress) {
+      DecodedSlide decoded = reader.decode(progress);
+      read = std::move(decoded.description);
+      map.image.source = read.text;
+      map.image.level_scale = read.scale;
+      return std::move(decoded.image);
+    };
+    PreparedSlide slide = options.detection == DetectionMode::robust
+                              ? prepare_small_too(decode, unreduced)
+                              : prepare_slide(decode, true, &unreduced);
     map.image.width = slide.decoded.width;
     map.image.height = slide.decoded.height;
     map.image.cell_extension = reader.cell_extension();
@@ -328,7 +357,8 @@ std::string detection_reason(const SlideMap& map) {
   const std::string regions = std::to_string(map.sketch.regions.size());
   switch (no_grid_reason(map)) {
     case NoGridReason::too_small:
-      return "the image is smaller than 1000 pixels on its longer side (" + size + ")";
+      return "the image is smaller than " + std::to_string(map.image.least_side) +
+             " pixels on its longer side (" + size + ")";
     case NoGridReason::too_large:
       return "the image is larger than tmacut takes (" + size + ")";
     case NoGridReason::too_thin:
@@ -446,7 +476,7 @@ NoGridReason no_grid_reason(const SlideMap& map) {
   if (map.processed() || !map.reason.empty() || map.failure_kind != FailureKind::cannot_process)
     return NoGridReason::none;
   const uint32_t larger = std::max(map.image.width, map.image.height);
-  if (larger > 0 && larger < 1000) return NoGridReason::too_small;
+  if (larger > 0 && larger < map.image.least_side) return NoGridReason::too_small;
   if (larger >= 9999u * 1000u) return NoGridReason::too_large;
   if (std::min(map.image.width, map.image.height) < map.image.divisor)
     return NoGridReason::too_thin;

@@ -28,7 +28,10 @@ enum class GridSource { found, given, reference };
 struct SlideImage {
   uint32_t width = 0, height = 0;  // of the slide, 0 when it could not be decoded
   uint32_t divisor = 1;            // of its working image
-  uint32_t pixels_per_metre = 0;   // across, from the slide's pHYs; 0 when unknown
+  // The least longer side the detection reads: tmacut's 1000, or the
+  // robust detection's 400 (a smaller overview is read at its own size).
+  uint32_t least_side = 1000;
+  uint32_t pixels_per_metre = 0;  // across, from the slide's pHYs; 0 when unknown
   // How a scan was read (level, depth scaled) and its cells cut, or empty;
   // its level-0 pixels per pixel of the decoded slide.
   std::string source;
@@ -157,7 +160,7 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map);
 // code; none for a slide cut, or not cut for another reason.
 enum class NoGridReason {
   none,
-  too_small,       // under 1000 pixels on the longer side
+  too_small,       // under 1000 pixels on the longer side (400 for the robust detection)
   too_large,       // larger than tmacut takes
   too_thin,        // thinner than the pixels the reduction takes together
   blank,           // nothing stained, or nothing dark, at all

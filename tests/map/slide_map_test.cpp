@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid/place_name.hpp"
+#include "map/slide_verdict.hpp"
 #include "records/grid_file.hpp"
 #include "slide_painter.hpp"
 #include "support/png_fixtures.hpp"
@@ -154,6 +155,43 @@ TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
       EXPECT_FALSE(cell->estimated) << c.what << ": " << name;
       EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), pitch / 4)
           << c.what << ": " << name;
+    }
+  }
+}
+
+// Overviews smaller than tmacut takes (figures and photos of arrays, 400 to
+// 1000 pixels on the longer side) are read by the robust detection at their
+// own resolution, every core named by its place; the exact detection keeps
+// tmacut's limit.
+TEST(SlideMap, SmallOverviewsAreReadByTheRobustDetection) {
+  for (const uint32_t width : {450u, 800u}) {
+    tools::SlidePlan plan;
+    plan.width = width, plan.height = width * 3 / 4, plan.rows = 5, plan.cols = 7;
+    plan.missing = 2, plan.seed = 4;
+    const tools::PaintedSlide painted = tools::paint_slide(plan);
+    for (const DetectionMode detection : {DetectionMode::robust, DetectionMode::exact}) {
+      PaintedReader reader(painted.image);
+      SlideMapOptions options;
+      options.reader = &reader;
+      options.detection = detection;
+      const SlideMap map = map_slide("small", "small", options);
+      if (detection == DetectionMode::exact) {
+        EXPECT_EQ(no_grid_reason(map), NoGridReason::too_small) << width;
+        continue;
+      }
+      ASSERT_TRUE(map.processed()) << width << ": " << map.failure;
+      EXPECT_EQ(map.image.divisor, 1u);
+      EXPECT_TRUE(check_reasons(map).empty()) << width;
+      for (const tools::PlaceTruth& truth : painted.places) {
+        if (truth.state != tools::PlaceTruth::State::painted) continue;
+        const auto cell = std::find_if(
+            map.cells.begin(), map.cells.end(),
+            [&](const CellRecord& r) { return r.row == truth.row && r.column == truth.column; });
+        ASSERT_NE(cell, map.cells.end()) << width << ": " << cell_name(truth.row, truth.column);
+        EXPECT_FALSE(cell->estimated) << width << ": " << cell_name(truth.row, truth.column);
+        EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), width / 40.0)
+            << width << ": " << cell_name(truth.row, truth.column);
+      }
     }
   }
 }
