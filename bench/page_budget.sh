@@ -20,7 +20,7 @@ for k in $(seq -w 1 20); do
 done
 [ -f "$data/input/w2.png" ] ||
   "$build/make_slide" --width 20000 --height 15000 --rows 15 --cols 20 --missing 6 --seed 12 "$data/input/w2.png" > /dev/null
-(cd "$data" && rm -rf output map && mkdir output && "$build/tmacut" > /dev/null && "$build/tmacut-map" > /dev/null)
+(cd "$data" && rm -rf output map && mkdir output && "$build/tmacut" > /dev/null && "$build/tmacut-map" --detection exact > /dev/null)
 
 flags=(--headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars "--window-size=1280,1000")

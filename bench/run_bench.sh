@@ -68,7 +68,7 @@ for name in "${names[@]}"; do
   # tmacut-map's cost beside tmacut's own decoding and detection (inspect_slide
   # runs exactly those and the grid).
   detect=$( (/usr/bin/time -f '%e' "$build/inspect_slide" "$slide" > /dev/null) 2>&1 | tail -n 1)
-  map=$( (cd "$work" && /usr/bin/time -f '%e' "$build/tmacut-map" -o "$work/map" > /dev/null) 2>&1 | tail -n 1)
+  map=$( (cd "$work" && /usr/bin/time -f '%e' "$build/tmacut-map" --detection exact -o "$work/map" > /dev/null) 2>&1 | tail -n 1)
   awk -v n="$name" -v w="$wall" -v u="$user" -v p="$peak" -v d="$decoded" -v f="$floor" -v h="$floor_hp" \
     -v c="$cells" -v z="$zlib6" -v s="$detect" -v m="$map" \
     'BEGIN { printf "%-6s %8.2f %8.2f %9.0f %10.0f %8.3f %7.2f %8.3f %7.2f %10.2f %10.2f %6.3f %8.2f %8.2f\n", n, w, u, p / 1024, d / 1048576, f, w / f, h, w / h, c / 1e6, z / 1e6, (z > 0 ? c / z : 0), s, m }'

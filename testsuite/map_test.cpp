@@ -59,7 +59,9 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
 // Maps the slides of a folder tmacut has just cut (or lets tmacut-map cut
 // them with `arguments`), and checks each against the cell files.
 void expect_map_matches_cells(const fs::path& dir, const std::vector<std::string>& stems,
-                              const std::vector<std::string>& arguments = {}) {
+                              std::vector<std::string> arguments = {}) {
+  // tmacut's own detection, whose cells tmacut wrote.
+  arguments.insert(arguments.begin(), {"--detection", "exact"});
   const MapRun map = run_map_tool(dir, arguments);
   ASSERT_EQ(map.status, 0) << map.err;
   std::vector<std::string> named;
@@ -414,7 +416,7 @@ TEST(Map, AScanTooSmallToMapStillSaysWhatWasRead) {
   plan.width = 800, plan.height = 600, plan.rows = 3, plan.cols = 4, plan.seed = 2;
   write_slide(dir.path(), "small.png", plan);
   fs::rename(dir / "input" / "small.png", dir / "input" / "small.tif");
-  const MapRun map = run_map_tool(dir.path(), {});
+  const MapRun map = run_map_tool(dir.path(), {"--detection", "exact"});
   EXPECT_EQ(map.status, 1) << map.err;
   EXPECT_EQ(map.out, "\"input/small.tif\"\n  read level 0 of 1 (800 x 600 pixels, downsample 1)\n");
   EXPECT_NE(map.err.find("smaller than 1000 pixels"), std::string::npos) << map.err;
@@ -647,7 +649,7 @@ TEST(Map, GreyTintedAndFluorescentSlidesAreCutInTheirOwnColours) {
     const tools::PaintedSlide painted = tools::paint_slide(plan);
     write_rgb_png_file(dir / "input" / "s.png", painted.image);
     // As it is, the slide cannot be cut, and the report says what to try.
-    const MapRun as_is = run_map_tool(dir.path(), {});
+    const MapRun as_is = run_map_tool(dir.path(), {"--detection", "exact"});
     EXPECT_EQ(as_is.status, 1) << c.name;
     EXPECT_NE(as_is.err.find("try --background"), std::string::npos) << c.name << as_is.err;
     expect_map_matches_cells(dir.path(), {"s"}, {"--cut", "--background", "auto"});
@@ -673,7 +675,8 @@ TEST(Map, TheCutOfAWhiteSlideIsTmacutsCutByteForByte) {
   const fs::path real = real_slide_path();
   if (fs::exists(real)) fs::copy_file(real, dir / "input" / "real.png");
   ASSERT_EQ(run_tool(dir.path()).status, 0);
-  const MapRun map = run_map_tool(dir.path(), {"--cut", "--background", "auto", "--cells", "cut"});
+  const MapRun map = run_map_tool(
+      dir.path(), {"--detection", "exact", "--cut", "--background", "auto", "--cells", "cut"});
   ASSERT_EQ(map.status, 0) << map.err;
   ASSERT_EQ(file_names(dir / "cut"), file_names(dir / "output"));
   for (const std::string& name : file_names(dir / "output"))

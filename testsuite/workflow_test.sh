@@ -59,7 +59,7 @@ while at < len(data):
 open(sys.argv[2], "wb").write(out)
 PY
 (cd direct/good && "$tmacut" > /dev/null)
-(cd direct/level && "$tmacut" > /dev/null && "$tmacut_map" > /dev/null)
+(cd direct/level && "$tmacut" > /dev/null && "$tmacut_map" --detection exact > /dev/null)
 for pair in good:direct/good/output level:direct/level/output; do
   folder=${pair#*:}
   [ -n "$(ls "$folder")" ] || fail "no direct cells in $folder"

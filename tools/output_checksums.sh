@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 run() {  # NAME SLIDE
   mkdir -p "$work/$1/input" "$work/$1/output"
   ln -s "$2" "$work/$1/input/$1.png"
-  (cd "$work/$1" && "$build/tmacut" > /dev/null && "$build/tmacut-map" > /dev/null)
+  (cd "$work/$1" && "$build/tmacut" > /dev/null && "$build/tmacut-map" --detection exact > /dev/null)
   (cd "$work" && sha256sum "$1"/output/* "$1"/map/*)
 }
 for w in "${workloads[@]}"; do

@@ -140,9 +140,9 @@ constexpr MapOption kMapOptions[] = {
      "also cut the cells into the cells folder (created when missing), the\n"
      "same files tmacut writes, from the same decoding as the map"},
     {"--detection", "D", read_detection,
-     "how cores are found: exact (the default: tmacut's own detection, a\n"
-     "grey threshold and region areas) or robust (for real slides: tissue\n"
-     "by its stain, touching cores split, pale cores found on the lattice)"},
+     "how cores are found: robust (the default, for real slides: tissue by\n"
+     "its stain, touching cores split, pale cores found on the lattice) or\n"
+     "exact (tmacut's own detection, a grey threshold and region areas)"},
     {"--background", "M", read_background,
      "before detection: as-is (the default of the exact detection, as\n"
      "tmacut), auto (the robust detection's default: a white background as\n"
@@ -211,10 +211,18 @@ size_t edit_distance(const std::string& a, const std::string& b) {
 // One line, and the nearest option when one is near: the whole help would
 // push the mistake off the screen.
 MapArguments unknown_option(const std::string& argument) {
+  // What a lab may type for a detection's name.
+  static constexpr std::pair<std::string_view, const char*> kMeant[] = {
+      {"--robust", "--detection robust"},
+      {"--detect", "--detection robust"},
+      {"--exact", "--detection exact"},
+  };
   const char* nearest = nullptr;
+  for (const auto& [typed, meant] : kMeant)
+    if (argument == typed) nearest = meant;
   size_t best = 3;  // more edits than 2 is no misspelling
   for (const MapOption& option : kMapOptions) {
-    const size_t distance = edit_distance(argument, option.name);
+    const size_t distance = nearest == nullptr ? edit_distance(argument, option.name) : best;
     if (distance < best) best = distance, nearest = option.name;
   }
   MapArguments refusal;
@@ -278,12 +286,19 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
       options.slides.push_back(argument);
       continue;
     }
+    // --name=value, as GNU programs take it, or --name value.
+    const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+    const std::string name = argument.substr(0, equals);
     const auto option =
         std::find_if(std::begin(kMapOptions), std::end(kMapOptions),
-                     [&](const MapOption& o) { return o.read != nullptr && argument == o.name; });
-    if (option == std::end(kMapOptions)) return unknown_option(argument);
+                     [&](const MapOption& o) { return o.read != nullptr && name == o.name; });
+    if (option == std::end(kMapOptions)) return unknown_option(name);
     std::string value;
-    if (option->value != nullptr) {
+    if (option->value == nullptr && equals != std::string::npos)
+      return refused(name + " takes no value");
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (option->value != nullptr) {
       if (k + 1 == count) return refused(argument + " needs a value");
       value = arguments[++k];
     }

@@ -21,7 +21,7 @@ struct MapOptions {
   bool cut = false;                 // --cut: also cut the cells into `cells`, as tmacut does
   // --background; unset: as-is for the exact detection, auto for the robust one
   std::optional<BackgroundMode> background;
-  DetectionMode detection = DetectionMode::exact;  // --detection
+  DetectionMode detection = DetectionMode::robust;  // --detection
   RobustParameters robust;  // its figures: the defaults but in a sweep (tools/map_with_figures)
   std::string grid;         // --grid: cut the grid this .qptma or cell table gives
   std::string reference;    // --reference: name cores by this section's grid (file or slide)

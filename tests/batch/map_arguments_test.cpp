@@ -51,6 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--detecton", "robust"},
                       A::refuse,
                       "unknown option \"--detecton\": did you mean --detection?"},
+        ArgumentsCase{
+            "gnu_style_values", {"--cells=output", "--detection=exact", "a.png"}, A::run, ""},
+        ArgumentsCase{"gnu_style_value_empty",
+                      {"--detection=", "a.png"},
+                      A::refuse,
+                      "--detection takes exact or robust, not \"\""},
+        ArgumentsCase{"a_flag_given_a_value", {"--cut=yes"}, A::refuse, "--cut takes no value"},
+        ArgumentsCase{"a_detection_named_as_an_option",
+                      {"--robust"},
+                      A::refuse,
+                      "unknown option \"--robust\": did you mean --detection robust?"},
+        ArgumentsCase{"detect_for_detection",
+                      {"--detect"},
+                      A::refuse,
+                      "unknown option \"--detect\": did you mean --detection robust?"},
         ArgumentsCase{"level_too_deep",
                       {"--level", "5000"},
                       A::refuse,
@@ -104,6 +119,22 @@ TEST(MapArguments, EveryValueLandsInItsOption) {
   EXPECT_EQ(parsed.scan.cell_format, CellFormat::ome_tiff);
   EXPECT_TRUE(parsed.scan_option);
   EXPECT_EQ(parsed.options.slides, std::vector<std::string>{"s.svs"});
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// Real slides by default: the robust detection, unless exact is asked for;
+// --name=value reads as --name value.
+TEST(MapArguments, TheRobustDetectionIsTheDefaultAndValuesMayFollowAnEqualsSign) {
+  const MapArguments plain = parse_map_arguments({"a.png"}, svs_is_scan);
+  EXPECT_EQ(plain.options.detection, DetectionMode::robust);
+  const MapArguments exact = parse_map_arguments({"--detection=exact", "--cells=out"}, svs_is_scan);
+  EXPECT_EQ(exact.options.detection, DetectionMode::exact);
+  EXPECT_EQ(exact.options.cells, "out");
 }
 
 }  // namespace
