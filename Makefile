@@ -37,7 +37,7 @@ programs:
 	cmake --build $(BUILD) -j $(JOBS) --target tmacut tmacut-map make_slide
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit junit.xml
 	@tools/skipped_reasons.sh $(BUILD)
 
 demo: programs

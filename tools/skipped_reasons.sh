@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# After a ctest run, one line per skipped test with the reason it gave (its
-# output's last line), so that no test is left out without a word.
+# After a ctest run with --output-junit junit.xml, one line per skipped test
+# with the reason it gave, so that no test is left out without a word: a
+# GoogleTest skip's message (the line after "Skipped"), else the last line
+# the test printed (a script's "snakemake is not installed").
 #   tools/skipped_reasons.sh BUILD_DIR
 set -euo pipefail
-log="$1/Testing/Temporary/LastTest.log"
-[ -f "$log" ] || exit 0
-awk '
-  /^[0-9]+\/[0-9]+ Test: / { name = $3; last = ""; in_output = 0; next }
-  /^Output:$/ { in_output = 1; next }
-  in_output && (/^"/ || /^<end of output>/) { in_output = 0 }
-  in_output && NF && !/^-+$/ && !/^\[/ && !/^<end of output>/ && !/^Note: Google Test/ { last = $0 }
-  /^Test Skipped\./ || /^Test Skipped$/ { printf "skipped %s: %s\n", name, (last == "" ? "no reason given" : last) }
-' "$log"
+report="$1/junit.xml"
+[ -f "$report" ] || exit 0
+python3 - "$report" << 'PY'
+import sys
+import xml.etree.ElementTree as ElementTree
+
+skipped = []
+for case in ElementTree.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.find("skipped") is None:
+        continue
+    output = case.findtext("system-out") or ""
+    lines = [line for line in output.splitlines() if line.strip()]
+    reason = ""
+    for k, line in enumerate(lines):
+        if line.endswith(": Skipped") and k + 1 < len(lines):
+            reason = lines[k + 1]
+            break
+    if not reason:
+        plain = [line for line in lines if not line.startswith(("[", "Running main()", "Note: "))]
+        reason = plain[-1] if plain else "no reason given"
+    skipped.append(f"skipped {case.get('name')}: {reason}")
+for line in skipped:
+    print(line)
+if skipped:
+    print(f"{len(skipped)} tests skipped (above, with why); every other test ran")
+PY
