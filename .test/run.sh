@@ -15,7 +15,7 @@ cp -r "$here/config" "$here/slides" "$work/"
 snakemake -s "$here/../workflow/Snakefile" --directory "$work" --cores 2 \
   --config tmacut_map="$tmacut_map" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
 cd "$work"
-grep -q "tmacut workflow: 2 cut, 0 not cut, 0 skipped" run.log || { tail -5 run.log; exit 1; }
+grep -q "tmacut workflow: 2 cut, 0 to check, 0 not cut, 0 skipped" run.log || { tail -5 run.log; exit 1; }
 [ "$(find results/cells -maxdepth 1 -name 'small_*' -printf . | wc -c)" -eq 12 ] || { echo "not 12 cells of small"; exit 1; }
 [ "$(find results/cells -maxdepth 1 -name 'scan_*' -printf . | wc -c)" -eq 15 ] || { echo "not 15 cells of scan"; exit 1; }
 # Detected on level 1, cut from level 0: twice the side of the level's cells.

@@ -100,7 +100,11 @@ grep -q "Nothing to be done" second.log || fail "the second invocation ran jobs:
 mv results/cells cells-away
 run > third.log 2>&1 || { cat third.log; exit 1; }
 [ "$(ls results/cells | wc -l)" -eq "$(ls cells-away | wc -l)" ] || fail "the cells moved away were not made again"
-grep -q "tmacut workflow: 4 cut, 1 not cut, 0 skipped" third.log || fail "no summary: $(tail -5 third.log)"
+summary=$(grep -E "^tmacut workflow: [0-9]+ cut, [0-9]+ to check, 1 not cut, 0 skipped$" third.log) ||
+  fail "no summary: $(tail -5 third.log)"
+read -r cut_count to_check <<< "$(sed -E 's/^tmacut workflow: ([0-9]+) cut, ([0-9]+) to check.*/\1 \2/' <<< "$summary")"
+[ $((cut_count + to_check)) -eq 4 ] || fail "the summary does not count four slides cut: $summary"
+[ "$(grep -c '^  to check: ' third.log)" -eq "$to_check" ] || fail "the slides to check are not named"
 
 snakemake -s "$source_dir/workflow/Snakefile" --lint --config slides=slides > lint.log 2>&1 ||
   fail "snakemake --lint reports: $(cat lint.log)"
@@ -200,6 +204,9 @@ cp sections/slides/ki67.png lost_reference/slides/
   snakemake -s "$source_dir/workflow/Snakefile" --cores 2 \
     --config slides=slides reference=he tmacut_map="$tmacut_map" > run.log 2>&1
 ) || fail "a reference that cannot be cut stopped the batch: $(tail -5 lost_reference/run.log)"
+grep -q "^tmacut workflow: 0 cut, 1 to check, 1 not cut, 0 skipped$" lost_reference/run.log &&
+  grep -q "^  to check: ki67: reference_unavailable$" lost_reference/run.log ||
+  fail "the summary does not name the section to check: $(tail -6 lost_reference/run.log)"
 grep -q "could not be cut (.*): this slide was named by its own grid" \
   lost_reference/results/logs/ki67.log || fail "the section's log does not say why it has its own grid"
 python3 - lost_reference/results/map/ki67_record.json << 'EOF' || fail "the section's record does not ask for a check"

@@ -248,22 +248,33 @@ def check_programs():
 
 
 def run_summary():
-    """The batch at the end of a run: how many slides were cut, which were
-    not and why, which were skipped."""
-    cut, failed = [], []
+    """The batch at the end of a run: how many slides were cut, how many are
+    to check and why (the verdict's reasons, as the page gives them), which
+    were not cut and why, which were skipped. Names are escaped: a stem
+    holding a newline cannot forge a line."""
+    def shown(name):
+        raw = name.encode("utf-8", "surrogateescape") if isinstance(name, str) else name
+        return raw.decode("utf-8", "backslashreplace").encode("unicode_escape").decode("ascii")
+
+    cut, check, failed = [], [], []
     for stem in SLIDE_FILES:
         record = read_record(stem)
         if record is None:
             failed.append((stem, "no map was made (see its log)"))
         elif record["failure"]:
             failed.append((stem, record["reason"] or record["failure"]))
+        elif record.get("verdict") == "check":
+            check.append((stem, ", ".join(record.get("reasons", [])) or "see its map"))
         else:
             cut.append(stem)
-    out = [f"tmacut workflow: {len(cut)} cut, {len(failed)} not cut, {len(SKIPPED)} skipped"]
-    out += [f"  not cut: {stem}: {reason}" for stem, reason in failed]
+    out = [
+        f"tmacut workflow: {len(cut)} cut, {len(check)} to check, {len(failed)} not cut, "
+        f"{len(SKIPPED)} skipped"
+    ]
+    out += [f"  to check: {shown(stem)}: {reasons}" for stem, reasons in check]
+    out += [f"  not cut: {shown(stem)}: {reason}" for stem, reason in failed]
     for raw, reason in SKIPPED:
-        shown = raw.decode("utf-8", "backslashreplace").encode("unicode_escape").decode("ascii")
-        out.append(f"  skipped: {shown}: {reason}")
+        out.append(f"  skipped: {shown(raw)}: {reason}")
     if os.path.exists("results/map/index.html"):
         out.append("  the page: results/map/index.html")
     else:
