@@ -184,13 +184,18 @@ if [ -n "$make_multiplexed" ]; then
 fi
 
 # A misspelt or wrong setting is refused at the start, naming it.
-for setting in maxside=5000 level=two background=grey detection=fast; do
+# Each in one line with the valid settings, not a schema and a traceback.
+for setting in maxside=5000 level=two background=grey detection=fast detecton=exact; do
   if run "$setting" > typo.log 2>&1; then
     fail "the setting $setting was accepted"
-  elif ! grep -q "${setting%%=*}" typo.log; then
+  elif ! grep -q "^tmacut workflow: .*${setting%%=*}" typo.log; then
     fail "the refusal of $setting does not name it: $(tail -3 typo.log)"
+  elif [ "$(grep -vc '^Config file .* is extended by' typo.log)" -ne 1 ]; then
+    fail "the refusal of $setting is not one line: $(cat typo.log)"
   fi
 done
+grep -q 'unknown setting "detecton": did you mean "detection"?' typo.log ||
+  fail "a misspelt setting is not matched to the one meant: $(cat typo.log)"
 
 # A reference slide that cannot be cut (smaller than any detection reads): the
 # section is cut by its own grid and says why in its log and its record,

@@ -23,6 +23,43 @@ if os.path.isfile("config/config.yaml") and not os.path.samefile(
     configfile: "config/config.yaml"
 
 
+def settings_refusal(settings, schema_path):
+    """What is wrong with the settings, in one line a person reads, and the
+    valid settings; None when they are right. (Snakemake's own refusal is a
+    hundred lines: the schema dumped and a traceback.)"""
+    import difflib
+
+    import jsonschema
+    import yaml
+
+    with open(schema_path) as file:
+        schema = yaml.safe_load(file)
+    known = sorted(schema["properties"])
+    valid = "valid settings: " + ", ".join(known)
+    for key in settings:
+        if key not in schema["properties"]:
+            near = difflib.get_close_matches(str(key), known, n=1)
+            meant = f': did you mean "{near[0]}"?' if near else ""
+            return f'tmacut workflow: unknown setting "{key}"{meant} ({valid})'
+    errors = sorted(jsonschema.Draft202012Validator(schema).iter_errors(settings), key=str)
+    if not errors:
+        return None
+    error = errors[0]
+    where = ".".join(str(part) for part in error.absolute_path) or "the settings"
+    value = error.instance
+    allowed = schema["properties"].get(str(error.absolute_path[0]) if error.absolute_path else "", {})
+    words = allowed.get("description", "")
+    return f"tmacut workflow: the setting {where} cannot be {value!r}: {error.message}" + (
+        f" ({where}: {words})" if words else ""
+    )
+
+
+_refusal = settings_refusal(config, os.path.join(workflow.basedir, "schemas", "config.schema.yaml"))
+if _refusal:
+    # Said once and ended here, while the settings are read: nothing has
+    # started, and Snakemake would add its traceback to an exit.
+    print(_refusal, file=sys.stderr, flush=True)
+    os._exit(1)
 validate(config, os.path.join(workflow.basedir, "schemas", "config.schema.yaml"))
 
 WHOLE_SLIDE = (".svs", ".ndpi", ".tif", ".tiff", ".scn", ".mrxs", ".vms", ".vmu", ".svslide", ".bif")
