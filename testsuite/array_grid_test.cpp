@@ -9,6 +9,7 @@
 
 #include "export/cell_file_name.hpp"
 #include "map/slide_map.hpp"
+#include "map/slide_verdict.hpp"
 #include "slide_painter.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -65,6 +66,10 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
   // No cell besides the places: not on the glass's edge, not between blocks.
   EXPECT_EQ(map.cells.size(), slide.places.size());
   EXPECT_EQ(painted, slide.cores.size());
+  // Named right, and so not sent to a person.
+  std::string reasons;
+  for (const CheckReason reason : check_reasons(map)) reasons += check_reason_code(reason);
+  EXPECT_EQ(reasons, "");
 }
 
 tools::SlidePlan array(uint64_t seed, uint32_t rows, uint32_t cols,
@@ -94,7 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 block: 8 x 12"},
         ArrayCase{"a_lost_column",
                   array(7, 5, 7, [](tools::SlidePlan& p) { p.empty_columns = {3}; }),
-                  "1 block: 5 x 7"}),
+                  "1 block: 5 x 7"},
+        // A photo of the whole glass: a printed "+", a handwritten label, the
+        // light falling off with a grey cast.
+        ArrayCase{"a_photo_of_the_glass",
+                  array(3, 9, 15,
+                        [](tools::SlidePlan& p) {
+                          p.width = 3130, p.height = 1042, p.margin = 0.12;
+                          p.printed_mark = true, p.label_letters = 6, p.uneven_light = 0.3;
+                        }),
+                  "1 block: 9 x 15"},
+        ArrayCase{"the_glass_edge_as_patches",
+                  array(6, 10, 12, [](tools::SlidePlan& p) { p.edge_patches = true; }),
+                  "1 block: 10 x 12"}),
     [](const ::testing::TestParamInfo<ArrayCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

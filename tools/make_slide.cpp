@@ -4,6 +4,7 @@
 //              [--tint R,G,B] [--fluorescence] [--pale F] [--fragmented F]
 //              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge]
 //              [--shear F] [--bend F] [--empty-column C]...
+//              [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]
 //              [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K] [--folded K]]
 //              [--truth FILE] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
@@ -27,12 +28,16 @@ constexpr const char* kUsage =
     "                  [--fluorescence] [--pale F] [--fragmented F] [--touching]\n"
     "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge]\n"
     "                  [--shear F] [--bend F] [--empty-column C]...\n"
+    "                  [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]\n"
     "                  [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K]\n"
     "                  [--folded K]] [--truth FILE] OUT.png\n"
     "--pale and --fragmented take the share of cores stained with haematoxylin alone (pale)\n"
     "or with DAB in fragments; --touching makes neighbouring cores touch; --blocks lays the\n"
     "columns out in N blocks, each shifted down by --block-shift pitches (default 0.5);\n"
     "--pen draws N pen strokes; --slide-edge darkens the glass's edge on the left.\n"
+    "--printed-mark prints a \"+\" at the top left; --label writes N handwritten letters in\n"
+    "the right margin; --edge-patches shows the glass's right edge as patches with a shadow;\n"
+    "--uneven-light F dims the light by F towards the bottom right, with a grey cast.\n"
     "--shear shifts each row F pitches right of the row above; --bend bows rows and columns\n"
     "F pitches in the middle; --empty-column leaves column C (from 1) of the block empty.\n"
     "--section N makes serial section N of the block that --seed lays out (the same empty\n"
@@ -97,6 +102,14 @@ int main(int argc, char** argv) {
       plan.pen_strokes = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
     else if (arg == "--slide-edge")
       plan.slide_edge = true;
+    else if (arg == "--printed-mark")
+      plan.printed_mark = true;
+    else if (arg == "--label")
+      plan.label_letters = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+    else if (arg == "--edge-patches")
+      plan.edge_patches = true;
+    else if (arg == "--uneven-light")
+      plan.uneven_light = std::strtod(value(), nullptr);
     else if (arg == "--shear")
       plan.shear = std::strtod(value(), nullptr);
     else if (arg == "--bend")

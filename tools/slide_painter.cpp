@@ -303,6 +303,80 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
     }
   }
 
+  // What a photo of the whole glass shows besides the array, each from its
+  // own draws, so that the slides above keep their pixels.
+  Random extras{plan.seed ^ 0xC0FFEEull};
+  const auto blot = [&](double cx, double cy, double radius, std::array<uint8_t, 3> colour) {
+    for (int64_t py = static_cast<int64_t>(cy - radius); py <= static_cast<int64_t>(cy + radius);
+         ++py) {
+      for (int64_t px = static_cast<int64_t>(cx - radius); px <= static_cast<int64_t>(cx + radius);
+           ++px) {
+        if (px < 0 || py < 0 || px >= plan.width || py >= plan.height) continue;
+        if (std::hypot(px - cx, py - cy) > radius) continue;
+        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(py) * plan.width + px);
+        pixel[0] = colour[0], pixel[1] = colour[1], pixel[2] = colour[2];
+      }
+    }
+  };
+  // A stroke from (x, y) along `heading`, `length` long, turning a little.
+  const auto stroke = [&](double x, double y, double heading, double length, double width,
+                          std::array<uint8_t, 3> colour) {
+    for (double done = 0; done < length; done += 1) {
+      heading += extras.between(-0.06, 0.06);
+      x += std::cos(heading), y += std::sin(heading);
+      blot(x, y, width, colour);
+    }
+  };
+  if (plan.printed_mark) {
+    // Two crossed bars, a pitch long, in the top-left margin.
+    const double cx = plan.width * std::max(0.04, plan.margin / 2),
+                 cy = plan.height * std::max(0.05, plan.margin / 2);
+    const double half = pitch * 0.5, bar = std::max(2.0, pitch * 0.08);
+    for (double t = -half; t <= half; t += 1) {
+      blot(cx + t, cy, bar, {55, 55, 60});
+      blot(cx, cy + t, bar, {55, 55, 60});
+    }
+  }
+  for (uint32_t k = 0; k < plan.label_letters; ++k) {
+    // Each letter two or three strokes of ink, letters a little over half a
+    // pitch apart, written down the right margin.
+    const double x = plan.width * (1 - std::max(0.03, plan.margin / 3)) + extras.between(-3, 3);
+    const double y = plan.height * 0.2 + k * pitch * 0.6;
+    const int strokes = 2 + static_cast<int>(extras.uniform() * 2);
+    for (int n = 0; n < strokes; ++n)
+      stroke(x + extras.between(-0.15, 0.15) * pitch, y + extras.between(-0.15, 0.15) * pitch,
+             extras.between(0, 2 * std::numbers::pi), pitch * 0.3, std::max(1.5, pitch * 0.035),
+             {35, 40, 85});
+  }
+  if (plan.edge_patches) {
+    // Two columns of dark patches about half a pitch apart down the right edge,
+    // over a ragged grey shadow.
+    for (uint32_t y = 0; y < plan.height; ++y) {
+      const double reach = pitch * (0.9 + 0.3 * std::sin(y / (pitch * 0.7)));
+      for (uint32_t x = plan.width - std::min<uint32_t>(plan.width, static_cast<uint32_t>(reach));
+           x < plan.width; ++x) {
+        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
+        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(pixel[c] * 0.8);
+      }
+    }
+    for (double y = pitch * 0.3; y < plan.height; y += pitch * 0.55) {
+      for (const double in : {0.3, 0.85})
+        blot(plan.width - in * pitch + extras.between(-2, 2), y + extras.between(-2, 2),
+             pitch * extras.between(0.19, 0.24), {95, 75, 85});
+    }
+  }
+  if (plan.uneven_light > 0) {
+    // Light falling off towards the bottom-right corner, with a grey cast.
+    for (uint32_t y = 0; y < plan.height; ++y) {
+      for (uint32_t x = 0; x < plan.width; ++x) {
+        const double fall = plan.uneven_light * (0.5 * x / plan.width + 0.5 * y / plan.height);
+        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
+        const double cast[3] = {0.97, 0.96, 0.93};
+        for (int c = 0; c < 3; ++c) pixel[c] = clamp_byte(pixel[c] * (1 - fall) * cast[c]);
+      }
+    }
+  }
+
   // The scanner's own colours, last.
   const bool tinted = plan.tint[0] != 1.0 || plan.tint[1] != 1.0 || plan.tint[2] != 1.0;
   if (tinted || plan.fluorescence) {

@@ -42,6 +42,15 @@ struct SlidePlan {
   double block_shift = 0.5;
   uint32_t pen_strokes = 0;
   bool slide_edge = false;
+  // What photos and overviews of whole glasses show besides the array: a
+  // printed "+" mark in the top-left corner; the letters of a handwritten
+  // label in the right margin; the glass's right edge seen as a band of dark
+  // patches half a pitch apart with a ragged shadow; light falling off
+  // towards the bottom-right corner by this share, with a grey cast.
+  bool printed_mark = false;
+  uint32_t label_letters = 0;
+  bool edge_patches = false;
+  double uneven_light = 0.0;
   // A serial section of the block: the same layout from `seed` (the same
   // empty places and offsets), laid on the glass with its own turn (degrees,
   // about the slide's centre), shift (in pitches) and mirror (top to

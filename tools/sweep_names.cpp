@@ -1,7 +1,7 @@
 // sweep_names: paints random slides within the ranges of make_slide, maps
 // each with the robust detection and counts how each ended: named
 // consistently (every core found of the array off its painted place by the
-// slide's one shift at most), "check", not cut, and the one that matters:
+// block's one shift at most), "check", not cut, and the one that matters:
 // cut with a name wrong. Each slide cut with a wrong name is printed as the
 // make_slide command that paints it again.
 //   sweep_names [--slides N] [--seed S] [--folder DIR]
@@ -53,15 +53,22 @@ std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
   if (chance(0.15) && plan.cols >= 5) plan.empty_columns = {whole(2, plan.cols - 1)};
   if (chance(0.3)) plan.pale = uniform(0, 0.3);
   if (chance(0.2)) plan.fragmented = uniform(0, 0.2);
+  plan.printed_mark = chance(0.15);
+  if (chance(0.15)) plan.label_letters = whole(2, 8);
+  plan.edge_patches = chance(0.15);
+  if (chance(0.15)) plan.uneven_light = uniform(0, 0.35);
   char text[512];
   std::snprintf(text, sizeof text,
                 "make_slide --width %u --height %u --rows %u --cols %u --missing %u --seed %llu "
                 "--rotation %.3f --jitter %.3f --shear %.3f --bend %.3f --blocks %u "
-                "--block-shift %.3f --pen %u%s --pale %.3f --fragmented %.3f",
+                "--block-shift %.3f --pen %u%s --pale %.3f --fragmented %.3f --label %u "
+                "--uneven-light %.3f%s%s",
                 plan.width, plan.height, plan.rows, plan.cols, plan.missing,
                 static_cast<unsigned long long>(plan.seed), plan.rotation_degrees, plan.jitter,
                 plan.shear, plan.bend, plan.blocks, plan.block_shift, plan.pen_strokes,
-                plan.slide_edge ? " --slide-edge" : "", plan.pale, plan.fragmented);
+                plan.slide_edge ? " --slide-edge" : "", plan.pale, plan.fragmented,
+                plan.label_letters, plan.uneven_light, plan.printed_mark ? " --printed-mark" : "",
+                plan.edge_patches ? " --edge-patches" : "");
   std::string command = text;
   for (const uint32_t column : plan.empty_columns)
     command += " --empty-column " + std::to_string(column);
