@@ -58,6 +58,9 @@ class Cell:
     def tissue(self) -> float:
         """The share of the square (0 to 1) that is tissue."""
     @property
+    def block(self) -> int:
+        """The lattice block the place lies in, from 1 as Slide.blocks lists them; 0 for a grid without blocks."""
+    @property
     def case_id(self) -> str:
         """The case the array map gives the place, or ""."""
     @property

@@ -137,6 +137,7 @@ py::array cell_array(CellPixels&& pixels) {
 struct MappedCell {
   std::string name, row, status, case_id, file_name;
   uint32_t column = 0;
+  uint32_t block = 0;  // of a lattice, from 1; 0 for a grid without blocks
   bool estimated = false;
   double centre_x = 0, centre_y = 0, left = 0, top = 0, side = 0, tissue = 0;
 
@@ -321,6 +322,7 @@ void describe(MappedSlide& slide) {
     cell.top = static_cast<double>(record.square.top) * scale;
     cell.side = static_cast<double>(record.square.side) * scale;
     cell.tissue = record.tissue;
+    cell.block = record.block;
     cell.case_id = record.case_id;
     cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.image.cell_extension);
     slide.cells.push_back(std::move(cell));
@@ -492,6 +494,9 @@ PYBIND11_MODULE(tmacut, module) {
           "(left, top, side) of the cell in full-resolution pixels; it may reach past the edges.")
       .def_readonly("tissue", &MappedCell::tissue,
                     "The share of the square (0 to 1) that is tissue.")
+      .def_readonly("block", &MappedCell::block,
+                    "The lattice block the place lies in, from 1 as Slide.blocks lists them; 0 "
+                    "for a grid without blocks.")
       .def_readonly("case_id", &MappedCell::case_id,
                     "The case the array map gives the place, or \"\".")
       .def_readonly("file_name", &MappedCell::file_name,
@@ -598,6 +603,7 @@ PYBIND11_MODULE(tmacut, module) {
             column("tissue", [](const MappedCell& c) { return c.tissue; });
             column("case_id", [](const MappedCell& c) { return c.case_id; });
             column("file", [](const MappedCell& c) { return c.file_name; });
+            column("block", [](const MappedCell& c) { return c.block; });
             return pandas.attr("DataFrame")(columns);
           },
           "The cells as a pandas DataFrame, with the columns of tmacut-map's table.")

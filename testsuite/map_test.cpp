@@ -25,23 +25,30 @@ struct TsvCell {
   int64_t left = 0, top = 0, side = 0;
   double tissue = 0;
   std::string case_id, um_per_pixel, file;
+  std::string block;  // a lattice's cells only
 };
 
 std::vector<TsvCell> read_tsv(const fs::path& path) {
   std::istringstream in(read_file(path));
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line,
-            "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
-            "per_pixel\tfile");
+  const std::string header =
+      "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
+      "per_pixel\tfile";
+  // A lattice's cells say their block in a last column.
+  const bool blocks = line == header + "\tblock";
+  if (!blocks) {
+    EXPECT_EQ(line, header);
+  }
+  const size_t count = blocks ? 14 : 13;
   std::vector<TsvCell> cells;
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
     if (line.ends_with('\t')) fields.emplace_back();
-    EXPECT_EQ(fields.size(), 13u) << line;
-    if (fields.size() < 13) continue;
+    EXPECT_EQ(fields.size(), count) << line;
+    if (fields.size() < count) continue;
     TsvCell cell;
     cell.name = fields[0], cell.row = fields[1], cell.status = fields[3];
     cell.column = static_cast<uint32_t>(std::stoul(fields[2]));
@@ -51,6 +58,7 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
     cell.case_id = fields[10];
     cell.um_per_pixel = fields[11];
     cell.file = fields[12];
+    if (blocks) cell.block = fields[13];
     cells.push_back(cell);
   }
   return cells;

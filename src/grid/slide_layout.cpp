@@ -39,6 +39,12 @@ SlideLayout found_layout(const GridLayout& grid, const CellGeometry& geometry) {
                       static_cast<double>(centre.y) * geometry.divisor};
       place.size = side;
       place.square = geometry.square(centre);
+      for (size_t b = 0; b < grid.blocks.size(); ++b) {
+        const GridBlock& block = grid.blocks[b];
+        if (r >= block.first_row && r < block.first_row + block.rows && c >= block.first_column &&
+            c < block.first_column + block.columns)
+          place.block = static_cast<uint32_t>(b + 1);
+      }
       layout.places.push_back(std::move(place));
     }
   }

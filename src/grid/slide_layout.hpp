@@ -49,9 +49,12 @@ struct Place {
   // The case the place holds, when a grid file or an array map says.
   std::string case_id;
   bool estimated = false;  // no core was found on it: the grid says where it is
-  Position centre;         // in the decoded slide's pixels
-  double size = 0;         // across, in the decoded slide's pixels
-  CellSquare square;       // where it is cut: `size` rounded, around the centre
+  // The lattice block it lies in, numbered from 1 as the layout lists them
+  // (left to right); 0 for a grid without blocks.
+  uint32_t block = 0;
+  Position centre;    // in the decoded slide's pixels
+  double size = 0;    // across, in the decoded slide's pixels
+  CellSquare square;  // where it is cut: `size` rounded, around the centre
 
   std::string name() const;  // "C-12", or the given name
 };

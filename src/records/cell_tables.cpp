@@ -1,5 +1,6 @@
 #include "records/cell_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -103,15 +104,26 @@ Expected<TsvCells> read_cells_tsv(std::string_view text) {
   TsvCells table;
   const std::vector<std::string> lines = text_lines(text);
   const bool without_file = !lines.empty() && lines.front() == kTsvHeaderWithoutFile;
-  if (lines.empty() || (lines.front() != kTsvHeader && !without_file))
+  const bool with_block = !lines.empty() && lines.front() == kTsvHeader + "\tblock";
+  if (lines.empty() || (lines.front() != kTsvHeader && !without_file && !with_block))
     return unexpected("its first line is not the header \"" + kTsvHeader + "\"");
   for (size_t k = 1; k < lines.size(); ++k) {
-    Expected<CellRecord> cell =
-        read_cell_line(lines[k], without_file ? kTsvFields - 1 : kTsvFields);
+    std::string_view line = lines[k];
+    uint32_t block = 0;
+    if (with_block) {
+      const size_t tab = line.rfind('\t');
+      const std::string_view number = tab == std::string_view::npos ? "" : line.substr(tab + 1);
+      const std::optional<uint64_t> read = whole_number(number, UINT32_MAX);
+      if (number.empty() || !all_of_class(number, is_digit) || !read)
+        return unexpected("line " + std::to_string(k + 1) + ": the block is not a number");
+      block = static_cast<uint32_t>(*read);
+      line = line.substr(0, tab);
+    }
+    Expected<CellRecord> cell = read_cell_line(line, without_file ? kTsvFields - 1 : kTsvFields);
     if (!cell) return unexpected("line " + std::to_string(k + 1) + ": " + cell.error());
+    cell->block = block;
     table.cells.push_back(std::move(*cell));
-    if (k == 1 && !without_file && lines[k].ends_with(".ome.tif"))
-      table.cell_extension = ".ome.tif";
+    if (k == 1 && !without_file && line.ends_with(".ome.tif")) table.cell_extension = ".ome.tif";
   }
   return table;
 }
@@ -143,7 +155,11 @@ std::string spreadsheet_safe(std::string_view text) {
 
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
                       const std::string& stem, const std::string& extension) {
-  std::string out = kTsvHeader + "\n";
+  // A lattice's cells say their block, in a last column of their own: the
+  // tables of other grids stay as they were.
+  const bool blocks = std::any_of(cells.begin(), cells.end(),
+                                  [](const CellRecord& cell) { return cell.block > 0; });
+  std::string out = kTsvHeader + (blocks ? "\tblock\n" : "\n");
   char number[32];
   std::string um;
   if (scale.um_per_pixel > 0) {
@@ -176,6 +192,10 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     // earlier cells by it): no apostrophe before a stem that starts like a
     // formula. Only the case ID is meant for a spreadsheet.
     out += table_field(cell_file_name(stem, cell.name(), extension));
+    if (blocks) {
+      out += '\t';
+      out += std::to_string(cell.block);
+    }
     out += "\n";
   }
   return out;

@@ -75,6 +75,7 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
         {"isLocked", true},
         {"measurements", {{"Tissue share", cell.tissue}}},
     };
+    if (cell.block > 0) properties["measurements"]["Block"] = cell.block;
     if (!cell.case_id.empty()) properties["metadata"] = {{"case_id", cell.case_id}};
     features.push_back({
         {"type", "Feature"},

@@ -110,3 +110,32 @@ TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// A lattice's cells say their block in a last column, read back with the
+// rest; other grids' tables keep their columns.
+TEST(CellTables, ALatticesCellsSayTheirBlock) {
+  std::vector<CellRecord> cells(2);
+  cells[0].row = 0, cells[0].column = 0, cells[0].block = 1;
+  cells[1].row = 0, cells[1].column = 5, cells[1].block = 2;
+  const std::string table = cells_tsv(cells, TableScale{1.0, 0}, "s", ".ome.tif");
+  const std::vector<std::string> lines = text_lines(table);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with("\tfile\tblock"));
+  EXPECT_TRUE(lines[2].ends_with("\ts_A-6.ome.tif\t2")) << lines[2];
+  const Expected<TsvCells> read = read_cells_tsv(table);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->cells[0].block, 1u);
+  EXPECT_EQ(read->cells[1].block, 2u);
+  EXPECT_EQ(read->cell_extension, ".ome.tif");
+  for (CellRecord& cell : cells) cell.block = 0;
+  EXPECT_TRUE(text_lines(cells_tsv(cells, TableScale{1.0, 0}, "s"))[0].ends_with("\tfile"));
+  // A block that is no number: the line is refused.
+  const std::string broken = table.substr(0, table.size() - 2) + "B\n";
+  EXPECT_EQ(read_cells_tsv(broken).error(), "line 3: the block is not a number");
+}
+
+}  // namespace
+}  // namespace tmacut

@@ -245,12 +245,17 @@ def lost_outputs(stem):
     if record is None or record["failure"]:
         return []  # not cut: no cells to miss
     with open(files["tsv"], encoding="utf-8", errors="replace") as f:
-        rows = [line.split("\t") for line in f.read().splitlines()[1:] if line]
+        lines = f.read().splitlines()
+    header = lines[0].split("\t") if lines else []
+    rows = [line.split("\t") for line in lines[1:] if line]
     names = [row[0] for row in rows]
-    # The file column says each cell's extension (.png, or .ome.tif); a table
+    # The file column, found by its name (a lattice's table has a block column
+    # after it), says each cell's extension (.png, or .ome.tif); a table
     # written before it had PNG cells.
+    at = header.index("file") if "file" in header else None
     wanted = [
-        f"results/cells/{stem}_{row[0]}" + (".ome.tif" if row[-1].endswith(".ome.tif") else ".png")
+        f"results/cells/{stem}_{row[0]}"
+        + (".ome.tif" if at is not None and at < len(row) and row[at].endswith(".ome.tif") else ".png")
         for row in rows
     ]
     if names:
