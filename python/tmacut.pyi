@@ -167,8 +167,10 @@ def map_slide(
     """Finds the cores of a slide, their rows and columns, and the places of missing ones.
 
     source: a path to a slide (PNG, or a scan tmacut-map reads), or a NumPy array:
-        H x W x 3 uint8 (RGB), or H x W x C uint16 (fluorescence channels; `channel`
+        H x W x 3 uint8 (RGB; H x W x 4 RGBA is flattened on white, as tmacut-map reads
+        a PNG with transparency), or H x W x C uint16 (fluorescence channels; `channel`
         picks the one detection reads). The array is read in place and kept for cutting.
+        Or a picture opened with PIL (Image.open(path)): its pixels, named by its file.
     detection: "robust" (real slides) or "exact" (tmacut's own detection).
     background: "auto", "as-is", "invert" or "balance"; by default as tmacut-map chooses.
     reference: a Slide already mapped, or a .qptma / cell table (.tsv) of another section,

@@ -4,11 +4,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/written_maps.hpp"
@@ -26,7 +32,10 @@
 #include "records/grid_file.hpp"
 #include "records/map_file_names.hpp"
 #include "scan/array_reader.hpp"
+#include "scan/read_scan_level.hpp"
+#include "scan/scan_levels.hpp"
 #include "scan/scan_reader.hpp"
+#include "scan/vips_handles.hpp"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
@@ -182,9 +191,20 @@ class MappedSlide {
     return out;
   }
 
+  // The cell of that name; "a-1" finds "A-1" where no other cell's name
+  // differs from it in case only.
   const CellToCut& find(const std::string& cell_name) const {
     for (const CellToCut& cell : to_cut)
       if (cell.name == cell_name) return cell;
+    const auto upper = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return text;
+    };
+    const CellToCut* found = nullptr;
+    size_t matches = 0;
+    for (const CellToCut& cell : to_cut)
+      if (upper(cell.name) == upper(cell_name)) found = &cell, ++matches;
+    if (matches == 1) return *found;
     throw py::key_error("the slide has no cell " + quoted_notation(cell_name));
   }
 
@@ -303,6 +323,39 @@ SlideArray slide_array(const py::array& array, const std::vector<std::string>& c
   return std::move(*checked);
 }
 
+// An RGBA array flattened on white as tmacut-map flattens an RGBA slide
+// (through libvips, the same steps): H x W x 3 uint8, a new array.
+py::array flattened_on_white(const py::array& rgba) {
+  start_vips();
+  const auto height = static_cast<int>(rgba.shape(0)), width = static_cast<int>(rgba.shape(1));
+  VipsImage* image = vips_image_new_from_memory(rgba.data(), static_cast<size_t>(rgba.nbytes()),
+                                                width, height, 4, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) vips_failure("the array cannot be read");
+  const VipsImagePointer whole(image);
+  const VipsImagePointer rgb = as_rgb8(whole.get());
+  const DecodedImage flat = read_rgb8(rgb.get(), "the array", nullptr);
+  py::array_t<uint8_t> out({static_cast<py::ssize_t>(flat.height),
+                            static_cast<py::ssize_t>(flat.width), py::ssize_t{3}});
+  std::memcpy(out.mutable_data(), flat.data(), static_cast<size_t>(out.nbytes()));
+  return out;
+}
+
+// A source given as a picture of Python's imaging library: its pixels as an
+// array (RGB, RGBA, 16-bit grey as they are; other modes as RGB), and the
+// stem of the file it was opened from, if any.
+std::pair<py::object, std::optional<std::string>> from_picture(const py::object& source) {
+  const py::module_ numpy = py::module_::import("numpy");
+  const std::string mode = py::str(source.attr("mode"));
+  const bool as_is = mode == "RGB" || mode == "RGBA" || mode == "I;16";
+  py::object pixels = numpy.attr("asarray")(as_is ? source : source.attr("convert")("RGB"));
+  std::optional<std::string> stem;
+  if (py::hasattr(source, "filename")) {
+    const std::string file = py::str(source.attr("filename"));
+    if (!file.empty()) stem = slide_stem(std::filesystem::path(file).filename().string());
+  }
+  return {pixels, stem};
+}
+
 // Fills the slide's tables from its map, as tmacut-map writes them.
 void describe(MappedSlide& slide) {
   slide.record = slide_record(slide.map);
@@ -383,9 +436,15 @@ std::unique_ptr<MappedSlide> map_for_python(
     request.array_map = std::move(*read);
   }
   std::string path, stem;
-  if (py::isinstance<py::array>(source)) {
+  py::object given = source;
+  std::optional<std::string> picture_stem;
+  // A picture of Python's imaging library (Image.open(path)): its pixels.
+  if (py::hasattr(source, "mode") && py::hasattr(source, "convert") &&
+      py::hasattr(source, "getbands"))
+    std::tie(given, picture_stem) = from_picture(source);
+  if (py::isinstance<py::array>(given)) {
     // The array stays the slide's: its cells are cut from it.
-    const py::array array = py::array::ensure(source, py::array::c_style);
+    py::array array = py::array::ensure(given, py::array::c_style);
     // No C-ordered copy could be made (a strided view of a large memory map,
     // a process near its memory limit): said, never read through.
     if (!array) {
@@ -394,9 +453,12 @@ std::unique_ptr<MappedSlide> map_for_python(
                       "for it (pass a C-contiguous array, or free memory)");
       throw py::error_already_set();
     }
+    // RGBA, as a PNG with transparency is read: flattened on white.
+    if (array.dtype().is(py::dtype::of<uint8_t>()) && array.ndim() == 3 && array.shape(2) == 4)
+      array = flattened_on_white(array);
     slide->array = array;
     slide->reader = array_reader(slide_array(array, channel_names, microns_per_pixel), channel);
-    stem = name.value_or("slide");
+    stem = name.value_or(picture_stem.value_or("slide"));
   } else {
     path = path_of(source);
     stem = name ? *name : slide_stem(path).value_or("slide");
@@ -512,7 +574,15 @@ PYBIND11_MODULE(tmacut, module) {
       .def_readonly("columns", &MappedBlock::columns)
       .def_readonly("turn_degrees", &MappedBlock::turn_degrees,
                     "The turn of its rows from the horizontal, positive running down.")
-      .def_readonly("cores", &MappedBlock::cores, "Cores found on its places.");
+      .def_readonly("cores", &MappedBlock::cores, "Cores found on its places.")
+      .def("__repr__", [](const MappedBlock& block) {
+        char turn[32];
+        std::snprintf(turn, sizeof turn, "%.1f", block.turn_degrees);
+        return "<tmacut.Block " + std::to_string(block.rows) + " x " +
+               std::to_string(block.columns) + " from " + block.first_row + "-" +
+               std::to_string(block.first_column) + ", " + std::to_string(block.cores) +
+               " cores, rows turned " + turn + " degrees>";
+      });
 
   py::class_<CellIterator>(module, "CellIterator")
       .def("__iter__", [](CellIterator& self) -> CellIterator& { return self; })
@@ -613,18 +683,14 @@ PYBIND11_MODULE(tmacut, module) {
                " cells, " + s.record.verdict + ">";
       });
 
-  module.def("map_slide", &map_for_python, py::arg("source"), py::arg("detection") = "robust",
-             py::arg("background") = py::none(), py::arg("reference") = py::none(),
-             py::arg("grid") = py::none(), py::arg("array_map") = py::none(), py::kw_only(),
-             py::arg("channel") = py::none(), py::arg("level") = py::none(),
-             py::arg("max_side") = 20000, py::arg("cut_level") = py::none(), py::arg("scale") = 1.0,
-             py::arg("name") = py::none(), py::arg("channel_names") = std::vector<std::string>{},
-             py::arg("microns_per_pixel") = 0.0,
-             R"(Finds the cores of a slide, their rows and columns, and the places of missing ones.
+  static const char* const kMapSlideDoc =
+      R"(Finds the cores of a slide, their rows and columns, and the places of missing ones.
 
 source: a path to a slide (PNG, or a scan tmacut-map reads), or a NumPy array:
-    H x W x 3 uint8 (RGB), or H x W x C uint16 (fluorescence channels; `channel`
+    H x W x 3 uint8 (RGB; H x W x 4 RGBA is flattened on white, as tmacut-map reads
+    a PNG with transparency), or H x W x C uint16 (fluorescence channels; `channel`
     picks the one detection reads). The array is read in place and kept for cutting.
+    Or a picture opened with PIL (Image.open(path)): its pixels, named by its file.
 detection: "robust" (real slides) or "exact" (tmacut's own detection).
 background: "auto", "as-is", "invert" or "balance"; by default as tmacut-map chooses.
 reference: a Slide already mapped, or a .qptma / cell table (.tsv) of another section,
@@ -638,5 +704,35 @@ name: the slide's name (an array's defaults to "slide").
 channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
 
 Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
-tmacut-map's words, when the slide cannot be mapped.)");
+tmacut-map's words, when the slide cannot be mapped.)";
+  // The typed call; map_slide names a misspelt keyword before it is made.
+  module.def("_map_slide", &map_for_python, py::arg("source"), py::arg("detection") = "robust",
+             py::arg("background") = py::none(), py::arg("reference") = py::none(),
+             py::arg("grid") = py::none(), py::arg("array_map") = py::none(), py::kw_only(),
+             py::arg("channel") = py::none(), py::arg("level") = py::none(),
+             py::arg("max_side") = 20000, py::arg("cut_level") = py::none(), py::arg("scale") = 1.0,
+             py::arg("name") = py::none(), py::arg("channel_names") = std::vector<std::string>{},
+             py::arg("microns_per_pixel") = 0.0, kMapSlideDoc);
+  const py::object typed = module.attr("_map_slide");
+  module.def(
+      "map_slide",
+      [typed](const py::args& args, const py::kwargs& kwargs) {
+        static const std::vector<std::string> kKeywords = {
+            "source",    "detection", "background",    "reference",        "grid",
+            "array_map", "channel",   "level",         "max_side",         "cut_level",
+            "scale",     "name",      "channel_names", "microns_per_pixel"};
+        for (const auto& [key, value] : kwargs) {
+          const std::string word = py::str(key);
+          if (std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end()) continue;
+          const py::list near = py::module_::import("difflib").attr("get_close_matches")(
+              word, py::cast(kKeywords), 1);
+          throw py::type_error(
+              "unexpected keyword " + quoted_notation(word) +
+              (near.empty()
+                   ? std::string()
+                   : ": did you mean " + quoted_notation(near[0].cast<std::string>()) + "?"));
+        }
+        return typed(*args, **kwargs);
+      },
+      kMapSlideDoc);
 }

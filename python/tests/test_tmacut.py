@@ -136,7 +136,7 @@ def test_robust_detection_gives_the_cells_tmacut_map_gives(tmp_path):
 
 @pytest.mark.parametrize("source, kind, words", [
     (numpy.zeros((2000, 2000, 3), numpy.float32), tmacut.BadInputError, "uint8"),
-    (numpy.zeros((2000, 2000, 4), numpy.uint8), tmacut.BadInputError, "3 channels"),
+    (numpy.zeros((2000, 2000, 2), numpy.uint8), tmacut.BadInputError, "3 channels"),
     (numpy.zeros(2000, numpy.uint8), tmacut.BadInputError, "1-dimensional"),
     (numpy.full((2000, 2000, 3), 255, numpy.uint8), tmacut.CannotProcessError,
      "Sorry, we could not process this image! (no dark regions"),
@@ -207,3 +207,30 @@ except MemoryError as error:
                          env=os.environ)
     assert run.returncode == 0, run.stderr
     assert "MemoryError: a C-ordered copy of the slide's array could not be made" in run.stdout
+
+
+def test_pictures_and_rgba_arrays_are_read_as_the_command_line_reads_their_files(slide_png, tmp_path):
+    """A picture of Python's imaging library is its file's pixels and stem;
+    an RGBA array is flattened on white as tmacut-map flattens an RGBA PNG."""
+    picture = tmacut.map_slide(Image.open(slide_png))
+    from_file = tmacut.map_slide(slide_png)
+    assert picture.name == "demo" and cell_rows(picture) == cell_rows(from_file)
+    rgba = numpy.dstack([rgb(slide_png), numpy.full(rgb(slide_png).shape[:2], 255, numpy.uint8)])
+    rgba[: rgba.shape[0] // 3, :, 3] = 96  # the top third half transparent
+    (tmp_path / "input").mkdir()
+    Image.fromarray(rgba, "RGBA").save(tmp_path / "input" / "clear.png")
+    subprocess.run([tool("tmacut-map"), "--cut", "--cells", "cells"], cwd=tmp_path, check=True,
+                   capture_output=True)
+    slide = tmacut.map_slide(rgba, name="clear")
+    assert sorted(c.file_name for c in slide.cells) == sorted(p.name for p in (tmp_path / "cells").iterdir())
+    for cell in slide.cells[::4]:
+        assert numpy.array_equal(slide.cut(cell.name), rgb(tmp_path / "cells" / cell.file_name)), cell.name
+
+
+def test_names_and_keywords_as_python_users_type_them(slide_png):
+    slide = tmacut.map_slide(slide_png)
+    assert numpy.array_equal(slide.cut("a-1"), slide.cut("A-1"))
+    assert repr(slide.blocks[0]).startswith("<tmacut.Block 6 x 8 from A-1, ")
+    assert slide.cells[0].block == 1 and list(slide.cells_frame()["block"])[0] == 1
+    with pytest.raises(TypeError, match=re.escape('unexpected keyword "detecton": did you mean "detection"?')):
+        tmacut.map_slide(slide_png, detecton="exact")
