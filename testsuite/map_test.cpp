@@ -452,10 +452,19 @@ TEST(Map, FilesTmacutRefusesAreReadOrSaidInPlainWords) {
       << read_file(dir / "input" / "rgb.png").substr(0, 3000);
   const MapRun map = run_map_tool(dir.path(), {"--cut", "--cells", "cells"});
   EXPECT_EQ(map.status, 1) << map.err;
+#ifdef TMACUT_MAP_READS_SCANS
+  // JPEG data under a .png name is read as the JPEG it is: this one holds no
+  // picture, and libvips says so.
+  EXPECT_NE(map.err.find("\"input/photo.png\": the scan cannot be read: \"VipsJpeg: JPEG "
+                         "datastream contains no image\""),
+            std::string::npos)
+      << map.err;
+#else
   EXPECT_NE(map.err.find("\"input/photo.png\" as a PNG image: invalid signature (the file is "
                          "JPEG data under a .png name: give it its own extension"),
             std::string::npos)
       << map.err;
+#endif
   EXPECT_NE(map.err.find("\"input/short.png\" as a PNG image: end of stream (the file ends "
                          "early: it was cut short (truncated?)"),
             std::string::npos)

@@ -234,3 +234,20 @@ def test_names_and_keywords_as_python_users_type_them(slide_png):
     assert slide.cells[0].block == 1 and list(slide.cells_frame()["block"])[0] == 1
     with pytest.raises(TypeError, match=re.escape('unexpected keyword "detecton": did you mean "detection"?')):
         tmacut.map_slide(slide_png, detecton="exact")
+
+
+def test_jpeg_data_under_a_png_name_is_read_as_the_jpeg_it_is(slide_png, tmp_path):
+    """Labs save overviews as JPEG under a .png name: tmacut-map reads them
+    and says so in the record; tmacut keeps its error."""
+    (tmp_path / "input").mkdir()
+    (tmp_path / "output").mkdir()
+    Image.open(slide_png).save(tmp_path / "input" / "photo.png", format="JPEG", quality=92)
+    run = subprocess.run([tool("tmacut-map"), "--cut", "--cells", "cells"], cwd=tmp_path,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    record = (tmp_path / "map" / "photo_record.json").read_text()
+    assert "JPEG data under a .png name, read level 0" in record
+    assert len(list((tmp_path / "cells").iterdir())) > 40
+    assert tmacut.map_slide(tmp_path / "input" / "photo.png").verdict == "cut"
+    plain = subprocess.run([tool("tmacut")], cwd=tmp_path, capture_output=True, text=True)
+    assert plain.returncode != 0

@@ -61,6 +61,15 @@ SampleFormat layout_format(const OmeCellLayout& layout) {
   }
 }
 
+// Whether the file is named .png but holds JPEG data.
+bool jpeg_named_png(const std::string& path) {
+  if (is_scan_path(path)) return false;
+  unsigned char head[3] = {};
+  const Expected<FileDescriptor, OpenFailure> file = open_without_waiting(path);
+  return file && read(file->get(), head, sizeof head) == 3 &&
+         std::memcmp(head, "\xFF\xD8\xFF", 3) == 0;
+}
+
 // Why a PNG cannot hold the image its header declares: deflate makes at most
 // about 1032 bytes of one, so a file that small for that many samples ends
 // early (libvips would fill the rest with zeros, taking time that grows with
@@ -108,6 +117,7 @@ class ScanReader final : public SlideReader {
     VipsImagePointer image = open_level(link_->path(), level, detection_page());
     scale_ = level.downsample;
     std::string description = "read " + level_text(choice.index, levels_);
+    if (jpeg_named_png(path_)) description = "JPEG data under a .png name, " + description;
     if (!channels_.empty()) {
       description += ", " + channel_text(channels_, channel_) + " of " +
                      std::to_string(channels_.size()) + " channels (" + channel_list(channels_) +
@@ -359,7 +369,11 @@ bool is_read_through_libvips(const std::string& path) {
   unsigned char head[26] = {};
   const Expected<FileDescriptor, OpenFailure> file = open_without_waiting(path);
   if (!file) return false;
-  if (read(file->get(), head, sizeof head) != static_cast<ssize_t>(sizeof head)) return false;
+  const ssize_t got = read(file->get(), head, sizeof head);
+  // JPEG data under a .png name (as labs often save overviews) is read as
+  // the JPEG it is.
+  if (got >= 3 && std::memcmp(head, "\xFF\xD8\xFF", 3) == 0) return true;
+  if (got != static_cast<ssize_t>(sizeof head)) return false;
   if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
     return false;
   const unsigned bit_depth = head[24], colour_type = head[25];
