@@ -57,12 +57,12 @@ std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
   if (chance(0.15)) plan.label_letters = whole(2, 8);
   plan.edge_patches = chance(0.15);
   if (chance(0.15)) plan.uneven_light = uniform(0, 0.35);
-  char text[512];
+  char text[1024];
   std::snprintf(text, sizeof text,
                 "make_slide --width %u --height %u --rows %u --cols %u --missing %u --seed %llu "
-                "--rotation %.3f --jitter %.3f --shear %.3f --bend %.3f --blocks %u "
-                "--block-shift %.3f --pen %u%s --pale %.3f --fragmented %.3f --label %u "
-                "--uneven-light %.3f%s%s",
+                "--rotation %.17g --jitter %.17g --shear %.17g --bend %.17g --blocks %u "
+                "--block-shift %.17g --pen %u%s --pale %.17g --fragmented %.17g --label %u "
+                "--uneven-light %.17g%s%s",
                 plan.width, plan.height, plan.rows, plan.cols, plan.missing,
                 static_cast<unsigned long long>(plan.seed), plan.rotation_degrees, plan.jitter,
                 plan.shear, plan.bend, plan.blocks, plan.block_shift, plan.pen_strokes,
@@ -71,7 +71,7 @@ std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
                 plan.edge_patches ? " --edge-patches" : "");
   std::string command = text;
   for (const uint32_t column : plan.empty_columns)
-    command += " --empty-column " + std::to_string(column);
+    command += " --empty-column " + std::to_string(column + 1);  // counted from 1 there
   return {plan, command};
 }
 

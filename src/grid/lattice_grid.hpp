@@ -33,10 +33,11 @@ struct LatticeParameters {
   // Blocks of fewer cores than this are debris, not an array.
   size_t least_block_cores = 3;
   // Two blocks whose gap lies this close to whole steps across it, while
-  // their rows (or columns) meet less closely than `gap_fit`, may be one
-  // block that lost a line: said, not joined (real gaps between blocks lie
-  // 0.15 or more off whole steps).
-  double gap_width_fit = 0.06;
+  // their rows (or columns) meet it less closely than `gap_fit`, may be one
+  // block that lost a line: said, not joined (the labelled slides' real gaps
+  // lie 0.126 to 0.236 off whole steps across them, on the median of their
+  // facing cores; a lost column in a bent block of 3 x 13, 0.06 to 0.08).
+  double gap_width_fit = 0.1;
   // Pieces of one lattice are one block across this many lost rows or
   // columns side by side.
   size_t most_lost_lines = 2;
