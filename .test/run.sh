@@ -12,7 +12,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/config" "$here/slides" "$work/"
-snakemake -s "$here/../workflow/Snakefile" --directory "$work" --cores 2 \
+snakemake -s "$here/../workflow/Snakefile" --directory "$work" --profile "$here/../workflow/profiles/local" --cores 2 \
   --config tmacut_map="$tmacut_map" > "$work/run.log" 2>&1 || { cat "$work/run.log"; exit 1; }
 cd "$work"
 grep -q "tmacut workflow: 2 cut, 0 to check, 0 not cut, 0 skipped" run.log || { tail -5 run.log; exit 1; }
