@@ -78,6 +78,13 @@ for stem in stale -stale; do
   [ "$(find results/cells -maxdepth 1 -name "${stem}_*" -printf . | wc -c)" -eq 9 ] ||
     fail "stale cells remain: $(find results/cells -maxdepth 1 -name "${stem}_*" -printf '%f ')"
 done
+# A slide taken out of the folder takes its maps, record and cells with it.
+rm "slides/-stale.png"
+run > gone.log 2>&1 || { cat gone.log; fail "the run after a slide was removed stopped"; }
+[ -z "$(find results/map results/cells -maxdepth 1 -name '-stale_*' -print -quit)" ] ||
+  fail "a removed slide's files remain: $(find results -name '-stale*' -printf '%f ')"
+grep -q "slide -stale is gone from the slides folder: its map, record and 9 cells were removed" gone.log ||
+  fail "the removal is not said: $(grep -i gone gone.log)"
 # A rerun that cannot cut the slide (cut short while it was copied) keeps
 # its last good cells.
 head -c 2000 slides/stale.png > truncated.png && mv truncated.png slides/stale.png

@@ -31,12 +31,16 @@ rule index:
     params:
         slides=list(SLIDE_FILES.values()),
         tmacut_map=config["tmacut_map"],
+        # A slide gone from the folder takes its maps and cells with it.
+        gone=os.path.join(SCRIPTS, "remove_gone_slides.py"),
+        stems=[stem.encode("utf-8", "surrogateescape").hex() for stem in SLIDE_FILES],
     conda:
         "../envs/tmacut.yaml"
     shell:
         # Exit status 1 only says that some slide could not be cut; the page lists it.
         # The last line of the log is the batch's summary ("18 cut, 2 to check, 0 not
         # cut; the page: ..."), shown with the workflow's own output.
+        "python3 {params.gone:q} {params.stems:q} && "
         "{{ {params.tmacut_map:q} --index-only -o results/map --cells results/cells "
         "--skipped {input.skipped:q} -- {params.slides:q} > {log:q} 2>&1 || test $? -eq 1; }} "
         "&& tail -n 1 {log:q}"
