@@ -420,9 +420,72 @@ std::string warnings_text(const std::vector<std::string>& warnings) {
   return text;
 }
 
+namespace {
+
+// The cells of a block, counted from its first row and column.
+std::vector<CellRecord> cells_of_block(const std::vector<CellRecord>& cells,
+                                       const GridBlock& block) {
+  std::vector<CellRecord> inside;
+  for (const CellRecord& cell : cells) {
+    if (cell.row < block.first_row || cell.row >= block.first_row + block.rows ||
+        cell.column < block.first_column || cell.column >= block.first_column + block.columns)
+      continue;
+    CellRecord counted = cell;
+    counted.row -= block.first_row, counted.column -= block.first_column;
+    inside.push_back(counted);
+  }
+  return inside;
+}
+
+// A map given block by block: each of its blocks laid on the grid's block of
+// that number, which it must fit; where one does not, no cell gets a case.
+void lay_array_map_by_block(const ArrayMap& array_map, SlideMap& map) {
+  for (CellRecord& cell : map.cells) cell.case_id.clear();
+  std::string misfit;
+  for (const ArrayMap::Block& given : array_map.blocks) {
+    const std::string name = "block " + std::to_string(given.number);
+    if (given.number > map.blocks.size()) {
+      misfit = "the array map names " + name + " but the grid has " +
+               std::to_string(map.blocks.size()) + (map.blocks.size() == 1 ? " block" : " blocks");
+      break;
+    }
+    const GridBlock& block = map.blocks[given.number - 1];
+    ArrayMap one;
+    one.cases = given.cases, one.rows = given.rows, one.columns = given.columns;
+    if (!array_map_fits(one, block.rows, block.columns, cells_of_block(map.cells, block))) {
+      misfit = "the array map's " + name + " (" + std::to_string(given.rows) + " x " +
+               std::to_string(given.columns) + ") does not fit the grid's " + name + " (" +
+               std::to_string(block.rows) + " x " + std::to_string(block.columns) + ")";
+      break;
+    }
+  }
+  if (!misfit.empty()) {
+    map.array_map_misfit = true;
+    map.warnings.insert(map.warnings.begin(), misfit + ": no case IDs were written");
+    return;
+  }
+  for (const ArrayMap::Block& given : array_map.blocks) {
+    const GridBlock& block = map.blocks[given.number - 1];
+    for (CellRecord& cell : map.cells) {
+      if (cell.row < block.first_row || cell.column < block.first_column) continue;
+      const auto found =
+          given.cases.find({cell.row - block.first_row, cell.column - block.first_column});
+      if (found != given.cases.end() && cell.row < block.first_row + block.rows &&
+          cell.column < block.first_column + block.columns)
+        cell.case_id = found->second;
+    }
+  }
+}
+
+}  // namespace
+
 void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
   if (map.rows() == 0 || !map.processed()) return;
   map.array_map_misfit = false;
+  if (!array_map.blocks.empty()) {
+    lay_array_map_by_block(array_map, map);
+    return;
+  }
   if (array_map_fits(array_map, map.rows(), map.columns(), map.cells)) {
     apply_array_map(array_map, map.cells);
     if (std::optional<std::string> note =
@@ -436,14 +499,7 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
   std::vector<std::vector<CellRecord>> block_cells(map.blocks.size());
   for (size_t b = 0; b < map.blocks.size() && map.blocks.size() > 1; ++b) {
     const GridBlock& block = map.blocks[b];
-    for (const CellRecord& cell : map.cells) {
-      if (cell.row < block.first_row || cell.row >= block.first_row + block.rows ||
-          cell.column < block.first_column || cell.column >= block.first_column + block.columns)
-        continue;
-      CellRecord inside = cell;
-      inside.row -= block.first_row, inside.column -= block.first_column;
-      block_cells[b].push_back(inside);
-    }
+    block_cells[b] = cells_of_block(map.cells, block);
     if (array_map_fits(array_map, block.rows, block.columns, block_cells[b])) fitting.push_back(b);
   }
   if (fitting.size() == 1) {

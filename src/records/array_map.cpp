@@ -93,6 +93,37 @@ Expected<ArrayMap> read_array_map(std::string_view text) {
     return map.cases.emplace(std::pair{row, column}, table_field(case_id)).second;
   };
   const std::vector<std::string>& header = lines.front().fields;
+  if (ascii_lowercase(header[0]) == "block") {
+    if (header.size() < 4 || ascii_lowercase(header[1]) != "row" ||
+        (ascii_lowercase(header[2]) != "column" && ascii_lowercase(header[2]) != "col"))
+      return fail(lines.front().number,
+                  "a list by block's header is \"block, row, column, case_id\"");
+    for (size_t k = 1; k < lines.size(); ++k) {
+      const Line& line = lines[k];
+      if (line.fields.size() < 3)
+        return fail(line.number, "a place needs a block, a row and a column");
+      const std::optional<uint32_t> block = place_number(line.fields[0]);
+      const std::optional<uint32_t> row = row_place(line.fields[1]);
+      const std::optional<uint32_t> column = place_number(line.fields[2]);
+      if (!block) return fail(line.number, "the block is not a number from 1");
+      if (!row) return fail(line.number, "the row is neither letters nor a number from 1");
+      if (!column) return fail(line.number, "the column is not a number from 1");
+      const std::string case_id = line.fields.size() > 3 ? line.fields[3] : "";
+      if (case_id.empty()) continue;
+      auto at = std::find_if(map.blocks.begin(), map.blocks.end(),
+                             [&](const ArrayMap::Block& b) { return b.number == *block + 1; });
+      if (at == map.blocks.end()) at = map.blocks.insert(map.blocks.end(), {*block + 1, {}, 0, 0});
+      at->rows = std::max(at->rows, *row + 1);
+      at->columns = std::max(at->columns, *column + 1);
+      if (!at->cases.emplace(std::pair{*row, *column}, table_field(case_id)).second)
+        return fail(line.number, "this place is named twice");
+    }
+    if (map.blocks.empty()) return fail(lines.front().number, "it names no case");
+    std::sort(
+        map.blocks.begin(), map.blocks.end(),
+        [](const ArrayMap::Block& a, const ArrayMap::Block& b) { return a.number < b.number; });
+    return map;
+  }
   if (ascii_lowercase(header[0]) == "row") {
     if (header.size() < 3 ||
         (ascii_lowercase(header[1]) != "column" && ascii_lowercase(header[1]) != "col"))

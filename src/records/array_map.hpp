@@ -17,6 +17,16 @@ namespace tmacut {
 struct ArrayMap {
   std::map<std::pair<uint32_t, uint32_t>, std::string> cases;
   uint32_t rows = 0, columns = 0;
+  // A map given block by block (a list with a "block" column first): each
+  // block's places counted from its own first row and column, the blocks
+  // numbered from 1 as tmacut-map lists a lattice's blocks (left to right).
+  // The fields above are then empty.
+  struct Block {
+    uint32_t number = 0;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> cases;
+    uint32_t rows = 0, columns = 0;
+  };
+  std::vector<Block> blocks;
 };
 
 // An array map read from CSV or TSV text (tab-separated when the first line
@@ -24,6 +34,8 @@ struct ArrayMap {
 // two layouts:
 //   a list:  a header "row,column,case_id", then one place a line; the row as
 //            letters (A, B, .. AA) or a number from 1, the column a number from 1;
+//            or "block,row,column,case_id" for a slide of several blocks, each
+//            place counted in its block;
 //   a grid:  a header row of column numbers after an empty first field, then
 //            one line per row: its letters (or number), then the case IDs,
 //            empty where the place holds no case.

@@ -300,5 +300,41 @@ TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
   }
 }
 
+// A map given block by block names each block's cores by its own places;
+// one block that does not fit names none.
+TEST(SlideMap, AnArrayMapByBlockNamesEachBlocksCores) {
+  std::string text = "block,row,column,case_id\n";
+  for (uint32_t r = 1; r <= 2; ++r)
+    for (uint32_t c = 1; c <= 2; ++c)
+      text += "1," + std::to_string(r) + "," + std::to_string(c) + ",control-" + std::to_string(r) +
+              std::to_string(c) + "\n";
+  for (uint32_t r = 1; r <= 12; ++r)
+    for (uint32_t c = 1; c <= 15; ++c)
+      text += "2," + std::to_string(r) + "," + std::to_string(c) + ",case-" + std::to_string(r) +
+              "-" + std::to_string(c) + "\n";
+  const ArrayMap by_block = read_array_map(text).value();
+  ASSERT_EQ(by_block.blocks.size(), 2u);
+  SlideMap map = two_block_map(12, 15);
+  lay_array_map(by_block, map);
+  EXPECT_FALSE(map.array_map_misfit);
+  for (const CellRecord& cell : map.cells) {
+    const std::string want =
+        cell.column < 2
+            ? "control-" + std::to_string(cell.row + 1) + std::to_string(cell.column + 1)
+            : "case-" + std::to_string(cell.row + 1) + "-" + std::to_string(cell.column - 1);
+    EXPECT_EQ(cell.case_id, want) << cell.name();
+  }
+  // The array block one row short: no cell gets a case.
+  SlideMap shorter = two_block_map(13, 15);
+  lay_array_map(by_block, shorter);
+  EXPECT_TRUE(shorter.array_map_misfit);
+  for (const CellRecord& cell : shorter.cells) EXPECT_EQ(cell.case_id, "") << cell.name();
+  EXPECT_EQ(shorter.warnings.front(),
+            "the array map's block 2 (12 x 15) does not fit the grid's block 2 (13 x 15): no case "
+            "IDs were written");
+  EXPECT_EQ(read_array_map("block,row,column,case_id\nx,1,1,a\n").error(),
+            "line 2: the block is not a number from 1");
+}
+
 }  // namespace
 }  // namespace tmacut
