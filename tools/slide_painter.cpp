@@ -270,6 +270,19 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
       }
     }
   }
+  // A disc of one colour, as ink or a mark lays it.
+  const auto blot = [&](double cx, double cy, double radius, std::array<uint8_t, 3> colour) {
+    for (int64_t py = static_cast<int64_t>(cy - radius); py <= static_cast<int64_t>(cy + radius);
+         ++py) {
+      for (int64_t px = static_cast<int64_t>(cx - radius); px <= static_cast<int64_t>(cx + radius);
+           ++px) {
+        if (px < 0 || py < 0 || px >= plan.width || py >= plan.height) continue;
+        if (std::hypot(px - cx, py - cy) > radius) continue;
+        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(py) * plan.width + px);
+        pixel[0] = colour[0], pixel[1] = colour[1], pixel[2] = colour[2];
+      }
+    }
+  };
   // Pen strokes: dark blue-black curves, a few pixels wide, across the slide.
   for (uint32_t k = 0; k < plan.pen_strokes; ++k) {
     double x = features.uniform() * plan.width, y = features.uniform() * plan.height;
@@ -279,16 +292,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
     for (int step = 0; step < steps; ++step) {
       heading += features.between(-0.05, 0.05);
       x += std::cos(heading), y += std::sin(heading);
-      for (int64_t py = static_cast<int64_t>(y - width); py <= static_cast<int64_t>(y + width);
-           ++py) {
-        for (int64_t px = static_cast<int64_t>(x - width); px <= static_cast<int64_t>(x + width);
-             ++px) {
-          if (px < 0 || py < 0 || px >= plan.width || py >= plan.height) continue;
-          if (std::hypot(px - x, py - y) > width) continue;
-          uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(py) * plan.width + px);
-          pixel[0] = 40, pixel[1] = 45, pixel[2] = 90;
-        }
-      }
+      blot(x, y, width, {40, 45, 90});
     }
   }
   // The glass's edge: a dark band along the left side, ragged.
@@ -306,18 +310,6 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   // What a photo of the whole glass shows besides the array, each from its
   // own draws, so that the slides above keep their pixels.
   Random extras{plan.seed ^ 0xC0FFEEull};
-  const auto blot = [&](double cx, double cy, double radius, std::array<uint8_t, 3> colour) {
-    for (int64_t py = static_cast<int64_t>(cy - radius); py <= static_cast<int64_t>(cy + radius);
-         ++py) {
-      for (int64_t px = static_cast<int64_t>(cx - radius); px <= static_cast<int64_t>(cx + radius);
-           ++px) {
-        if (px < 0 || py < 0 || px >= plan.width || py >= plan.height) continue;
-        if (std::hypot(px - cx, py - cy) > radius) continue;
-        uint8_t* pixel = image.pixels.data() + 3 * (static_cast<size_t>(py) * plan.width + px);
-        pixel[0] = colour[0], pixel[1] = colour[1], pixel[2] = colour[2];
-      }
-    }
-  };
   // A stroke from (x, y) along `heading`, `length` long, turning a little.
   const auto stroke = [&](double x, double y, double heading, double length, double width,
                           std::array<uint8_t, 3> colour) {
