@@ -56,7 +56,15 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	@echo "installed under $(PREFIX): the programs in $(PREFIX)/bin, the workflow in $(PREFIX)/share/tmacut;"
 	@echo "man pages: man -M $(PREFIX)/share/man tmacut (or add $(PREFIX)/share/man to MANPATH)"
-	@echo "the Python module: /usr/bin/python3 -c 'import tmacut; help(tmacut.map_slide)'"
+	@dir=$$(find "$(PREFIX)/lib" -maxdepth 4 -name 'tmacut.cpython-*.so' -printf '%h\n' 2> /dev/null | head -n 1); \
+	if [ -z "$$dir" ]; then \
+	  echo "the Python module was not built (python3-dev, pybind11-dev and python3-numpy build it)"; \
+	elif /usr/bin/python3 -c 'import os, sys; sys.exit(os.path.realpath(sys.argv[1]) not in map(os.path.realpath, sys.path))' "$$dir"; then \
+	  echo "the Python module: /usr/bin/python3 -c 'import tmacut; help(tmacut.map_slide)'"; \
+	else \
+	  echo "the Python module is in $$dir, where Debian's python3 does not look:"; \
+	  echo "  PYTHONPATH=$$dir /usr/bin/python3 -c 'import tmacut; help(tmacut.map_slide)'"; \
+	fi
 
 # Whole-run speed and memory per workload (see bench/run_bench.sh), then the
 # per-stage micro benchmarks. BENCH_WORKLOADS picks workloads (demo W1 W2 W3 real).

@@ -144,6 +144,10 @@ class Slide:
         scans and arrays); returns the files' paths."""
     def map_svg(self) -> str:
         """The slide's map as SVG: the picture, every cell and the caption."""
+    def to_geojson(self) -> str:
+        """The cells as the GeoJSON tmacut-map writes (<stem>_cells.geojson), for QuPath."""
+    def to_qptma(self) -> str:
+        """The grid as the .qptma tmacut-map writes, for QuPath's TMA importer."""
     def cells_frame(self):  # -> pandas.DataFrame
         """The cells as a pandas DataFrame, with the columns of tmacut-map's table."""
 

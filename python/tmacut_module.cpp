@@ -29,8 +29,10 @@
 #include "pages/slide_map_svg.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_records.hpp"
+#include "records/cell_tables.hpp"
 #include "records/grid_file.hpp"
 #include "records/map_file_names.hpp"
+#include "records/qupath_files.hpp"
 #include "scan/array_reader.hpp"
 #include "scan/read_scan_level.hpp"
 #include "scan/scan_levels.hpp"
@@ -172,8 +174,15 @@ class MappedSlide {
   SlideRecord record;
   std::vector<MappedCell> cells;
   std::vector<CellToCut> to_cut;
+  double scale = 1;  // the grid files' units per pixel of the slide (map_slide's scale)
 
   std::string name() const { return map.stem; }
+  // The GeoJSON and .qptma tmacut-map writes for the slide.
+  TableScale table() const {
+    return table_scale(scale * map.image.level_scale, map.image.pixels_per_metre);
+  }
+  std::string geojson() const { return cells_geojson(map.cells, table(), map.stem); }
+  std::string qptma() const { return cells_qptma(map.cells, map.rows(), map.columns(), table()); }
   py::object path() const {
     if (map.path.empty()) return py::none();
     return py::str(map.path);
@@ -473,6 +482,7 @@ std::unique_ptr<MappedSlide> map_for_python(
   {
     const py::gil_scoped_release unlocked;
     slide->map = tmacut::map_slide(path, stem, request.options);
+    slide->scale = request.options.scale;
   }
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
@@ -651,6 +661,10 @@ PYBIND11_MODULE(tmacut, module) {
       .def("map_svg", &MappedSlide::svg,
            "The slide's map as SVG: the picture, every cell and the caption.")
       .def("_repr_svg_", &MappedSlide::svg)
+      .def("to_geojson", &MappedSlide::geojson,
+           "The cells as the GeoJSON tmacut-map writes (<stem>_cells.geojson), for QuPath.")
+      .def("to_qptma", &MappedSlide::qptma,
+           "The grid as the .qptma tmacut-map writes, for QuPath's TMA importer.")
       .def(
           "cells_frame",
           [](const MappedSlide& s) {
@@ -674,6 +688,11 @@ PYBIND11_MODULE(tmacut, module) {
             column("case_id", [](const MappedCell& c) { return c.case_id; });
             column("file", [](const MappedCell& c) { return c.file_name; });
             column("block", [](const MappedCell& c) { return c.block; });
+            // An estimated place's tissue: a faint core, or empty.
+            column("faint",
+                   [](const MappedCell& c) { return c.estimated && c.tissue >= kFaintCoreTissue; });
+            column("empty",
+                   [](const MappedCell& c) { return c.estimated && c.tissue < kFaintCoreTissue; });
             return pandas.attr("DataFrame")(columns);
           },
           "The cells as a pandas DataFrame, with the columns of tmacut-map's table.")

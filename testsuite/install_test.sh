@@ -10,7 +10,8 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 status=0
 for file in bin/tmacut bin/tmacut-map share/man/man1/tmacut.1 share/man/man1/tmacut-map.1 \
             share/tmacut/workflow/Snakefile share/tmacut/workflow/profiles/slurm/config.yaml \
-            share/tmacut/workflow/profiles/slurm-executor/config.yaml share/tmacut/workflow/schemas/config.schema.yaml \
+            share/tmacut/workflow/profiles/slurm-executor/config.yaml share/tmacut/workflow/profiles/local/config.yaml \
+            share/tmacut/workflow/schemas/config.schema.yaml share/tmacut/workflow/scripts/remove_gone_slides.py \
             share/tmacut/workflow/scripts/cut_slide.sh share/tmacut/config/config.yaml; do
   [ -e "$prefix/$file" ] || { echo "missing $file"; status=1; }
 done

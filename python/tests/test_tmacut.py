@@ -251,3 +251,18 @@ def test_jpeg_data_under_a_png_name_is_read_as_the_jpeg_it_is(slide_png, tmp_pat
     assert tmacut.map_slide(tmp_path / "input" / "photo.png").verdict == "cut"
     plain = subprocess.run([tool("tmacut")], cwd=tmp_path, capture_output=True, text=True)
     assert plain.returncode != 0
+
+
+def test_the_qupath_files_text_and_the_frames_flags_are_tmacut_maps(slide_png, tmp_path):
+    """to_geojson() and to_qptma() give the bytes tmacut-map writes; the frame
+    says which estimated places hold a faint core and which are empty."""
+    (tmp_path / "input").mkdir()
+    (tmp_path / "input" / "demo.png").write_bytes(slide_png.read_bytes())
+    subprocess.run([tool("tmacut-map")], cwd=tmp_path, check=True, capture_output=True)
+    slide = tmacut.map_slide(slide_png)
+    assert slide.to_geojson() == (tmp_path / "map" / "demo_cells.geojson").read_text()
+    assert slide.to_qptma() == (tmp_path / "map" / "demo.qptma").read_text()
+    frame = slide.cells_frame()
+    estimated = frame["status"] == "estimated"
+    assert list(frame["faint"] | frame["empty"]) == list(estimated)
+    assert not (frame["faint"] & frame["empty"]).any()

@@ -35,9 +35,6 @@ namespace tmacut {
 
 namespace {
 
-// The coarsest pixel a slide scanner gives, in micrometres.
-constexpr double kCoarsestMicronsPerPixel = 50;
-
 // The grid every slide is cut by, when not its own: --grid's or --reference's.
 namespace fs = std::filesystem;
 
@@ -351,12 +348,8 @@ void map_and_write(const MapOptions& options, const std::string& path,
     take_record(slide_record(map), entry);
     entry.cells = map.cells;
     entry.cell_extension = map.image.cell_extension;
-    TableScale scale{options.scale * map.image.level_scale, 0};
-    // No slide scanner gives pixels coarser than 50 um: such a resolution is
-    // a placeholder (72 dpi, 352.7 um, is most tools' default), not the slide's.
-    if (map.image.pixels_per_metre > 0)
-      scale.um_per_pixel = 1e6 / map.image.pixels_per_metre / scale.scale;
-    if (scale.um_per_pixel > kCoarsestMicronsPerPixel) scale.um_per_pixel = 0;
+    const TableScale scale =
+        table_scale(options.scale * map.image.level_scale, map.image.pixels_per_metre);
     write_slide_files(folder, names, map, scale, entry.stem);
     if (!map.warnings.empty()) {
       status.clear();

@@ -153,6 +153,14 @@ std::string spreadsheet_safe(std::string_view text) {
   return out;
 }
 
+TableScale table_scale(double scale, uint32_t pixels_per_metre) {
+  constexpr double kCoarsestMicronsPerPixel = 50;
+  TableScale table{scale, 0};
+  if (pixels_per_metre > 0) table.um_per_pixel = 1e6 / pixels_per_metre / scale;
+  if (table.um_per_pixel > kCoarsestMicronsPerPixel) table.um_per_pixel = 0;
+  return table;
+}
+
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
                       const std::string& stem, const std::string& extension) {
   // A lattice's cells say their block, in a last column of their own: the

@@ -16,6 +16,13 @@ struct TableScale {
   double um_per_pixel = 0;
 };
 
+// The scale of a slide's tables: `scale` table units per pixel of the
+// decoded slide, and the size of a table unit from the slide's pixels per
+// metre (0: unknown). No slide scanner gives pixels coarser than 50 um: such
+// a resolution (72 dpi, 352.7 um, most programs' default) is a placeholder,
+// and is taken as unknown.
+TableScale table_scale(double scale, uint32_t pixels_per_metre);
+
 // The cells as a tab-separated table: a header, then one line per cell with
 // name, row, column, status (detected or estimated), centre_x, centre_y,
 // left, top, side, tissue (the share 0 to 1, four decimals), case_id (from
