@@ -271,6 +271,23 @@ TEST(Map, ACutRemovesTheSlidesEarlierCellsAndNothingElse) {
   EXPECT_GT(first.size(), expected.size() - 2);
 }
 
+// Every file that names a lattice's cells says each one's block: the
+// table's last column, the GeoJSON's measurement, the page's cell.
+TEST(Map, ALatticesCellsSayTheirBlockInEveryFile) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan = small_slide(5, 2);
+  plan.width = 2000, plan.height = 1500, plan.rows = 4, plan.cols = 5;
+  write_slide(dir.path(), "s.png", plan);
+  ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
+  const std::vector<TsvCell> cells = read_tsv(dir / "map" / "s_cells.tsv");
+  ASSERT_EQ(cells.size(), 20u);
+  for (const TsvCell& cell : cells) EXPECT_EQ(cell.block, "1") << cell.name;
+  const std::string geojson = read_file(dir / "map" / "s_cells.geojson");
+  EXPECT_NE(geojson.find("\"Block\": 1"), std::string::npos);
+  EXPECT_NE(read_file(dir / "map" / "index.html").find("title=\"A-1, block 1"), std::string::npos);
+}
+
 // A rerun that cannot cut the slide (truncated while it was copied, gone
 // from a share) leaves its last good cells, map and record, and says so.
 TEST(Map, AFailedRerunKeepsTheLastGoodCells) {

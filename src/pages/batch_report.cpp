@@ -156,6 +156,7 @@ std::string array_view(const ReportedSlide& slide) {
     if (!cell.case_id.empty()) label += "<br>" + xml_escaped(spreadsheet_safe(cell.case_id));
     std::string title =
         cell.name() + (cell.estimated ? std::string(", estimated: ") + estimated_kind(cell) : "");
+    if (cell.block > 0) title += ", block " + std::to_string(cell.block);
     if (!cell.case_id.empty()) title += ", case " + spreadsheet_safe(cell.case_id);
     const std::string kind = cell.estimated ? " estimated" : "";
     if (k < slide.cell_present.size() && slide.cell_present[k]) {
