@@ -176,8 +176,8 @@ def test_a_mapped_slide_names_a_serial_section(tmp_path):
     assert "the grid of reference" in " ".join(section.caption)
 
 
-def test_the_readme_example_runs_as_written(slide_png, tmp_path):
-    readme = (SOURCE / "README.md").read_text()
+def test_the_python_guides_example_runs_as_written(slide_png, tmp_path):
+    readme = (SOURCE / "docs" / "python.md").read_text()
     part = readme.split("## From Python", 1)[1]
     example = re.search(r"```python\n(.*?)```", part, re.S).group(1)
     (tmp_path / "input").mkdir()
