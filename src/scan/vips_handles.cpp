@@ -24,19 +24,30 @@ namespace {
 void say_library_warning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
   static std::mutex mutex;
   static std::set<std::string> said;
-  std::string line = message == nullptr ? "" : message;
-  for (char& ch : line)
-    if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
-  while (!line.empty() && line.back() == ' ') line.pop_back();
+  const std::string line =
+      library_warning_text(domain == nullptr ? "" : domain, message == nullptr ? "" : message);
   const std::lock_guard lock(mutex);
   constexpr size_t kMostWarnings = 3;
   if (line.empty() || said.size() >= kMostWarnings || !said.insert(line).second) return;
-  std::fprintf(stderr, "tmacut-map: warning from %s: %s\n",
-               domain != nullptr && std::string_view(domain) == "VIPS" ? "libvips" : "GLib",
-               quoted_notation(line).c_str());
+  std::fprintf(stderr, "tmacut-map: %s\n", line.c_str());
 }
 
 }  // namespace
+
+std::string library_warning_text(std::string_view domain, std::string_view message) {
+  std::string line(message);
+  for (char& ch : line)
+    if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.empty()) return "";
+  // libpng's words for a grey PNG that carries an RGB colour profile (as
+  // some exporters write): the profile is ignored, the grey read as it is.
+  if (line.find("RGB color space not permitted on grayscale PNG") != std::string::npos)
+    return "note: a grey PNG carries an RGB colour profile; the profile is ignored and the grey "
+           "read as it is";
+  return std::string("warning from ") + (domain == "VIPS" ? "libvips" : "GLib") + ": " +
+         quoted_notation(line);
+}
 
 void start_vips() {
   static std::once_flag once;

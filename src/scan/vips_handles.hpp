@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tmacut {
 
@@ -14,6 +15,11 @@ using VipsImagePointer = std::unique_ptr<VipsImage, DropVipsReference>;
 
 // Starts libvips once for the process; reports a failure when it cannot.
 void start_vips();
+
+// A warning of libvips or GLib as tmacut-map says it, on one line: in plain
+// words where it is one a lab meets and need not act on (an RGB colour
+// profile on a grey PNG, which tmacut-map ignores), else quoted as given.
+std::string library_warning_text(std::string_view domain, std::string_view message);
 
 // What libvips last said went wrong, in one line (the last it piled up);
 // clears libvips's error buffer.

@@ -449,3 +449,22 @@ TEST(LibraryWarnings, AreSaidOnceEachOnOneLineAndAFewAtMost) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// Library warnings reach a lab as one line: a grey PNG's RGB colour profile
+// in plain words (it changes nothing), anything else quoted as given.
+TEST(LibraryWarnings, AreSaidOnOneLineAndAKnownOneInWords) {
+  EXPECT_EQ(library_warning_text("VIPS",
+                                 "iCCP: profile 'ICC Profile': 'RGB ': RGB color space not "
+                                 "permitted on grayscale PNG"),
+            "note: a grey PNG carries an RGB colour profile; the profile is ignored and the grey "
+            "read as it is");
+  EXPECT_EQ(library_warning_text("GLib", "a tile\nis damaged \t"),
+            "warning from GLib: \"a tile is damaged\"");
+  EXPECT_EQ(library_warning_text("VIPS", " \n"), "");
+}
+
+}  // namespace
+}  // namespace tmacut
