@@ -348,10 +348,31 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
 // four nearest placed cores (by place) put it, the nearest weighing most.
 Vec empty_place(const std::vector<Vec>& points, const Walk& walk,
                 const std::vector<std::optional<Placed>>& placed, long row, long column) {
+  // The placed cores nearest by place, from the places in a square around
+  // it, grown until it holds four within its half-width: every place that
+  // near lies in the square, so they are the four the whole block gives.
   std::vector<std::pair<long, size_t>> nearest;
-  for (const auto& [place, core] : walk.core_at) {
-    const long dr = place.first - row, dc = place.second - column;
-    nearest.push_back({dr * dr + dc * dc, core});
+  const size_t wanted = std::min<size_t>(4, walk.core_at.size());
+  long half = 1;
+  const long most = static_cast<long>(walk.core_at.size()) + 2;
+  for (; half <= most; half *= 2) {
+    nearest.clear();
+    for (long r = row - half; r <= row + half; ++r) {
+      for (auto it = walk.core_at.lower_bound({r, column - half});
+           it != walk.core_at.end() && it->first.first == r && it->first.second <= column + half;
+           ++it) {
+        const long dr = it->first.first - row, dc = it->first.second - column;
+        if (dr * dr + dc * dc <= half * half) nearest.push_back({dr * dr + dc * dc, it->second});
+      }
+    }
+    if (nearest.size() >= wanted) break;
+  }
+  if (half > most) {
+    nearest.clear();
+    for (const auto& [place, core] : walk.core_at) {
+      const long dr = place.first - row, dc = place.second - column;
+      nearest.push_back({dr * dr + dc * dc, core});
+    }
   }
   const size_t k = std::min<size_t>(4, nearest.size());
   std::partial_sort(nearest.begin(), nearest.begin() + static_cast<ptrdiff_t>(k), nearest.end());
@@ -726,6 +747,17 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
   layout.detected.assign(rows, std::vector<Cell>(columns));
   layout.cells.assign(rows, std::vector<Cell>(columns));
   std::vector<bool> taken(n, false), placed_in_kept(n, false);
+  // The cores by where they lie, for the cores empty places claim: cells a
+  // little wider than the widest block's reach, so that no rounding of a
+  // core's cell loses one at the reach itself.
+  std::vector<Position> positions;
+  for (const Vec& p : points) positions.push_back({p.x, p.y});
+  double widest_reach = 1e-9;
+  for (const Kept& k : kept)
+    widest_reach = std::max(
+        widest_reach,
+        parameters.claim_reach * std::min(length(k.walk->steps.column), length(k.walk->steps.row)));
+  const PointIndex within_reach(positions, widest_reach * 1.001);
   for (const Kept& k : kept) {
     for (const auto& [place, core] : k.walk->core_at) placed_in_kept[core] = true;
   }
@@ -746,21 +778,25 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
     // the core of that place (a core pushed half a step aside, a corner's
     // core a gap away from the rest).
     const double step = std::min(length(walk.steps.column), length(walk.steps.row));
+    const double reach = parameters.claim_reach * step;
     for (long row = kept[b].first_row; row < kept[b].first_row + block.rows; ++row) {
       for (long column = kept[b].first_column; column < kept[b].first_column + block.columns;
            ++column) {
         if (walk.core_at.count({row, column}) != 0) continue;
         const Vec estimate = empty_place(points, walk, placed, row, column);
+        // The nearest core within reach, clear of the block's cores; of
+        // cores equally near, the first.
         std::optional<size_t> claimed;
-        double nearest = parameters.claim_reach * step;
-        for (size_t i = 0; i < n; ++i) {
+        double nearest = reach;
+        within_reach.near({estimate.x, estimate.y}, [&](size_t i) {
           const double d = length(points[i] - estimate);
-          if (taken[i] || placed_in_kept[i] || !(d < nearest)) continue;
+          if (taken[i] || placed_in_kept[i] || !(d < reach)) return;
+          if (claimed && (d > nearest || (d == nearest && i > *claimed))) return;
           bool clear = true;
           for (const auto& [place, core] : walk.core_at)
             clear = clear && length(points[core] - points[i]) > parameters.claim_clearance * step;
           if (clear) claimed = i, nearest = d;
-        }
+        });
         if (claimed) {
           taken[*claimed] = true;
           cell_of(layout.detected, row, column) = cell_of(layout.cells, row, column) =
