@@ -6,6 +6,7 @@
 
 #include "pictures/base64.hpp"
 #include "pictures/web_text.hpp"
+#include "records/cell_tables.hpp"
 
 namespace tmacut {
 
@@ -232,6 +233,14 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
     lines.push_back(found);
   }
   if (!map.image.source.empty()) lines.push_back(map.image.source);
+  // 72 or 96 dpi is a program's default, not a scanner's: said, and unused.
+  if (placeholder_resolution(map.image.pixels_per_metre, map.image.level_scale)) {
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%.0f",
+                  map.image.pixels_per_metre * map.image.level_scale * 0.0254);
+    lines.push_back(std::string("resolution ") + dpi +
+                    " dpi: a placeholder, not a scanner's; the pixel size is taken as unknown");
+  }
   if (map.image.width > 0) lines.push_back(map.image.background.description());
   if (warnings == CaptionWarnings::included && !map.warnings.empty())
     lines.push_back("warning: " + warnings_text(map.warnings));

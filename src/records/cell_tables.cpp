@@ -153,12 +153,18 @@ std::string spreadsheet_safe(std::string_view text) {
   return out;
 }
 
+// The coarsest pixel a slide scanner gives, in micrometres.
+constexpr double kCoarsestMicronsPerPixel = 50;
+
 TableScale table_scale(double scale, uint32_t pixels_per_metre) {
-  constexpr double kCoarsestMicronsPerPixel = 50;
   TableScale table{scale, 0};
   if (pixels_per_metre > 0) table.um_per_pixel = 1e6 / pixels_per_metre / scale;
   if (table.um_per_pixel > kCoarsestMicronsPerPixel) table.um_per_pixel = 0;
   return table;
+}
+
+bool placeholder_resolution(uint32_t pixels_per_metre, double scale) {
+  return pixels_per_metre > 0 && table_scale(scale, pixels_per_metre).um_per_pixel == 0;
 }
 
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,

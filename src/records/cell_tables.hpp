@@ -23,6 +23,10 @@ struct TableScale {
 // and is taken as unknown.
 TableScale table_scale(double scale, uint32_t pixels_per_metre);
 
+// Whether a resolution, in pixels per metre of an image `scale` times
+// coarser than the slide's finest, is such a placeholder.
+bool placeholder_resolution(uint32_t pixels_per_metre, double scale = 1);
+
 // The cells as a tab-separated table: a header, then one line per cell with
 // name, row, column, status (detected or estimated), centre_x, centre_y,
 // left, top, side, tissue (the share 0 to 1, four decimals), case_id (from

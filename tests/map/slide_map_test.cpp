@@ -6,6 +6,7 @@
 
 #include "grid/place_name.hpp"
 #include "map/slide_verdict.hpp"
+#include "pages/slide_map_svg.hpp"
 #include "records/grid_file.hpp"
 #include "slide_painter.hpp"
 #include "support/png_fixtures.hpp"
@@ -193,6 +194,24 @@ TEST(SlideMap, SmallOverviewsAreReadByTheRobustDetection) {
             << width << ": " << cell_name(truth.row, truth.column);
       }
     }
+  }
+}
+
+// A slide whose resolution is a program's placeholder says so in its
+// caption (and so its record and page); a scanner's resolution is not said.
+TEST(SlideMap, APlaceholderResolutionIsSaid) {
+  tools::SlidePlan plan = layout_plan();
+  tools::PaintedSlide painted = tools::paint_slide(plan);
+  const std::string said =
+      "resolution 72 dpi: a placeholder, not a scanner's; the pixel size is taken as unknown";
+  for (const uint32_t per_metre : {2835u, 4000000u}) {
+    painted.image.pixels_per_metre_across = painted.image.pixels_per_metre_down = per_metre;
+    PaintedReader reader(painted.image);
+    SlideMapOptions options;
+    options.reader = &reader;
+    const std::vector<std::string> caption = map_caption(map_slide("s", "s", options));
+    EXPECT_EQ(std::count(caption.begin(), caption.end(), said), per_metre == 2835 ? 1 : 0)
+        << per_metre;
   }
 }
 

@@ -139,3 +139,21 @@ TEST(CellTables, ALatticesCellsSayTheirBlock) {
 
 }  // namespace
 }  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// A resolution no scanner gives (72 or 96 dpi, a program's default) is a
+// placeholder: no pixel size is taken from it.
+TEST(CellTables, APlaceholderResolutionGivesNoPixelSize) {
+  EXPECT_EQ(table_scale(1, 2835).um_per_pixel, 0);  // 72 dpi
+  EXPECT_EQ(table_scale(1, 3780).um_per_pixel, 0);  // 96 dpi
+  EXPECT_NEAR(table_scale(1, 4000000).um_per_pixel, 0.25, 1e-12);
+  EXPECT_NEAR(table_scale(16, 250000).um_per_pixel, 0.25, 1e-12);  // a level 16 times coarser
+  EXPECT_TRUE(placeholder_resolution(2835));
+  EXPECT_FALSE(placeholder_resolution(250000, 16));
+  EXPECT_FALSE(placeholder_resolution(0));  // unknown, not a placeholder
+}
+
+}  // namespace
+}  // namespace tmacut
