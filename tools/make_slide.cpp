@@ -5,6 +5,7 @@
 //              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge]
 //              [--shear F] [--bend F] [--empty-column C]...
 //              [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]
+//              [--fault ROW,COLUMN,KIND]...
 //              [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K] [--folded K]]
 //              [--truth FILE] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "export/cell_file_name.hpp"
 #include "slide_painter.hpp"
@@ -29,6 +32,7 @@ constexpr const char* kUsage =
     "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge]\n"
     "                  [--shear F] [--bend F] [--empty-column C]...\n"
     "                  [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]\n"
+    "                  [--fault ROW,COLUMN,KIND]...\n"
     "                  [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K]\n"
     "                  [--folded K]] [--truth FILE] OUT.png\n"
     "--pale and --fragmented take the share of cores stained with haematoxylin alone (pale)\n"
@@ -38,6 +42,8 @@ constexpr const char* kUsage =
     "--printed-mark prints a \"+\" at the top left; --label writes N handwritten letters in\n"
     "the right margin; --edge-patches shows the glass's right edge as patches with a shadow;\n"
     "--uneven-light F dims the light by F towards the bottom right, with a grey cast.\n"
+    "--fault R,C,KIND spoils the core at row R, column C (from 1): fold, blur, ink, pieces, "
+    "bubble.\n"
     "--shear shifts each row F pitches right of the row above; --bend bows rows and columns\n"
     "F pitches in the middle; --empty-column leaves column C (from 1) of the block empty.\n"
     "--section N makes serial section N of the block that --seed lays out (the same empty\n"
@@ -108,7 +114,30 @@ int main(int argc, char** argv) {
       plan.label_letters = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
     else if (arg == "--edge-patches")
       plan.edge_patches = true;
-    else if (arg == "--uneven-light")
+    else if (arg == "--fault") {
+      // ROW,COLUMN,KIND with the place from 1: 2,3,fold
+      unsigned row = 0, column = 0;
+      char kind[16] = {};
+      using Fault = tmacut::tools::SlidePlan::CoreFault;
+      const std::pair<const char*, Fault> kinds[] = {{"fold", Fault::fold},
+                                                     {"blur", Fault::blur},
+                                                     {"ink", Fault::ink},
+                                                     {"pieces", Fault::pieces},
+                                                     {"bubble", Fault::bubble}};
+      const auto named = [&] {
+        for (const auto& [name, fault] : kinds)
+          if (std::strcmp(kind, name) == 0) return std::optional<Fault>(fault);
+        return std::optional<Fault>();
+      };
+      if (std::sscanf(value(), "%u,%u,%15s", &row, &column, kind) != 3 || row == 0 || column == 0 ||
+          !named()) {
+        std::fprintf(stderr,
+                     "make_slide: --fault takes ROW,COLUMN,KIND from 1, KIND fold, blur, ink, "
+                     "pieces or bubble, such as 2,3,fold\n");
+        return 2;
+      }
+      plan.core_faults.push_back({row - 1, column - 1, *named()});
+    } else if (arg == "--uneven-light")
       plan.uneven_light = std::strtod(value(), nullptr);
     else if (arg == "--shear")
       plan.shear = std::strtod(value(), nullptr);

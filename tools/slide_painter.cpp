@@ -52,6 +52,7 @@ struct Core {
   std::vector<std::array<double, 3>> holes;  // x, y, radius
   double stain_mix;                          // 0 purple .. 1 pink
   enum class Stain { he, pale, fragmented } stain = Stain::he;
+  uint32_t row = 0, column = 0;
 };
 
 struct Rgb {
@@ -136,6 +137,8 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         gy += plan.bend * (1 - across * across) * pitch;
       }
       Core core;
+      core.row = r;
+      core.column = c;
       core.cx = mid_x + gx * std::cos(angle) - gy * std::sin(angle);
       core.cy = mid_y + gx * std::sin(angle) + gy * std::cos(angle);
       core.radius = pitch * (plan.touching ? 0.47 : 0.34) * random.between(0.92, 1.06);
@@ -250,6 +253,87 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
                         static_cast<double>(px[2])};
         const Rgb out = mix(under, tissue, std::clamp(coverage, 0.0, 1.0));
         px[0] = clamp_byte(out.r), px[1] = clamp_byte(out.g), px[2] = clamp_byte(out.b);
+      }
+    }
+  }
+
+  // What spoils single cores, over their painted pixels.
+  for (const SlidePlan::FaultAt& at : plan.core_faults) {
+    const auto found = std::find_if(cores.begin(), cores.end(), [&](const Core& core) {
+      return core.row == at.row && core.column == at.column;
+    });
+    if (found == cores.end()) continue;
+    const Core& core = *found;
+    const double reach = core.radius * 1.25;
+    const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(core.cx - reach));
+    const int64_t x1 = std::min<int64_t>(plan.width - 1, static_cast<int64_t>(core.cx + reach));
+    const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(core.cy - reach));
+    const int64_t y1 = std::min<int64_t>(plan.height - 1, static_cast<int64_t>(core.cy + reach));
+    const auto pixel_at = [&](int64_t x, int64_t y) {
+      return image.pixels.data() + 3 * (static_cast<size_t>(y) * plan.width + x);
+    };
+    if (at.fault == SlidePlan::CoreFault::blur) {
+      // Three passes of a box as wide as a tenth of the core: near a Gaussian.
+      const int64_t half = std::max<int64_t>(1, static_cast<int64_t>(core.radius / 10));
+      const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+      std::vector<double> plane(static_cast<size_t>(w * h * 3));
+      for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k)
+            plane[static_cast<size_t>((y * w + x) * 3 + k)] = pixel_at(x0 + x, y0 + y)[k];
+      for (int pass = 0; pass < 6; ++pass) {
+        const bool across = pass % 2 == 0;
+        std::vector<double> next(plane.size());
+        for (int64_t y = 0; y < h; ++y)
+          for (int64_t x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+              double sum = 0;
+              for (int64_t d = -half; d <= half; ++d) {
+                const int64_t sx = std::clamp<int64_t>(across ? x + d : x, 0, w - 1);
+                const int64_t sy = std::clamp<int64_t>(across ? y : y + d, 0, h - 1);
+                sum += plane[static_cast<size_t>((sy * w + sx) * 3 + k)];
+              }
+              next[static_cast<size_t>((y * w + x) * 3 + k)] =
+                  sum / static_cast<double>(2 * half + 1);
+            }
+        plane = std::move(next);
+      }
+      for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k)
+            pixel_at(x0 + x, y0 + y)[k] =
+                clamp_byte(plane[static_cast<size_t>((y * w + x) * 3 + k)]);
+      continue;
+    }
+    for (int64_t y = y0; y <= y1; ++y) {
+      for (int64_t x = x0; x <= x1; ++x) {
+        const double dx = x - core.cx, dy = y - core.cy, d = std::hypot(dx, dy);
+        if (d > core.radius * 1.02) continue;
+        uint8_t* px = pixel_at(x, y);
+        switch (at.fault) {
+          case SlidePlan::CoreFault::fold:
+            // Laid twice: the transmitted light squared.
+            if (std::abs(dx * 0.6 + dy * 0.8) < core.radius * 0.22)
+              for (int k = 0; k < 3; ++k) px[k] = clamp_byte(px[k] * px[k] / 255.0);
+            break;
+          case SlidePlan::CoreFault::ink:
+            if (dx > core.radius * 0.3) px[0] = 40, px[1] = 135, px[2] = 75;
+            break;
+          case SlidePlan::CoreFault::pieces:
+            if (std::abs(dx) < core.radius * 0.2 || std::abs(dy) < core.radius * 0.2)
+              px[0] = 244, px[1] = 241, px[2] = 245;
+            break;
+          case SlidePlan::CoreFault::bubble: {
+            const double ring = std::hypot(dx - core.radius * 0.2, dy) - core.radius * 0.4;
+            if (std::abs(ring) < 1.5)
+              for (int k = 0; k < 3; ++k) px[k] = clamp_byte(px[k] * 0.45);
+            else if (ring < 0)
+              for (int k = 0; k < 3; ++k) px[k] = clamp_byte(px[k] + (255 - px[k]) * 0.5);
+            break;
+          }
+          case SlidePlan::CoreFault::blur:
+            break;
+        }
       }
     }
   }

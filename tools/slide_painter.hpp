@@ -60,6 +60,17 @@ struct SlidePlan {
   double section_turn = 0, section_shift_x = 0, section_shift_y = 0;
   bool section_mirrored = false;
   uint32_t lost = 0, folded = 0;
+  // What spoils single cores, each at its place (row, column, from 0): a fold
+  // (a band through the middle laid twice, its density doubled), blur (the
+  // core seen out of focus), green marker over a third of it, the core in
+  // four pieces (two bare bands across it), an air bubble (a dark ring with
+  // light inside).
+  enum class CoreFault { fold, blur, ink, pieces, bubble };
+  struct FaultAt {
+    uint32_t row = 0, column = 0;
+    CoreFault fault = CoreFault::fold;
+  };
+  std::vector<FaultAt> core_faults;
 };
 
 // One painted core: its centre and radius in the slide's pixels.

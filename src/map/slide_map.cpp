@@ -231,6 +231,39 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
   return "";
 }
 
+// Each cell's core judged and its stains measured, in the working image:
+// inside the core's circle the detection measured the tissue share in (a
+// found core's radius, else half the place's size), by the stain that counts
+// as tissue there.
+void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSettings& settings) {
+  const std::optional<CoreDetection::ByStain>& by_stain =
+      map.found ? map.found->by_stain : std::nullopt;
+  const StainImage stain =
+      stain_image(working, by_stain ? by_stain->background : map.image.background.level);
+  AssessedSlide slide;
+  slide.working = &working;
+  slide.stain = &stain;
+  slide.tissue_threshold = by_stain ? by_stain->threshold : stain_threshold(stain_noise(stain));
+  slide.bright_field = !map.image.background.dark();
+  const float divisor = static_cast<float>(working.divisor);
+  std::vector<CoreCircle> circles;
+  std::vector<bool> judged;
+  for (const CellRecord& cell : map.cells) {
+    const float radius = by_stain && map.origin.from == GridSource::found
+                             ? by_stain->core_radius
+                             : static_cast<float>(cell.size) / 2 / divisor;
+    circles.push_back({static_cast<float>(cell.centre.x) / divisor,
+                       static_cast<float>(cell.centre.y) / divisor, radius});
+    judged.push_back(!cell.estimated);
+  }
+  const bool one_radius = by_stain && map.origin.from == GridSource::found;
+  map.measured_with =
+      SlideMap::MeasuredWith{settings, by_stain ? by_stain->background : map.image.background.level,
+                             slide.tissue_threshold, one_radius ? by_stain->core_radius : 0.0f};
+  std::vector<CoreAssessment> assessed = assess_cores(slide, circles, judged, settings);
+  for (size_t k = 0; k < map.cells.size(); ++k) map.cells[k].assessment = std::move(assessed[k]);
+}
+
 }  // namespace
 
 namespace {
@@ -322,6 +355,8 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     } else {
       map_found_grid(map, slide.working, detect_on, robust);
     }
+    if (map.processed() && options.assessment)
+      assess_cells(map, slide.working, *options.assessment);
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)

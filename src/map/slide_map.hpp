@@ -13,6 +13,7 @@
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lay_out_grid.hpp"
 #include "grid/robust_grid.hpp"
+#include "measures/core_assessment.hpp"
 #include "preparation/background.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_records.hpp"
@@ -88,6 +89,16 @@ struct SlideMap {
   // no cell has a case.
   bool array_map_misfit = false;
   size_t cells_written = 0;  // by the cut, when one was asked for
+  // How the cores were judged and measured, when they were: the settings,
+  // and the tissue: the stain above `tissue_threshold` against `background`,
+  // within `core_radius` working pixels of a found core (0: half its cell).
+  struct MeasuredWith {
+    AssessmentSettings settings;
+    std::array<uint8_t, 3> background{};
+    int32_t tissue_threshold = 0;
+    float core_radius = 0;
+  };
+  std::optional<MeasuredWith> measured_with;
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid_rows; }
@@ -138,6 +149,9 @@ struct SlideMapOptions {
   // The grid file's units per pixel of the slide as tmacut-map reads it
   // (--scale; a scan's level adds its own downsample).
   double scale = 1;
+  // When set, each cell's core is judged (its QC flags) and its stains
+  // measured, in the working image.
+  std::optional<AssessmentSettings> assessment;
 };
 
 // Runs decoding, the background step, detection and the grid on the slide at

@@ -20,6 +20,8 @@ struct Background {
   std::array<uint8_t, 3> level{255, 255, 255};  // the most common value of each channel
   enum class Step { none, invert, balance } step = Step::none;
   uint8_t luma() const { return luma_of(level[0], level[1], level[2]); }
+  // Dark, as a fluorescence slide's: cores are brighter than it.
+  bool dark() const { return luma() < 128; }
   // "background white (252, 251, 253): as it is", "background grey (209, 211,
   // 214): balanced for detection", "background dark (12, 10, 15): inverted
   // for detection".

@@ -29,7 +29,8 @@ double TissueMeasure::operator()(const Place& place) const {
 std::vector<CellRecord> cell_records(const SlideLayout& layout, const TissueMeasure& measure) {
   std::vector<CellRecord> records;
   records.reserve(layout.places.size());
-  for (const Place& place : layout.places) records.push_back(CellRecord{place, measure(place)});
+  for (const Place& place : layout.places)
+    records.push_back(CellRecord{place, measure(place), std::nullopt});
   return records;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "detection/detect_cores.hpp"
 #include "detection/stain_image.hpp"
 #include "grid/slide_layout.hpp"
+#include "measures/core_assessment.hpp"
 #include "preparation/working_image.hpp"
 
 namespace tmacut {
@@ -21,6 +23,8 @@ struct CellRecord : Place {
   // threshold (the exact detection), or the core's circle whose stain stands
   // out of the background (the robust detection, a given or reference grid).
   double tissue = 0;
+  // The core's QC flags and stain measures, where they were asked for.
+  std::optional<CoreAssessment> assessment;
 };
 
 // What an estimated cell holds, by its tissue share.

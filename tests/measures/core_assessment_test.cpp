@@ -1,0 +1,167 @@
+#include "measures/core_assessment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "map/slide_map.hpp"
+#include "slide_painter.hpp"
+#include "support/png_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tmacut {
+namespace {
+
+// A pixel of known stain densities: each channel's transmission
+// 10^-(density along each stain's vector).
+std::array<uint8_t, 3> stained_pixel(const StainVectors& vectors, float first, float second) {
+  std::array<uint8_t, 3> rgb{};
+  for (size_t c = 0; c < 3; ++c) {
+    const double od = first * vectors.rows[0][c] + second * vectors.rows[1][c];
+    rgb[c] = static_cast<uint8_t>(std::lround(255.0 * std::pow(10.0, -od)));
+  }
+  return rgb;
+}
+
+// Densities put into a pixel come out of it, to what 8 bits keep.
+TEST(CoreAssessment, ColourDeconvolutionGivesBackTheStainsPutIn) {
+  struct Case {
+    StainPair pair;
+    float first, second;
+  };
+  const Case cases[] = {{StainPair::haematoxylin_dab, 0.0f, 0.0f},
+                        {StainPair::haematoxylin_dab, 0.5f, 0.0f},
+                        {StainPair::haematoxylin_dab, 0.0f, 0.6f},
+                        {StainPair::haematoxylin_dab, 0.3f, 0.4f},
+                        {StainPair::haematoxylin_eosin, 0.4f, 0.3f}};
+  for (const Case& c : cases) {
+    const StainVectors vectors = standard_vectors(c.pair);
+    const StainSeparation separation = stain_separation(vectors);
+    const std::array<uint8_t, 3> rgb = stained_pixel(vectors, c.first, c.second);
+    const std::array<float, 3> density = separation(rgb.data());
+    EXPECT_NEAR(density[0], c.first, 0.01) << c.first << " " << c.second;
+    EXPECT_NEAR(density[1], c.second, 0.01) << c.first << " " << c.second;
+    EXPECT_NEAR(density[2], 0.0, 0.01) << c.first << " " << c.second;
+  }
+  // Vectors that are not two stains separate nothing.
+  EXPECT_FALSE(stain_vectors({0.65f, 0.70f, 0.29f}, {0.65f, 0.70f, 0.29f}));
+  EXPECT_FALSE(stain_vectors({0.65f, -0.70f, 0.29f}, {0.27f, 0.57f, 0.78f}));
+  EXPECT_FALSE(stain_vectors({0, 0, 0}, {0.27f, 0.57f, 0.78f}));
+  EXPECT_TRUE(stain_vectors({0.65f, 0.70f, 0.29f}, {0.27f, 0.57f, 0.78f}));
+}
+
+// A core of four quarters, haematoxylin alone and weak, moderate and strong
+// DAB over it: each share, and the H-score they make.
+TEST(CoreAssessment, DabSharesAndTheHScoreCountTheTissueByLevel) {
+  const StainVectors vectors = standard_vectors(StainPair::haematoxylin_dab);
+  WorkingImage working;
+  working.width = working.height = 80;
+  working.rgb.resize(3 * 80 * 80);
+  working.luma.resize(80 * 80);
+  for (uint32_t y = 0; y < 80; ++y) {
+    for (uint32_t x = 0; x < 80; ++x) {
+      // Quarters about (40, 40); the core's circle lies within them.
+      const float dab = x < 40 ? (y < 40 ? 0.0f : 0.3f) : (y < 40 ? 0.5f : 0.8f);
+      const std::array<uint8_t, 3> rgb = stained_pixel(vectors, 0.3f, dab);
+      for (size_t c = 0; c < 3; ++c) working.rgb[3 * (y * 80 + x) + c] = rgb[c];
+    }
+  }
+  const StainImage stain = stain_image(working, {255, 255, 255});
+  const AssessedSlide slide{&working, &stain, 100, true};
+  const CoreAssessment core = assess_core(slide, {39.5f, 39.5f, 30.0f}, {});
+  EXPECT_NEAR(core.stain.first, 0.3, 0.01);
+  EXPECT_NEAR(core.stain.second, (0.3 + 0.5 + 0.8) / 4, 0.01);
+  EXPECT_NEAR(core.stain.weak, 0.25, 0.01);
+  EXPECT_NEAR(core.stain.moderate, 0.25, 0.01);
+  EXPECT_NEAR(core.stain.strong, 0.25, 0.01);
+  EXPECT_NEAR(core.stain.positive, 0.75, 0.01);
+  EXPECT_NEAR(core.stain.h_score, 150, 1);
+  EXPECT_EQ(qc_text(core.qc), "pass");
+  // Levels set higher move the tissue down a level.
+  AssessmentSettings higher;
+  higher.weak_dab = 0.4f, higher.moderate_dab = 0.7f, higher.strong_dab = 1.0f;
+  const CoreAssessment moved = assess_core(slide, {39.5f, 39.5f, 30.0f}, higher);
+  EXPECT_NEAR(moved.stain.positive, 0.5, 0.01);
+  EXPECT_NEAR(moved.stain.strong, 0.0, 0.01);
+  EXPECT_NEAR(moved.stain.h_score, 75, 1);
+}
+
+// On a dark background a core is measured by its channels: the mean and the
+// 95th percentile over its tissue.
+TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
+  WorkingImage working;
+  working.width = working.height = 60;
+  working.rgb.assign(3 * 60 * 60, 5);
+  working.luma.assign(60 * 60, 5);
+  for (uint32_t y = 0; y < 60; ++y) {
+    for (uint32_t x = 0; x < 60; ++x) {
+      if (std::hypot(x - 30.0, y - 30.0) > 20) continue;
+      // Red rises across the core from 100 to 199; green is 150 throughout.
+      uint8_t* px = &working.rgb[3 * (y * 60 + x)];
+      px[0] = static_cast<uint8_t>(100 + (x - 10) * 99 / 40);
+      px[1] = 150;
+      px[2] = 5;
+    }
+  }
+  const StainImage stain = stain_image(working, {5, 5, 5});
+  const AssessedSlide slide{&working, &stain, 100, false};
+  const CoreAssessment core = assess_core(slide, {30, 30, 20}, {});
+  EXPECT_FALSE(core.stain.bright_field);
+  EXPECT_NEAR(core.stain.channel_mean[0], 149.5, 1.5);
+  EXPECT_NEAR(core.stain.channel_p95[0], 185, 4);
+  EXPECT_DOUBLE_EQ(core.stain.channel_mean[1], 150);
+  EXPECT_DOUBLE_EQ(core.stain.channel_p95[1], 150);
+  EXPECT_EQ(qc_text(core.qc), "pass");
+}
+
+// Each fault painted on a core raises its flag there and nowhere else; a
+// bubble, which is not told apart, raises none.
+TEST(CoreAssessment, EachPaintedFaultIsFlaggedOnItsCoreAlone) {
+  tools::SlidePlan plan;
+  plan.width = 2400, plan.height = 1800, plan.rows = 4, plan.cols = 6, plan.missing = 0;
+  plan.seed = 3;
+  using Fault = tools::SlidePlan::CoreFault;
+  plan.core_faults = {{1, 1, Fault::fold},
+                      {1, 3, Fault::blur},
+                      {2, 2, Fault::ink},
+                      {2, 4, Fault::pieces},
+                      {3, 5, Fault::bubble}};
+  const std::map<std::string, std::string> expected = {
+      {"B-2", "folded"}, {"B-4", "blurred"}, {"C-3", "marked"}, {"C-5", "in_pieces"}};
+  const testing::TempDir dir;
+  const std::string path = (dir.path() / "slide.png").string();
+  testing::write_rgb_png_file(path, tools::paint_slide(plan).image);
+  for (const DetectionMode detection : {DetectionMode::robust, DetectionMode::exact}) {
+    SlideMapOptions options;
+    options.detection = detection;
+    options.assessment = AssessmentSettings{};
+    const SlideMap map = map_slide(path, "slide", options);
+    ASSERT_TRUE(map.processed()) << map.failure;
+    ASSERT_EQ(map.cells.size(), 24u);
+    for (const CellRecord& cell : map.cells) {
+      ASSERT_TRUE(cell.assessment) << cell.name();
+      const auto found = expected.find(cell.name());
+      EXPECT_EQ(qc_text(cell.assessment->qc), found == expected.end() ? "pass" : found->second)
+          << cell.name() << (detection == DetectionMode::robust ? " robust" : " exact");
+    }
+    // Without the option nothing is judged.
+    options.assessment.reset();
+    EXPECT_FALSE(map_slide(path, "slide", options).cells.front().assessment);
+  }
+}
+
+TEST(CoreAssessment, QcTextReadsBackAndRefusesWhatItNeverWrites) {
+  CoreQc qc;
+  EXPECT_EQ(qc_text(qc), "pass");
+  qc.flags = {QcFlag::little_tissue, QcFlag::in_pieces, QcFlag::marked};
+  EXPECT_EQ(qc_text(qc), "little_tissue,in_pieces,marked");
+  EXPECT_EQ(read_qc_text("little_tissue,in_pieces,marked"), qc.flags);
+  EXPECT_EQ(read_qc_text("pass"), std::vector<QcFlag>{});
+  for (const char* wrong : {"", "Pass", "folded,", ",folded", "folded,,marked", "smudged"})
+    EXPECT_FALSE(read_qc_text(wrong)) << wrong;
+}
+
+}  // namespace
+}  // namespace tmacut
