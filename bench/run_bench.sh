@@ -105,6 +105,27 @@ for name in "${names[@]}"; do
   r=$(printf '%s\n' "${robust[@]}" | median)
   awk -v n="$name" -v e="$e" -v r="$r" 'BEGIN { printf "%-6s %9.2f %10.2f %7.2f\n", n, e, r, r / e }'
 done
+# Each core's QC and stain measures: a robust map that cuts, with them and
+# without (--no-measures), median of 3 each, taking turns.
+printf '\n%-6s %12s %14s %9s\n' measure without_s with_s with/without
+for name in "${names[@]}"; do
+  slide=$(slide_of "$name")
+  without=() with=()
+  for _ in 1 2 3; do
+    for mode in without with; do
+      rm -rf "$data/measure-$mode"
+      flag=()
+      [ "$mode" = without ] && flag=(--no-measures)
+      /usr/bin/time -f '%e' -o "$data/measure-time" "$build/tmacut-map" "${flag[@]}" --cut \
+        --cells "$data/measure-$mode/cells" -o "$data/measure-$mode/map" -- "$slide" > /dev/null 2>&1 || true
+      t=$(cat "$data/measure-time")
+      if [ "$mode" = without ]; then without+=("$t"); else with+=("$t"); fi
+    done
+  done
+  o=$(printf '%s\n' "${without[@]}" | median)
+  w=$(printf '%s\n' "${with[@]}" | median)
+  awk -v n="$name" -v o="$o" -v w="$w" 'BEGIN { printf "%-6s %12.2f %14.2f %9.3f\n", n, o, w, w / o }'
+done
 # Both detections scored on the hand-labelled real slides.
 if [ -d "$realdata/labelled" ]; then
   for mode in exact robust; do

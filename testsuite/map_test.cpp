@@ -26,6 +26,7 @@ struct TsvCell {
   double tissue = 0;
   std::string case_id, um_per_pixel, file;
   std::string block;  // a lattice's cells only
+  std::string qc;     // assessed cores only
 };
 
 std::vector<TsvCell> read_tsv(const fs::path& path) {
@@ -35,12 +36,20 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
   const std::string header =
       "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
       "per_pixel\tfile";
-  // A lattice's cells say their block in a last column.
-  const bool blocks = line == header + "\tblock";
-  if (!blocks) {
-    EXPECT_EQ(line, header);
+  // A lattice's cells say their block in a column of their own, and assessed
+  // cores their QC and stains in the columns after.
+  const std::string measures =
+      "\tqc\tfragments\tlargest_fragment\tfold\tfocus\tink\tod_haematoxylin\tod_dab\tod_"
+      "eosin\tdab_positive\tdab_weak\tdab_moderate\tdab_strong\th_score\tred_mean\tred_"
+      "p95\tgreen_mean\tgreen_p95\tblue_mean\tblue_p95";
+  std::string rest = line.starts_with(header) ? line.substr(header.size()) : line;
+  const bool blocks = rest.starts_with("\tblock");
+  if (blocks) rest = rest.substr(6);
+  const bool assessed = rest == measures;
+  if (!assessed) {
+    EXPECT_EQ(rest, "") << line;
   }
-  const size_t count = blocks ? 14 : 13;
+  const size_t count = 13 + (blocks ? 1 : 0) + (assessed ? 20 : 0);
   std::vector<TsvCell> cells;
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
@@ -59,6 +68,7 @@ std::vector<TsvCell> read_tsv(const fs::path& path) {
     cell.um_per_pixel = fields[11];
     cell.file = fields[12];
     if (blocks) cell.block = fields[13];
+    if (assessed) cell.qc = fields[blocks ? 14 : 13];
     cells.push_back(cell);
   }
   return cells;

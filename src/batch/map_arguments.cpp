@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,7 @@ using Applied = Expected<void>;
 struct Reading {
   MapArguments parsed;
   bool scale_given = false;
+  bool no_measures = false, measures_set = false;  // --no-measures; --stains or --dab-levels
 };
 
 Applied read_scale(Reading& reading, const std::string& value) {
@@ -110,6 +112,85 @@ Applied read_text_value(Reading& reading, const std::string& value) {
   return {};
 }
 
+Applied read_no_measures(Reading& reading, const std::string&) {
+  reading.no_measures = true;
+  return {};
+}
+
+// Up to `count` numbers joined by ",", each read strictly.
+std::optional<std::vector<float>> read_numbers(const std::string& value, size_t count) {
+  std::vector<float> numbers;
+  std::string_view rest = value;
+  while (numbers.size() < count) {
+    const size_t comma = rest.find(',');
+    const std::string_view text = rest.substr(0, comma);
+    float number = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(number))
+      return std::nullopt;
+    numbers.push_back(number);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (numbers.size() != count) return std::nullopt;
+  return numbers;
+}
+
+// The settings of the measures, made when an option first sets them.
+AssessmentSettings& measures_of(Reading& reading) {
+  if (!reading.parsed.options.assessment) reading.parsed.options.assessment.emplace();
+  reading.measures_set = true;
+  return *reading.parsed.options.assessment;
+}
+
+Applied read_stains(Reading& reading, const std::string& value) {
+  AssessmentSettings& settings = measures_of(reading);
+  if (value == "h-dab") {
+    settings.pair = StainPair::haematoxylin_dab;
+    settings.vectors.reset();
+    return {};
+  }
+  if (value == "h-e") {
+    settings.pair = StainPair::haematoxylin_eosin;
+    settings.vectors.reset();
+    return {};
+  }
+  // Two stains' own vectors: "h-dab:R,G,B,R,G,B" or "h-e:...".
+  const size_t colon = value.find(':');
+  const std::string pair = value.substr(0, std::min(colon, value.size()));
+  const std::optional<std::vector<float>> numbers =
+      colon == std::string::npos ? std::nullopt : read_numbers(value.substr(colon + 1), 6);
+  std::optional<StainVectors> vectors;
+  if (numbers)
+    vectors = stain_vectors({(*numbers)[0], (*numbers)[1], (*numbers)[2]},
+                            {(*numbers)[3], (*numbers)[4], (*numbers)[5]});
+  if ((pair != "h-dab" && pair != "h-e") || !vectors)
+    return unexpected(
+        "--stains takes h-dab, h-e, or either with two stains' red, green and blue densities "
+        "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78), not " +
+        quoted_notation(value));
+  settings.pair = pair == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
+  settings.vectors = vectors;
+  return {};
+}
+
+Applied read_dab_levels(Reading& reading, const std::string& value) {
+  AssessmentSettings& settings = measures_of(reading);
+  const std::optional<std::vector<float>> levels = read_numbers(value, 3);
+  if (!levels || !((*levels)[0] > 0) || !((*levels)[0] < (*levels)[1]) ||
+      !((*levels)[1] < (*levels)[2]) || !((*levels)[2] <= 5))
+    return unexpected(
+        "--dab-levels takes three rising DAB densities above 0 and up to 5 (weak, moderate, "
+        "strong: 0.2,0.4,0.6), not " +
+        quoted_notation(value));
+  settings.weak_dab = (*levels)[0];
+  settings.moderate_dab = (*levels)[1];
+  settings.strong_dab = (*levels)[2];
+  return {};
+}
+
 template <auto field>
 Applied set_flag(Reading& reading, const std::string&) {
   reading.parsed.options.*field = true;
@@ -169,6 +250,17 @@ constexpr MapOption kMapOptions[] = {
      "0 (or --cut-level), tiled with a pyramid when larger than 1024 pixels,\n"
      "its OME-XML naming the channels, the pixel size and the cell's place;\n"
      "past the slide's edge 0 for fluorescence, white for bright-field"},
+    {"--no-measures", nullptr, read_no_measures,
+     "leave out each core's QC flags and stain measures (the cells' qc, od_*,\n"
+     "dab_* and channel columns stay empty): a little faster"},
+    {"--stains", "S", read_stains,
+     "the stains a bright-field core is measured by: h-dab (the default,\n"
+     "haematoxylin and DAB) or h-e (and eosin), by the standard vectors, or\n"
+     "either with two stains' own red, green and blue optical densities\n"
+     "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78)"},
+    {"--dab-levels", "W,M,S", read_dab_levels,
+     "the DAB densities at which weak, moderate and strong staining start\n"
+     "(default 0.2,0.4,0.6): the positive share and the H-score"},
     {"--index-only", nullptr, set_flag<&MapOptions::index_only>,
      "write only index.html, from the maps a run for each slide left in DIR"},
     {"--array-map", "F", read_text_value<&MapOptions::array_map>,
@@ -306,6 +398,9 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
       return refused(applied.error());
   }
   const bool scale_given = reading.scale_given;
+  if (reading.no_measures && reading.measures_set)
+    return refused("--no-measures leaves out the measures --stains and --dab-levels set");
+  if (reading.no_measures) options.assessment.reset();
   if (scan.cut_level && !options.cut) return refused("--cut-level needs --cut");
   const bool ome_tiff = scan.cell_format == CellFormat::ome_tiff;
   if (ome_tiff && !options.cut) return refused("--cell-format needs --cut");

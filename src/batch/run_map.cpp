@@ -227,6 +227,7 @@ SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader
   slide_options.background = options.background;
   slide_options.reader = reader;
   slide_options.scale = options.scale;
+  slide_options.assessment = options.assessment;
   return slide_options;
 }
 

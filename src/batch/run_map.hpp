@@ -26,6 +26,9 @@ struct MapOptions {
   std::string grid;         // --grid: cut the grid this .qptma or cell table gives
   std::string reference;    // --reference: name cores by this section's grid (file or slide)
   SlideReaders readers;     // how slides other than PNGs are read, when they can be
+  // Each core's QC flags and stain measures (--stains, --dab-levels); none
+  // with --no-measures.
+  std::optional<AssessmentSettings> assessment = AssessmentSettings{};
 };
 
 // For each slide: <stem>_map.svg, <stem>_cells.tsv and <stem>_cells.geojson in

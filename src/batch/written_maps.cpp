@@ -36,6 +36,34 @@ SlideRecord slide_record(const SlideMap& map) {
   record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
   record.no_grid = no_grid_reason_code(no_grid_reason(map));
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
+  // The cores found, judged: those that pass and those each flag raises.
+  const bool judged = std::any_of(map.cells.begin(), map.cells.end(), [](const CellRecord& cell) {
+    return cell.assessment.has_value();
+  });
+  if (judged) {
+    SlideRecord::QcCounts counts;
+    for (const QcFlag flag : kQcFlags) counts.flags.emplace_back(qc_flag_code(flag), 0);
+    for (const CellRecord& cell : map.cells) {
+      if (cell.estimated || !cell.assessment) continue;
+      const std::vector<QcFlag>& flags = cell.assessment->qc.flags;
+      counts.pass += flags.empty();
+      for (const QcFlag flag : flags) ++counts.flags[static_cast<size_t>(flag)].second;
+    }
+    record.qc = std::move(counts);
+  }
+  if (map.measured_with) {
+    const SlideMap::MeasuredWith& with = *map.measured_with;
+    const AssessmentSettings& settings = with.settings;
+    const bool dab = settings.pair == StainPair::haematoxylin_dab;
+    record.measured_with = SlideRecord::MeasuredWith{
+        dab ? "h-dab" : "h-e",
+        (settings.vectors ? *settings.vectors : standard_vectors(settings.pair)).rows,
+        {settings.weak_dab, settings.moderate_dab, settings.strong_dab},
+        with.background,
+        with.tissue_threshold,
+        with.core_radius,
+        map.image.divisor};
+  }
   for (const GridBlock& block : map.blocks)
     record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,
                              block.turn_degrees(), block.cores});

@@ -33,7 +33,38 @@ constexpr const char* kStyle =
     ".array .estimated{border:2px dashed #ff7f00}"
     ".array .missing{border:2px dotted #b00020;background:rgba(255,255,255,.6)}"
     ".array .label{position:absolute;left:0;right:0;bottom:0;background:rgba(255,255,255,.85);"
-    "font:11px/1.15 sans-serif;padding:1px 2px;white-space:normal;overflow-wrap:anywhere}";
+    "font:11px/1.15 sans-serif;padding:1px 2px;white-space:normal;overflow-wrap:anywhere}"
+    ".array .flagged{border-color:#b00020}.array .qc{color:#b00020}"
+    ".filter{margin:.5em 0}.filter label{margin-right:1em}";
+
+// Whether any core on the page was judged: then the page filters by flag.
+bool any_judged(const std::vector<ReportedSlide>& slides) {
+  return std::any_of(slides.begin(), slides.end(), [](const ReportedSlide& slide) {
+    return std::any_of(slide.cells.begin(), slide.cells.end(),
+                       [](const CellRecord& cell) { return cell.assessment.has_value(); });
+  });
+}
+
+// The filter's style: a flag ticked dims every core it did not raise (no
+// script; the browser's :has).
+std::string qc_filter_style() {
+  std::string style;
+  for (const QcFlag flag : kQcFlags) {
+    const std::string code(qc_flag_code(flag));
+    style += "body:has(#only-" + code + ":checked) .array .place:not(.qc-" + code + "){opacity:.2}";
+  }
+  return style;
+}
+
+// The filter's boxes, one per flag.
+std::string qc_filter() {
+  std::string boxes;
+  for (const QcFlag flag : kQcFlags) {
+    const std::string code(qc_flag_code(flag));
+    boxes += "<label><input type=\"checkbox\" id=\"only-" + code + "\"> " + code + "</label>";
+  }
+  return "<p class=\"filter\">Show only the cores flagged: " + boxes + "</p>\n";
+}
 
 struct SlideCounts {
   size_t detected = 0, estimated = 0, faint = 0, empty = 0, present = 0;
@@ -158,7 +189,16 @@ std::string array_view(const ReportedSlide& slide) {
         cell.name() + (cell.estimated ? std::string(", estimated: ") + estimated_kind(cell) : "");
     if (cell.block > 0) title += ", block " + std::to_string(cell.block);
     if (!cell.case_id.empty()) title += ", case " + spreadsheet_safe(cell.case_id);
-    const std::string kind = cell.estimated ? " estimated" : "";
+    std::string kind = cell.estimated ? " estimated" : "";
+    // A core found that cannot be analysed says why on its tile.
+    if (cell.assessment && !cell.estimated && !cell.assessment->qc.flags.empty()) {
+      const std::string flags = qc_text(cell.assessment->qc);
+      kind += " flagged";
+      for (const QcFlag flag : cell.assessment->qc.flags)
+        kind += " qc-" + std::string(qc_flag_code(flag));
+      label += "<br><span class=\"qc\">" + xml_escaped(flags) + "</span>";
+      title += ", QC: " + flags;
+    }
     if (k < slide.cell_present.size() && slide.cell_present[k]) {
       html += "<a class=\"place" + kind + "\" style=\"" + place + "\" href=\"" +
               relative_url(slide.cells_folder +
@@ -217,6 +257,8 @@ std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>tmacut maps</title>\n<style>\n";
   html += kStyle;
+  const bool judged = any_judged(slides);
+  if (judged) html += qc_filter_style();
   html += "\n</style>\n</head>\n<body>\n<h1>tmacut maps</h1>\n<p>";
   html +=
       std::to_string(slides.size()) + (slides.size() == 1 ? " slide: " : " slides: ") +
@@ -226,6 +268,7 @@ std::string batch_report_html(const std::vector<ReportedSlide>& slides) {
       " not cut. Solid green: a core was found; dashed orange: its place was estimated, "
       "marked faint core or empty by the tissue it holds. Click a cell for its full image.</p>\n";
   html += summary_table(slides);
+  if (judged) html += qc_filter();
   for (size_t k = 0; k < slides.size(); ++k) html += slide_section(slides[k], k);
   html += "</body>\n</html>\n";
   return html;

@@ -9,6 +9,7 @@
 #include "common/path_text.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
+#include "records/measure_columns.hpp"
 
 namespace tmacut {
 
@@ -52,6 +53,37 @@ bool is_coordinate(std::string_view text) {
   if (point == std::string_view::npos) return all_of_class(text, is_digit);
   return all_of_class(text.substr(0, point), is_digit) &&
          all_of_class(text.substr(point + 1), is_digit);
+}
+
+// The columns of the cores' assessment, after the block's where there is one:
+// qc, then each figure's.
+std::string measures_header() {
+  std::string header = "\tqc";
+  for (const MeasureColumn& column : measure_columns()) {
+    header += '\t';
+    header += column.column;
+  }
+  return header;
+}
+
+// A core's assessment read back from its columns, or why they are not one.
+Expected<CoreAssessment> read_measure_fields(const std::vector<std::string_view>& fields) {
+  CoreAssessment assessment;
+  const std::optional<std::vector<QcFlag>> flags = read_qc_text(fields.at(0));
+  if (!flags) return unexpected("the qc is neither pass nor flags joined by \",\"");
+  assessment.qc.flags = *flags;
+  const std::span<const MeasureColumn> columns = measure_columns();
+  bool dark = false;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const std::string_view text = fields.at(k + 1);
+    if (text.empty()) continue;
+    if (!is_coordinate(text) || text.size() > 24)
+      return unexpected("the " + std::string(columns[k].column) + " is not a number");
+    columns[k].set(assessment, decimal_number(text).value_or(0));
+    dark = dark || !assessment.stain.bright_field;
+  }
+  assessment.stain.bright_field = !dark;
+  return assessment;
 }
 
 // The cell of a table line, or why the line is not one cell_tsv writes.
@@ -104,11 +136,37 @@ Expected<TsvCells> read_cells_tsv(std::string_view text) {
   TsvCells table;
   const std::vector<std::string> lines = text_lines(text);
   const bool without_file = !lines.empty() && lines.front() == kTsvHeaderWithoutFile;
-  const bool with_block = !lines.empty() && lines.front() == kTsvHeader + "\tblock";
-  if (lines.empty() || (lines.front() != kTsvHeader && !without_file && !with_block))
+  // Today's header, then optionally the block's column and the measures'.
+  std::string_view rest = lines.empty() ? std::string_view() : std::string_view(lines.front());
+  const bool today = rest.starts_with(kTsvHeader);
+  if (today) rest.remove_prefix(kTsvHeader.size());
+  const bool with_block = today && rest.starts_with("\tblock");
+  if (with_block) rest.remove_prefix(6);
+  const std::string measures = measures_header();
+  const bool with_measures = today && rest == measures;
+  if (lines.empty() || (!without_file && !(today && (rest.empty() || with_measures))))
     return unexpected("its first line is not the header \"" + kTsvHeader + "\"");
+  const size_t measure_fields = with_measures ? 1 + measure_columns().size() : 0;
   for (size_t k = 1; k < lines.size(); ++k) {
     std::string_view line = lines[k];
+    std::optional<CoreAssessment> assessment;
+    if (with_measures) {
+      std::vector<std::string_view> fields;
+      for (size_t f = 0; f < measure_fields; ++f) {
+        const size_t tab = line.rfind('\t');
+        if (tab == std::string_view::npos)
+          return unexpected("line " + std::to_string(k + 1) + ": the measures are missing");
+        fields.insert(fields.begin(), line.substr(tab + 1));
+        line = line.substr(0, tab);
+      }
+      // A cell that was not judged leaves every column empty.
+      if (std::any_of(fields.begin(), fields.end(),
+                      [](std::string_view f) { return !f.empty(); })) {
+        Expected<CoreAssessment> read = read_measure_fields(fields);
+        if (!read) return unexpected("line " + std::to_string(k + 1) + ": " + read.error());
+        assessment = std::move(*read);
+      }
+    }
     uint32_t block = 0;
     if (with_block) {
       const size_t tab = line.rfind('\t');
@@ -122,6 +180,7 @@ Expected<TsvCells> read_cells_tsv(std::string_view text) {
     Expected<CellRecord> cell = read_cell_line(line, without_file ? kTsvFields - 1 : kTsvFields);
     if (!cell) return unexpected("line " + std::to_string(k + 1) + ": " + cell.error());
     cell->block = block;
+    cell->assessment = std::move(assessment);
     table.cells.push_back(std::move(*cell));
     if (k == 1 && !without_file && line.ends_with(".ome.tif")) table.cell_extension = ".ome.tif";
   }
@@ -173,7 +232,12 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
   // tables of other grids stay as they were.
   const bool blocks = std::any_of(cells.begin(), cells.end(),
                                   [](const CellRecord& cell) { return cell.block > 0; });
-  std::string out = kTsvHeader + (blocks ? "\tblock\n" : "\n");
+  // Assessed cores say their QC and stains in the columns after.
+  const bool assessed = std::any_of(cells.begin(), cells.end(), [](const CellRecord& cell) {
+    return cell.assessment.has_value();
+  });
+  std::string out =
+      kTsvHeader + (blocks ? "\tblock" : "") + (assessed ? measures_header() : "") + "\n";
   char number[32];
   std::string um;
   if (scale.um_per_pixel > 0) {
@@ -209,6 +273,14 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     if (blocks) {
       out += '\t';
       out += std::to_string(cell.block);
+    }
+    if (assessed) {
+      out += '\t';
+      if (cell.assessment) out += qc_text(cell.assessment->qc);
+      for (const MeasureColumn& column : measure_columns()) {
+        out += '\t';
+        if (cell.assessment) out += measure_text(column, *cell.assessment);
+      }
     }
     out += "\n";
   }

@@ -1,5 +1,6 @@
 #include "records/qupath_files.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "export/cell_file_name.hpp"
+#include "records/measure_columns.hpp"
 
 namespace tmacut {
 
@@ -76,7 +78,24 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
         {"measurements", {{"Tissue share", cell.tissue}}},
     };
     if (cell.block > 0) properties["measurements"]["Block"] = cell.block;
-    if (!cell.case_id.empty()) properties["metadata"] = {{"case_id", cell.case_id}};
+    if (!cell.case_id.empty()) properties["metadata"]["case_id"] = cell.case_id;
+    if (cell.assessment) {
+      // QuPath's measurements are numbers: the QC as 1 for pass and each
+      // flag as 1 where raised, so cores can be coloured and filtered by
+      // them; the words in the metadata.
+      const CoreAssessment& assessment = *cell.assessment;
+      Json& measurements = properties["measurements"];
+      measurements["QC pass"] = assessment.qc.flags.empty() ? 1 : 0;
+      for (const QcFlag flag : kQcFlags) {
+        const bool raised = std::find(assessment.qc.flags.begin(), assessment.qc.flags.end(),
+                                      flag) != assessment.qc.flags.end();
+        measurements["QC " + std::string(qc_flag_code(flag))] = raised ? 1 : 0;
+      }
+      for (const MeasureColumn& column : measure_columns())
+        if (const std::optional<double> value = column.value(assessment))
+          measurements[std::string(column.measurement)] = *value;
+      properties["metadata"]["qc"] = qc_text(assessment.qc);
+    }
     features.push_back({
         {"type", "Feature"},
         {"id", feature_id(stem, cell.name())},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "measures/core_assessment.hpp"
+
 namespace tmacut {
 
 using Json = nlohmann::ordered_json;
@@ -64,6 +66,20 @@ std::string slide_record_json(const SlideRecord& record) {
   json["reasons"] = record.reasons;
   if (!record.no_grid.empty()) json["no_grid"] = record.no_grid;
   if (!record.warnings.empty()) json["warnings"] = record.warnings;
+  if (record.qc) {
+    json["qc"] = {{"pass", record.qc->pass}};
+    for (const auto& [code, count] : record.qc->flags) json["qc"][code] = count;
+  }
+  if (record.measured_with) {
+    const SlideRecord::MeasuredWith& with = *record.measured_with;
+    json["measured_with"] = {{"stains", with.stains},
+                             {"vectors", with.vectors},
+                             {"dab_levels", with.dab_levels},
+                             {"background", with.background},
+                             {"tissue_threshold", with.tissue_threshold},
+                             {"core_radius", with.core_radius},
+                             {"divisor", with.divisor}};
+  }
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
     json["blocks"].push_back({{"first_row", block.first_row},
@@ -114,6 +130,34 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
     // caption.
     if (json.contains("warnings"))
       record.warnings = json.at("warnings").get<std::vector<std::string>>();
+    // Records written before cores were judged, or with --no-measures, have
+    // no QC counts.
+    if (json.contains("qc")) {
+      const Json& qc = json.at("qc");
+      if (!qc.is_object() || qc.size() > 16) return unexpected("the qc counts are not counts");
+      SlideRecord::QcCounts counts;
+      counts.pass = count_at(qc, "pass", kMostPlaces);
+      for (const QcFlag flag : kQcFlags) {
+        const std::string code(qc_flag_code(flag));
+        if (qc.contains(code))
+          counts.flags.emplace_back(code, count_at(qc, code.c_str(), kMostPlaces));
+      }
+      record.qc = std::move(counts);
+    }
+    if (json.contains("measured_with")) {
+      const Json& with = json.at("measured_with");
+      SlideRecord::MeasuredWith read;
+      read.stains = with.at("stains").get<std::string>();
+      read.vectors = with.at("vectors").get<std::array<std::array<float, 3>, 3>>();
+      read.dab_levels = with.at("dab_levels").get<std::array<float, 3>>();
+      read.background = with.at("background").get<std::array<uint8_t, 3>>();
+      read.tissue_threshold = with.at("tissue_threshold").get<int32_t>();
+      read.core_radius = with.at("core_radius").get<double>();
+      read.divisor = static_cast<uint32_t>(count_at(with, "divisor", 1000000));
+      if (read.stains != "h-dab" && read.stains != "h-e")
+        return unexpected("the measures' stains are unknown");
+      record.measured_with = std::move(read);
+    }
     // Records written before grids had blocks have none.
     if (json.contains("blocks")) {
       for (const Json& block : json.at("blocks")) {

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/expected.hpp"
@@ -41,6 +43,31 @@ struct SlideRecord {
   // Why detection found no grid ("blank", ...), for a slide it could not
   // process; written only then.
   std::string no_grid;
+  // How the cores found were judged: how many pass, and how many each QC
+  // flag raises (in the flags' order); written only where they were.
+  struct QcCounts {
+    size_t pass = 0;
+    std::vector<std::pair<std::string, size_t>> flags;
+    friend bool operator==(const QcCounts&, const QcCounts&) = default;
+  };
+  std::optional<QcCounts> qc;
+  // How the cores were measured, for anyone to measure them again: the
+  // stains and their vectors (rows: first stain, second, their cross
+  // product), the DAB levels, and the tissue: pixels of the working image
+  // (the slide reduced by `divisor`) within `core_radius` of a found core's
+  // centre (0: half its cell's side) whose stain against `background` is
+  // above `tissue_threshold` thousandths.
+  struct MeasuredWith {
+    std::string stains;  // "h-dab" or "h-e"
+    std::array<std::array<float, 3>, 3> vectors{};
+    std::array<float, 3> dab_levels{};
+    std::array<uint8_t, 3> background{};
+    int32_t tissue_threshold = 0;
+    double core_radius = 0;
+    uint32_t divisor = 1;
+    friend bool operator==(const MeasuredWith&, const MeasuredWith&) = default;
+  };
+  std::optional<MeasuredWith> measured_with;
   // Every field compared, so that a field added is never left unchecked.
   friend bool operator==(const SlideRecord&, const SlideRecord&) = default;
 };

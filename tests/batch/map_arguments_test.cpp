@@ -96,7 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--cut", "--cell-format", "ome-tiff"},
                       A::refuse,
                       "--cell-format ome-tiff cuts whole-slide scans: name them"},
-        ArgumentsCase{"empty_channel", {"--channel", ""}, A::refuse, "--channel takes"}),
+        ArgumentsCase{"empty_channel", {"--channel", ""}, A::refuse, "--channel takes"},
+        ArgumentsCase{"own_stain_vectors", {"--stains", "h-e:0.6,0.7,0.3,0.1,1,0.1"}, A::run, ""},
+        ArgumentsCase{"unknown_stains", {"--stains", "pas"}, A::refuse, "--stains takes h-dab"},
+        ArgumentsCase{"one_stain_vector",
+                      {"--stains", "h-dab:0.65,0.70,0.29"},
+                      A::refuse,
+                      "--stains takes h-dab"},
+        ArgumentsCase{"the_same_vector_twice",
+                      {"--stains", "h-dab:1,1,1,2,2,2"},
+                      A::refuse,
+                      "--stains takes h-dab"},
+        ArgumentsCase{"dab_levels_falling",
+                      {"--dab-levels", "0.4,0.2,0.6"},
+                      A::refuse,
+                      "--dab-levels takes three rising"},
+        ArgumentsCase{"dab_levels_too_few", {"--dab-levels", "0.2,0.4"}, A::refuse, "--dab-levels"},
+        ArgumentsCase{"no_measures_with_stains",
+                      {"--no-measures", "--stains", "h-e"},
+                      A::refuse,
+                      "--no-measures leaves out the measures --stains and --dab-levels set"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& row) { return std::string(row.param.what); });
 
 TEST(MapArguments, EveryValueLandsInItsOption) {
@@ -119,6 +138,27 @@ TEST(MapArguments, EveryValueLandsInItsOption) {
   EXPECT_EQ(parsed.scan.cell_format, CellFormat::ome_tiff);
   EXPECT_TRUE(parsed.scan_option);
   EXPECT_EQ(parsed.options.slides, std::vector<std::string>{"s.svs"});
+}
+
+// The measures are taken unless left out, by the stains and levels given.
+TEST(MapArguments, TheMeasuresGoByTheirOptions) {
+  const MapArguments standard = parse_map_arguments({"s.png"}, svs_is_scan);
+  ASSERT_TRUE(standard.options.assessment);
+  EXPECT_EQ(standard.options.assessment->pair, StainPair::haematoxylin_dab);
+  EXPECT_FALSE(standard.options.assessment->vectors);
+  EXPECT_FALSE(parse_map_arguments({"--no-measures"}, svs_is_scan).options.assessment);
+  const MapArguments own =
+      parse_map_arguments({"--stains=h-e:0,1,0,1,0,0", "--dab-levels", "0.1,0.3,1.5"}, svs_is_scan);
+  ASSERT_EQ(own.action, A::run) << own.message;
+  const AssessmentSettings& settings = *own.options.assessment;
+  EXPECT_EQ(settings.pair, StainPair::haematoxylin_eosin);
+  ASSERT_TRUE(settings.vectors);
+  EXPECT_FLOAT_EQ(settings.vectors->rows[0][1], 1.0f);
+  EXPECT_FLOAT_EQ(settings.vectors->rows[1][0], 1.0f);
+  EXPECT_FLOAT_EQ(settings.vectors->rows[2][2], -1.0f);  // their cross product
+  EXPECT_FLOAT_EQ(settings.weak_dab, 0.1f);
+  EXPECT_FLOAT_EQ(settings.moderate_dab, 0.3f);
+  EXPECT_FLOAT_EQ(settings.strong_dab, 1.5f);
 }
 
 }  // namespace

@@ -108,6 +108,67 @@ TEST(CellTables, AForeignTableIsRefusedWithItsFirstFault) {
   }
 }
 
+// Assessed cores say their QC and stains in columns after the block's, empty
+// where a figure does not apply, and the table reads them back.
+TEST(CellTables, EachCoresQcAndStainsReadBack) {
+  std::vector<CellRecord> cells(3);
+  cells[0].block = 1, cells[1].column = 1, cells[1].block = 1, cells[2].column = 2;
+  cells[2].block = 2;
+  CoreAssessment bright;
+  bright.qc.tissue = 0.2, bright.qc.fragments = 3, bright.qc.largest_fragment = 0.5;
+  bright.qc.focus_ratio = 0.75, bright.qc.flags = {QcFlag::little_tissue, QcFlag::in_pieces};
+  bright.stain.first = 0.31, bright.stain.second = 0.42, bright.stain.positive = 0.6;
+  bright.stain.weak = 0.3, bright.stain.moderate = 0.2, bright.stain.strong = 0.1;
+  bright.stain.h_score = 100;
+  cells[0].assessment = bright;
+  CoreAssessment dark;
+  dark.stain.bright_field = false;
+  dark.stain.channel_mean = {12.5, 80.25, 3};
+  dark.stain.channel_p95 = {40, 200, 9};
+  cells[1].assessment = dark;
+  const std::string table = cells_tsv(cells, TableScale{1.0, 0}, "s");
+  const std::vector<std::string> lines = text_lines(table);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(
+      lines[0].ends_with("\tfile\tblock\tqc\tfragments\tlargest_fragment\tfold\tfocus\t"
+                         "ink\tod_haematoxylin\tod_dab\tod_eosin\tdab_positive\tdab_weak\t"
+                         "dab_moderate\tdab_strong\th_score\tred_mean\tred_p95\tgreen_"
+                         "mean\tgreen_p95\tblue_mean\tblue_p95"))
+      << lines[0];
+  EXPECT_TRUE(
+      lines[1].ends_with("\t1\tlittle_tissue,in_pieces\t3\t0.5000\t0.0000\t0.750\t0.0000\t"
+                         "0.3100\t0.4200\t\t0.6000\t0.3000\t0.2000\t0.1000\t100.0\t\t\t\t\t\t"))
+      << lines[1];
+  EXPECT_TRUE(
+      lines[2].ends_with("\tpass\t0\t0.0000\t0.0000\t\t0.0000\t\t\t\t\t\t\t\t\t12.50\t40\t"
+                         "80.25\t200\t3.00\t9"))
+      << lines[2];
+  // A cell without an assessment (none was asked for) leaves its columns empty.
+  EXPECT_TRUE(lines[3].ends_with("\t2" + std::string(20, '\t'))) << lines[3];
+  const Expected<TsvCells> read = read_cells_tsv(table);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read->cells[0].assessment);
+  const CoreAssessment& back = *read->cells[0].assessment;
+  EXPECT_EQ(back.qc.flags, bright.qc.flags);
+  EXPECT_EQ(back.qc.fragments, 3u);
+  EXPECT_DOUBLE_EQ(back.qc.focus_ratio, 0.75);
+  EXPECT_DOUBLE_EQ(back.stain.second, 0.42);
+  EXPECT_DOUBLE_EQ(back.stain.h_score, 100);
+  EXPECT_TRUE(back.stain.bright_field);
+  ASSERT_TRUE(read->cells[1].assessment);
+  EXPECT_FALSE(read->cells[1].assessment->stain.bright_field);
+  EXPECT_DOUBLE_EQ(read->cells[1].assessment->stain.channel_p95[1], 200);
+  EXPECT_EQ(read->cells[0].block, 1u);
+  // A qc that is not one, or a figure that is no number: the line is refused.
+  std::string broken = table;
+  broken.replace(broken.find("little_tissue,in_pieces"), 23, "smudged");
+  EXPECT_EQ(read_cells_tsv(broken).error(),
+            "line 2: the qc is neither pass nor flags joined by \",\"");
+  broken = table;
+  broken.replace(broken.find("100.0"), 5, "high");
+  EXPECT_EQ(read_cells_tsv(broken).error(), "line 2: the h_score is not a number");
+}
+
 }  // namespace
 }  // namespace tmacut
 

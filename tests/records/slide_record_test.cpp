@@ -23,6 +23,16 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.warnings = {"the array map does not fit", "2 cores found fit no place"};
   cut.verdict = "check";
   cut.reasons = {"tiny_grid", "thin_rows"};
+  cut.qc = SlideRecord::QcCounts{
+      80, {{"little_tissue", 4}, {"in_pieces", 2}, {"folded", 1}, {"blurred", 0}, {"marked", 3}}};
+  cut.measured_with = SlideRecord::MeasuredWith{
+      "h-e",
+      {{{0.65f, 0.7f, 0.29f}, {0.07f, 0.99f, 0.11f}, {0.1f, 0.2f, -0.9f}}},
+      {0.2f, 0.4f, 0.6f},
+      {250, 248, 251},
+      63,
+      21.5,
+      2};
   for (const SlideRecord& record : {failed, cut}) {
     const Expected<SlideRecord> read = read_slide_record(slide_record_json(record));
     ASSERT_TRUE(read) << read.error();
