@@ -10,7 +10,7 @@ SCAN_PACKAGES = libvips-dev libpugixml-dev
 # The Python module (import tmacut), built beside tmacut-map where these are.
 PYTHON_PACKAGES = python3-dev pybind11-dev python3-numpy
 TEST_PACKAGES = $(PROGRAM_PACKAGES) $(SCAN_PACKAGES) $(PYTHON_PACKAGES) python3-pytest python3-pandas python3-pil time python3 python3-jsonschema libgtest-dev libbenchmark-dev \
-  chromium snakemake libvips-tools man-db strace libclang-rt-14-dev python3-tifffile
+  chromium snakemake libvips-tools man-db strace libclang-rt-14-dev python3-tifffile python3-skimage
 PACKAGES ?= $(TEST_PACKAGES)
 JOBS ?= $(shell nproc)
 

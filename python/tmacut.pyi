@@ -5,7 +5,7 @@ pixels as a NumPy array, through the same library as tmacut-map.
 """
 
 import os
-from typing import Iterator, Literal, Sequence
+from typing import Any, Iterator, Literal, Sequence
 
 import numpy
 import numpy.typing
@@ -64,6 +64,15 @@ class Cell:
     def case_id(self) -> str:
         """The case the array map gives the place, or ""."""
     @property
+    def qc(self) -> str:
+        """"pass", or the core's QC flags joined by "," (little_tissue, in_pieces, folded, blurred, marked); "" where measures=False."""
+    @property
+    def measures(self) -> dict[str, float | None]:
+        """The core's QC figures and stain measures by the table's column names (None where the slide's kind has no such figure)."""
+    @property
+    def measured_circle(self) -> tuple[float, float, float] | None:
+        """(x, y, radius) of the circle the core was measured in, in full-resolution pixels; None where measures=False."""
+    @property
     def file_name(self) -> str:
         """The name of the cell's file: "slide_C-12.png"."""
 
@@ -116,6 +125,9 @@ class Slide:
     def reason_words(self) -> list[str]:
         """The reasons in plain words."""
     @property
+    def record(self) -> dict[str, Any]:
+        """The slide's record as tmacut-map writes it (<stem>_record.json), as a dict: the verdict, the QC counts, how the cores were measured, ..."""
+    @property
     def caption(self) -> list[str]:
         """The map's caption, line by line, but its warnings."""
     @property
@@ -167,6 +179,8 @@ def map_slide(
     name: str | None = None,
     channel_names: Sequence[str] = (),
     microns_per_pixel: float = 0.0,
+    measures: bool = True,
+    stains: Literal["h-dab", "h-e"] = "h-dab",
 ) -> Slide:
     """Finds the cores of a slide, their rows and columns, and the places of missing ones.
 
@@ -186,6 +200,9 @@ def map_slide(
     scale: the grid files' units per pixel of the slide.
     name: the slide's name (an array's defaults to "slide").
     channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
+    measures: each core's QC flags and stain measures (Cell.qc, Cell.measures and the frame's
+        columns), as tmacut-map takes them; False leaves them out.
+    stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors.
 
     Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
     tmacut-map's words, when the slide cannot be mapped.

@@ -32,7 +32,9 @@
 #include "records/cell_tables.hpp"
 #include "records/grid_file.hpp"
 #include "records/map_file_names.hpp"
+#include "records/measure_columns.hpp"
 #include "records/qupath_files.hpp"
+#include "records/slide_record.hpp"
 #include "scan/array_reader.hpp"
 #include "scan/read_scan_level.hpp"
 #include "scan/scan_levels.hpp"
@@ -151,6 +153,11 @@ struct MappedCell {
   uint32_t block = 0;  // of a lattice, from 1; 0 for a grid without blocks
   bool estimated = false;
   double centre_x = 0, centre_y = 0, left = 0, top = 0, side = 0, tissue = 0;
+  // The core's QC ("pass", flags joined by ",", or "" where not judged) and
+  // its figures by the table's column names, none where they do not apply.
+  std::string qc;
+  std::vector<std::pair<std::string, std::optional<double>>> measures;
+  std::optional<std::array<double, 3>> measured_circle;  // x, y, radius
 
   py::tuple centre() const { return py::make_tuple(centre_x, centre_y); }
   py::tuple square() const { return py::make_tuple(left, top, side); }
@@ -385,6 +392,16 @@ void describe(MappedSlide& slide) {
     cell.side = static_cast<double>(record.square.side) * scale;
     cell.tissue = record.tissue;
     cell.block = record.block;
+    if (record.assessment) {
+      cell.qc = qc_text(record.assessment->qc);
+      for (const MeasureColumn& column : measure_columns())
+        cell.measures.emplace_back(column.column, column.value(*record.assessment));
+      const double divisor = slide.map.image.divisor;
+      const SlideMap::MeasuredWith& with = *slide.map.measured_with;
+      const double radius =
+          with.core_radius > 0 ? with.core_radius * divisor : static_cast<double>(record.size) / 2;
+      cell.measured_circle = {record.centre.x * scale, record.centre.y * scale, radius * scale};
+    }
     cell.case_id = record.case_id;
     cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.image.cell_extension);
     slide.cells.push_back(std::move(cell));
@@ -397,7 +414,8 @@ std::unique_ptr<MappedSlide> map_for_python(
     const py::object& grid_path, const py::object& array_map_path,
     const std::optional<std::string>& channel, std::optional<uint32_t> level, uint32_t max_side,
     std::optional<uint32_t> cut_level, double scale, const std::optional<std::string>& name,
-    const std::vector<std::string>& channel_names, double microns_per_pixel) {
+    const std::vector<std::string>& channel_names, double microns_per_pixel, bool measures,
+    const std::string& stains) {
   auto slide = std::make_unique<MappedSlide>();
   const std::optional<std::string> grid = optional_path(grid_path);
   const std::optional<std::string> array_map = optional_path(array_map_path);
@@ -407,6 +425,16 @@ std::unique_ptr<MappedSlide> map_for_python(
   Request request;
   request.options.detection = detection_of(detection);
   request.options.background = background_of(background);
+  if (measures) {
+    AssessmentSettings settings;
+    if (stains == "h-e") {
+      settings.pair = StainPair::haematoxylin_eosin;
+    } else if (stains != "h-dab") {
+      raise(FailureKind::bad_input,
+            "stains is \"h-dab\" or \"h-e\", not " + quoted_notation(stains));
+    }
+    request.options.assessment = settings;
+  }
   if (!(scale > 0 && scale < 1e6))
     raise(FailureKind::bad_input, "scale is a number above 0, the grid's units per pixel");
   request.options.scale = scale;
@@ -571,6 +599,22 @@ PYBIND11_MODULE(tmacut, module) {
                     "for a grid without blocks.")
       .def_readonly("case_id", &MappedCell::case_id,
                     "The case the array map gives the place, or \"\".")
+      .def_readonly("qc", &MappedCell::qc,
+                    "\"pass\", or the core's QC flags joined by \",\" (little_tissue, in_pieces, "
+                    "folded, blurred, marked); \"\" where measures=False.")
+      .def_property_readonly(
+          "measures",
+          [](const MappedCell& c) {
+            py::dict figures;
+            for (const auto& [name, value] : c.measures)
+              figures[py::str(name)] = value ? py::object(py::float_(*value)) : py::none();
+            return figures;
+          },
+          "The core's QC figures and stain measures by the table's column names (None where "
+          "the slide's kind has no such figure).")
+      .def_readonly("measured_circle", &MappedCell::measured_circle,
+                    "(x, y, radius) of the circle the core was measured in, in full-resolution "
+                    "pixels; None where measures=False.")
       .def_readonly("file_name", &MappedCell::file_name,
                     "The name of the cell's file: \"slide_C-12.png\".")
       .def("__repr__", [](const MappedCell& cell) {
@@ -630,6 +674,13 @@ PYBIND11_MODULE(tmacut, module) {
           "Why to check, as codes: \"many_estimated\", \"overlapping_cells\", ...")
       .def_property_readonly("reason_words", &MappedSlide::reason_words,
                              "The reasons in plain words.")
+      .def_property_readonly(
+          "record",
+          [](const MappedSlide& s) {
+            return py::module_::import("json").attr("loads")(slide_record_json(s.record));
+          },
+          "The slide's record as tmacut-map writes it (<stem>_record.json), as a dict: the "
+          "verdict, the QC counts, how the cores were measured, ...")
       .def_property_readonly(
           "caption", [](const MappedSlide& s) { return s.record.caption; },
           "The map's caption, line by line, but its warnings.")
@@ -693,6 +744,17 @@ PYBIND11_MODULE(tmacut, module) {
                    [](const MappedCell& c) { return c.estimated && c.tissue >= kFaintCoreTissue; });
             column("empty",
                    [](const MappedCell& c) { return c.estimated && c.tissue < kFaintCoreTissue; });
+            // Each core's QC and stain measures, where they were taken; NaN
+            // where a figure does not apply.
+            if (!s.cells.empty() && !s.cells.front().measures.empty()) {
+              column("qc", [](const MappedCell& c) { return c.qc; });
+              const py::object nan = py::float_(std::nan(""));
+              for (size_t k = 0; k < measure_columns().size(); ++k)
+                column(std::string(measure_columns()[k].column).c_str(), [&](const MappedCell& c) {
+                  const std::optional<double>& value = c.measures.at(k).second;
+                  return value ? py::object(py::float_(*value)) : nan;
+                });
+            }
             return pandas.attr("DataFrame")(columns);
           },
           "The cells as a pandas DataFrame, with the columns of tmacut-map's table.")
@@ -721,6 +783,9 @@ channel, level, max_side, cut_level: as tmacut-map's options of the same names; 
 scale: the grid files' units per pixel of the slide.
 name: the slide's name (an array's defaults to "slide").
 channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
+measures: each core's QC flags and stain measures (Cell.qc, Cell.measures and the frame's
+    columns), as tmacut-map takes them; False leaves them out.
+stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors.
 
 Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
 tmacut-map's words, when the slide cannot be mapped.)";
@@ -731,15 +796,17 @@ tmacut-map's words, when the slide cannot be mapped.)";
              py::arg("channel") = py::none(), py::arg("level") = py::none(),
              py::arg("max_side") = 20000, py::arg("cut_level") = py::none(), py::arg("scale") = 1.0,
              py::arg("name") = py::none(), py::arg("channel_names") = std::vector<std::string>{},
-             py::arg("microns_per_pixel") = 0.0, kMapSlideDoc);
+             py::arg("microns_per_pixel") = 0.0, py::arg("measures") = true,
+             py::arg("stains") = "h-dab", kMapSlideDoc);
   const py::object typed = module.attr("_map_slide");
   module.def(
       "map_slide",
       [typed](const py::args& args, const py::kwargs& kwargs) {
         static const std::vector<std::string> kKeywords = {
-            "source",    "detection", "background",    "reference",        "grid",
-            "array_map", "channel",   "level",         "max_side",         "cut_level",
-            "scale",     "name",      "channel_names", "microns_per_pixel"};
+            "source",        "detection",         "background", "reference",
+            "grid",          "array_map",         "channel",    "level",
+            "max_side",      "cut_level",         "scale",      "name",
+            "channel_names", "microns_per_pixel", "measures",   "stains"};
         for (const auto& [key, value] : kwargs) {
           const std::string word = py::str(key);
           if (std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end()) continue;

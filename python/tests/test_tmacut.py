@@ -266,3 +266,65 @@ def test_the_qupath_files_text_and_the_frames_flags_are_tmacut_maps(slide_png, t
     estimated = frame["status"] == "estimated"
     assert list(frame["faint"] | frame["empty"]) == list(estimated)
     assert not (frame["faint"] & frame["empty"]).any()
+
+
+@pytest.mark.skipif(not REALDATA.is_dir(), reason="the labelled real slides are not here")
+def test_stain_measures_agree_with_scikit_image_on_the_real_slides():
+    """Each core's mean haematoxylin and DAB densities, and its DAB shares, as
+    scikit-image's colour deconvolution gives them over the same pixels: the
+    tissue the record says, in the circle each core was measured in. scikit-image's densities
+    are natural logarithms over log(1e-6); ours are decadic: 6 times theirs."""
+    from skimage.color import separate_stains
+
+    cores = 0
+    for png in sorted(REALDATA.glob("*.png")):
+        slide = tmacut.map_slide(png)
+        with_ = slide.record["measured_with"]
+        assert with_["divisor"] == 1  # the overviews are read at their own size
+        rgb = numpy.asarray(Image.open(png).convert("RGB"))
+        densities = 6 * separate_stains(rgb, numpy.linalg.inv(numpy.array(with_["vectors"])))
+        # The stain against the background, in thousandths, as the record's threshold counts it.
+        level = numpy.array(with_["background"], dtype=numpy.int64)
+        stain = ((level - rgb.astype(numpy.int64)) * 1000 // numpy.maximum(level, 1)).max(axis=2)
+        ys, xs = numpy.mgrid[0 : rgb.shape[0], 0 : rgb.shape[1]]
+        weak, moderate, strong = with_["dab_levels"]
+        for cell in slide.cells:
+            if cell.estimated:
+                continue
+            # The circle as the tool draws it, in single precision.
+            x, y, radius = (numpy.float32(v) for v in cell.measured_circle)
+            dx, dy = xs.astype(numpy.float32) - x, ys.astype(numpy.float32) - y
+            tissue = (dx * dx + dy * dy <= radius * radius) & (stain > with_["tissue_threshold"])
+            if tissue.sum() < 50:
+                continue
+            h, dab = densities[..., 0][tissue], densities[..., 1][tissue]
+            figures = cell.measures
+            assert figures["od_haematoxylin"] == pytest.approx(h.mean(), rel=0.01, abs=2e-4), cell.name
+            assert figures["od_dab"] == pytest.approx(dab.mean(), rel=0.01, abs=2e-4), cell.name
+            assert figures["dab_positive"] == pytest.approx((dab >= weak).mean(), abs=0.01), cell.name
+            score = 100 * ((dab >= weak).mean() + (dab >= moderate).mean() + (dab >= strong).mean())
+            assert figures["h_score"] == pytest.approx(score, rel=0.01, abs=1.0), cell.name
+            cores += 1
+    assert cores > 1000
+
+
+def test_the_frame_and_the_cells_carry_each_cores_qc_and_stains(slide_png):
+    """The cells frame has tmacut-map's qc and measure columns; measures=False
+    leaves them out."""
+    slide = tmacut.map_slide(slide_png)
+    frame = slide.cells_frame()
+    assert list(frame.columns[-21:-19]) == ["empty", "qc"]
+    assert {"od_haematoxylin", "od_dab", "dab_positive", "h_score", "blue_p95"} <= set(frame.columns)
+    assert set(frame["qc"]) <= {"pass", "little_tissue", "in_pieces", "folded", "blurred", "marked"} | {
+        q for q in frame["qc"] if "," in q
+    }
+    assert frame["red_mean"].isna().all()  # a bright-field slide has stains, not channels
+    assert slide.cells[0].qc == frame["qc"][0]
+    assert slide.record["qc"]["pass"] == sum(
+        1 for cell in slide.cells if not cell.estimated and cell.qc == "pass"
+    )
+    bare = tmacut.map_slide(slide_png, measures=False)
+    assert "qc" not in bare.cells_frame().columns
+    assert bare.cells[0].qc == "" and bare.cells[0].measures == {}
+    assert bare.cells[0].measured_circle is None
+    assert "qc" not in bare.record
