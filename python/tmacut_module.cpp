@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
+#include "common/stop_request.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
 #include "export/export_cells.hpp"
@@ -408,6 +412,42 @@ void describe(MappedSlide& slide) {
   }
 }
 
+// Runs `map` without Python's lock on a thread of its own, while this one
+// looks for Python's signals every 50 ms: Ctrl-C (or any handler that
+// raises) asks the work to stop, and the exception is raised once it has.
+template <typename Map>
+SlideMap map_unlocked(Map map) {
+  SlideMap result;
+  std::exception_ptr failed;
+  std::promise<void> finished;
+  std::future<void> done = finished.get_future();
+  bool interrupted = false;
+  {
+    const py::gil_scoped_release unlocked;
+    std::thread worker([&] {
+      try {
+        result = map();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      finished.set_value();
+    });
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        ask_to_stop();
+        break;
+      }
+    }
+    worker.join();
+    if (interrupted) clear_stop_request();
+  }
+  if (interrupted) throw py::error_already_set();
+  if (failed) std::rethrow_exception(failed);
+  return result;
+}
+
 std::unique_ptr<MappedSlide> map_for_python(
     const py::object& source, const std::string& detection,
     const std::optional<std::string>& background, const py::object& reference,
@@ -507,11 +547,8 @@ std::unique_ptr<MappedSlide> map_for_python(
     raise(FailureKind::bad_input,
           "name " + quoted_notation(stem) + " cannot start a file's name in a folder");
   request.options.reader = slide->reader.get();
-  {
-    const py::gil_scoped_release unlocked;
-    slide->map = tmacut::map_slide(path, stem, request.options);
-    slide->scale = request.options.scale;
-  }
+  slide->map = map_unlocked([&] { return tmacut::map_slide(path, stem, request.options); });
+  slide->scale = request.options.scale;
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);

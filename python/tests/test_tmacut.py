@@ -328,3 +328,18 @@ def test_the_frame_and_the_cells_carry_each_cores_qc_and_stains(slide_png):
     assert bare.cells[0].qc == "" and bare.cells[0].measures == {}
     assert bare.cells[0].measured_circle is None
     assert "qc" not in bare.record
+
+
+def test_ctrl_c_stops_a_map_and_the_next_one_runs(slide_png):
+    """Ctrl-C while a slide is mapped raises KeyboardInterrupt (the work
+    looks for it and stops within its next rows), and the next map runs."""
+    import signal
+    import threading
+
+    slide = numpy.full((6000, 8000, 3), 235, dtype=numpy.uint8)
+    timer = threading.Timer(0.05, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        tmacut.map_slide(slide)
+    timer.join()
+    assert tmacut.map_slide(slide_png).verdict in ("cut", "check")

@@ -17,6 +17,7 @@
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
 #include "common/scope_guard.hpp"
+#include "common/stop_request.hpp"
 #include "preparation/decode_input_image_internal.hpp"
 #include "preparation/fast_png_decode.hpp"
 #include "preparation/png_chunk_filter.hpp"
@@ -149,6 +150,7 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
     if (code != 0) break;
     code = spng_decode_row(context, image.pixels.data() + row_bytes * row.row_num, row_bytes);
     if (code == 0 || code == SPNG_EOI) progress->publish(row.row_num + 1);
+    stop_if_asked();
   }
   if (code != SPNG_EOI) fail(code);
   if (const int last = filter.finish_image_data(); last != 0) fail(last);

@@ -12,6 +12,7 @@
 #include "common/available_memory.hpp"
 #include "common/pages_ahead.hpp"
 #include "common/scope_guard.hpp"
+#include "common/stop_request.hpp"
 #include "preparation/deflate_rules_thread.hpp"
 #include "preparation/png_unfilter.hpp"
 #include "preparation/working_image.hpp"
@@ -269,6 +270,7 @@ FastPngReason read_image_data(ChunkWalk& walk, const Header& header, DecodedImag
     std::memmove(output.data(), output.data() + used, filled - used);
     filled -= used;
     if (progress != nullptr && sink.rows() > before) progress->publish(sink.rows());
+    stop_if_asked();
   }
   // The stream ends with the rows, the data with the stream.
   if (sink.rows() != header.height || state.avail_in != 0 || chunk_left != 0 || stream_bytes < 2 ||

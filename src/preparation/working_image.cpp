@@ -6,6 +6,7 @@
 #include "common/failure.hpp"
 #include "common/huge_pages.hpp"
 #include "common/scope_guard.hpp"
+#include "common/stop_request.hpp"
 #include "preparation/lanczos_reduce.hpp"
 
 namespace tmacut {
@@ -65,8 +66,12 @@ uint32_t scale_divisor(uint32_t width, uint32_t height) {
 }
 
 WorkingImage make_working_image(const DecodedImage& decoded, uint32_t divisor, bool keep_colour) {
-  return *reduce(decoded.data(), decoded.width, decoded.height, divisor, keep_colour,
-                 [](uint32_t) { return true; });
+  // Every row is there; the reduction ends early only where a stop was asked.
+  std::optional<WorkingImage> working =
+      reduce(decoded.data(), decoded.width, decoded.height, divisor, keep_colour,
+             [](uint32_t) { return !stop_asked(); });
+  stop_if_asked();
+  return std::move(*working);
 }
 
 WorkingImage make_working_image(const DecodedImage& decoded) {

@@ -5,6 +5,7 @@
 #include "common/available_memory.hpp"
 #include "common/failure.hpp"
 #include "common/scope_guard.hpp"
+#include "common/stop_request.hpp"
 
 namespace tmacut {
 
@@ -26,7 +27,9 @@ int copy_strip(VipsRegion* region, VipsRect* area, void* user) {
   }
   if (reading.progress != nullptr)
     reading.progress->publish(static_cast<uint32_t>(area->top + area->height));
-  return 0;
+  // A stop asked for ends the read as a failed one: libvips calls this on a
+  // thread of its own, where nothing may be thrown.
+  return stop_asked() ? -1 : 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "grid/place_name.hpp"
+#include "common/stop_request.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/grid_file.hpp"
@@ -353,6 +354,29 @@ TEST(SlideMap, AnArrayMapByBlockNamesEachBlocksCores) {
             "IDs were written");
   EXPECT_EQ(read_array_map("block,row,column,case_id\nx,1,1,a\n").error(),
             "line 2: the block is not a number from 1");
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// A stop asked for from outside (Python's Ctrl-C) ends the map while the
+// slide is read, as a failure that names it; once cleared, slides map again.
+TEST(SlideMap, AStopAskedForEndsTheMapWhileTheSlideIsRead) {
+  tools::SlidePlan plan;
+  plan.width = 1600, plan.height = 1200, plan.rows = 4, plan.cols = 5;
+  const testing::TempDir dir;
+  const std::string path = (dir.path() / "slide.png").string();
+  testing::write_rgb_png_file(path, tools::paint_slide(plan).image);
+  ask_to_stop();
+  const SlideMap stopped = map_slide(path, "slide");
+  clear_stop_request();
+  EXPECT_FALSE(stopped.processed());
+  EXPECT_EQ(stopped.failure, "stopped on request");
+  EXPECT_TRUE(stopped.cells.empty());
+  EXPECT_TRUE(map_slide(path, "slide").processed());
 }
 
 }  // namespace
