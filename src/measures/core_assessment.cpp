@@ -221,7 +221,8 @@ CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
   const int64_t y1 = static_cast<int64_t>(std::ceil(circle.y + circle.radius));
   const int64_t box_width = x1 - x0 + 1, box_height = y1 - y0 + 1;
   std::vector<uint8_t> tissue_mask(static_cast<size_t>(box_width * box_height), 0);
-  std::vector<size_t> tissue;  // image indices
+  std::vector<size_t> tissue;   // image indices
+  std::vector<size_t> uninked;  // the tissue no ink lies over
   uint64_t inside = 0, ink = 0;
   const float r2 = circle.radius * circle.radius;
   for (int64_t py = y0; py <= y1; ++py) {
@@ -231,10 +232,12 @@ CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
       ++inside;
       if (px < 0 || py < 0 || px >= working.width || py >= working.height) continue;
       const size_t index = static_cast<size_t>(py) * working.width + static_cast<size_t>(px);
-      if (slide.bright_field && colour && ink_coloured(working.rgb.data() + 3 * index, separation))
-        ++ink;
+      const bool inked =
+          slide.bright_field && colour && ink_coloured(working.rgb.data() + 3 * index, separation);
+      ink += inked;
       if (stain.value[index] <= slide.tissue_threshold) continue;
       tissue.push_back(index);
+      if (!inked) uninked.push_back(index);
       tissue_mask[static_cast<size_t>((py - y0) * box_width + (px - x0))] = 1;
     }
   }
@@ -269,11 +272,11 @@ CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
   // Focus: the energy of the stain's Laplacian over the tissue whose four
   // neighbours lie in the image, against the stain's variance there. Blur
   // takes the fine detail and leaves the contrast; the stain's strength
-  // cancels.
+  // cancels. Ink, flat and sharp-edged, is left out.
   double laplacian_squares = 0, sum = 0, squares = 0;
   uint64_t focus_pixels = 0;
   const size_t row = working.width;
-  for (const size_t index : tissue) {
+  for (const size_t index : uninked) {
     const size_t x = index % row, y = index / row;
     if (x == 0 || y == 0 || x + 1 >= working.width || y + 1 >= working.height) continue;
     const double v = stain.value[index];

@@ -33,9 +33,7 @@ constexpr const char* kStyle =
     ".array .estimated{border:2px dashed #ff7f00}"
     ".array .missing{border:2px dotted #b00020;background:rgba(255,255,255,.6)}"
     ".array .label{position:absolute;left:0;right:0;bottom:0;background:rgba(255,255,255,.85);"
-    "font:11px/1.15 sans-serif;padding:1px 2px;white-space:normal;overflow-wrap:anywhere}"
-    ".array .flagged{border-color:#b00020}.array .qc{color:#b00020}"
-    ".filter{margin:.5em 0}.filter label{margin-right:1em}";
+    "font:11px/1.15 sans-serif;padding:1px 2px;white-space:normal;overflow-wrap:anywhere}";
 
 // Whether any core on the page was judged: then the page filters by flag.
 bool any_judged(const std::vector<ReportedSlide>& slides) {
@@ -45,10 +43,12 @@ bool any_judged(const std::vector<ReportedSlide>& slides) {
   });
 }
 
-// The filter's style: a flag ticked dims every core it did not raise (no
+// The flags' style, and the filter's: a flag ticked dims every core it did not raise (no
 // script; the browser's :has).
 std::string qc_filter_style() {
-  std::string style;
+  std::string style =
+      ".array .flagged{border-color:#b00020}.array .qc{color:#b00020}"
+      ".filter{margin:.5em 0}.filter label{margin-right:1em}";
   for (const QcFlag flag : kQcFlags) {
     const std::string code(qc_flag_code(flag));
     style += "body:has(#only-" + code + ":checked) .array .place:not(.qc-" + code + "){opacity:.2}";
@@ -190,8 +190,10 @@ std::string array_view(const ReportedSlide& slide) {
     if (cell.block > 0) title += ", block " + std::to_string(cell.block);
     if (!cell.case_id.empty()) title += ", case " + spreadsheet_safe(cell.case_id);
     std::string kind = cell.estimated ? " estimated" : "";
-    // A core found that cannot be analysed says why on its tile.
-    if (cell.assessment && !cell.estimated && !cell.assessment->qc.flags.empty()) {
+    // A core found, or a faint one, that cannot be analysed says why on its
+    // tile.
+    if (cell.assessment && (!cell.estimated || cell.tissue >= kFaintCoreTissue) &&
+        !cell.assessment->qc.flags.empty()) {
       const std::string flags = qc_text(cell.assessment->qc);
       kind += " flagged";
       for (const QcFlag flag : cell.assessment->qc.flags)
