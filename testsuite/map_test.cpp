@@ -298,6 +298,66 @@ TEST(Map, ALatticesCellsSayTheirBlockInEveryFile) {
   EXPECT_NE(read_file(dir / "map" / "index.html").find("title=\"A-1, block 1"), std::string::npos);
 }
 
+// A core's QC flags reach every file a lab looks at: the table, QuPath's
+// measurements (read by QuPath's rules), the record's counts and the page's
+// tile and filter; --no-measures leaves them all out.
+TEST(Map, EachCoresFlagsReachTheTableQuPathTheRecordAndThePage) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  tools::SlidePlan plan = small_slide(5, 0);
+  plan.width = 2000, plan.height = 1500, plan.rows = 4, plan.cols = 5;
+  plan.core_faults = {{1, 1, tools::SlidePlan::CoreFault::ink}};
+  write_slide(dir.path(), "s.png", plan);
+  ASSERT_EQ(run_map_tool(dir.path(), {}).status, 0);
+  for (const TsvCell& cell : read_tsv(dir / "map" / "s_cells.tsv"))
+    EXPECT_EQ(cell.qc, cell.name == "B-2" ? "marked" : "pass") << cell.name;
+  const std::string geojson = read_file(dir / "map" / "s_cells.geojson");
+  EXPECT_NE(geojson.find("\"QC marked\": 1"), std::string::npos);
+  EXPECT_NE(geojson.find("\"qc\": \"marked\""), std::string::npos);
+  const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
+                            "/testsuite/check_qupath_files.py '" +
+                            (dir / "map" / "s_cells.geojson").string() + "' '" +
+                            (dir / "map" / "s.qptma").string() + "' > /dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string record = read_file(dir / "map" / "s_record.json");
+  EXPECT_NE(record.find("\"pass\": 19"), std::string::npos) << record;
+  EXPECT_NE(record.find("\"marked\": 1"), std::string::npos) << record;
+  const std::string page = read_file(dir / "map" / "index.html");
+  EXPECT_NE(page.find("flagged qc-marked"), std::string::npos);
+  EXPECT_NE(page.find("title=\"B-2, block 1, QC: marked"), std::string::npos);
+  EXPECT_NE(page.find("id=\"only-marked\""), std::string::npos);
+
+  ASSERT_EQ(run_map_tool(dir.path(), {"--no-measures"}).status, 0);
+  EXPECT_TRUE(
+      read_file(dir / "map" / "s_cells.tsv")
+          .starts_with(
+              "name\trow\tcolumn\tstatus\tcentre_x\tcentre_y\tleft\ttop\tside\ttissue\tcase_id\tum_"
+              "per_pixel\tfile\tblock\n"));
+  EXPECT_EQ(read_file(dir / "map" / "s_cells.geojson").find("QC"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "map" / "s_record.json").find("\"qc\""), std::string::npos);
+  EXPECT_EQ(read_file(dir / "map" / "index.html").find("only-marked"), std::string::npos);
+}
+
+// A run that replaces a slide's map made by the other detection says so in
+// one line; a rerun by the same detection says nothing.
+TEST(Map, ARunReplacingAnotherDetectionsMapSaysSo) {
+  TempDir dir;
+  make_work_folders(dir.path());
+  write_slide(dir.path(), "s.png", small_slide(5, 2));
+  const std::string line =
+      "tmacut-map: \"input/s.png\": its earlier map was made by the exact detection; this run's "
+      "robust detection replaces it\n";
+  const MapRun exact = run_map_tool(dir.path(), {"--detection", "exact"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_NE(read_file(dir / "map" / "s_record.json").find("\"detection\": \"exact\""),
+            std::string::npos);
+  const MapRun robust = run_map_tool(dir.path(), {});
+  ASSERT_EQ(robust.status, 0) << robust.err;
+  EXPECT_NE(robust.err.find(line), std::string::npos) << robust.err;
+  const MapRun again = run_map_tool(dir.path(), {});
+  EXPECT_EQ(again.err.find("detection replaces"), std::string::npos) << again.err;
+}
+
 // A rerun that cannot cut the slide (truncated while it was copied, gone
 // from a share) leaves its last good cells, map and record, and says so.
 TEST(Map, AFailedRerunKeepsTheLastGoodCells) {

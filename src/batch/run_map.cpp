@@ -304,6 +304,21 @@ void remove_earlier_cells(const std::string& cells, const std::vector<std::strin
   }
 }
 
+// One line where this run replaces a slide's map (and cells) that another
+// detection made: the names and counts of the two may differ.
+void replaced_detection_note(const fs::path& record_path, const SlideMap& map,
+                             const std::string& path, ProgressLine& status) {
+  const Expected<std::string> text = read_text(record_path);
+  if (!text) return;
+  const Expected<SlideRecord> earlier = read_slide_record(*text, map.stem);
+  if (!earlier || earlier->detection.empty() || earlier->detection == map.detection) return;
+  status.clear();
+  std::fprintf(stderr,
+               "tmacut-map: %s: its earlier map was made by the %s detection; this run's %s "
+               "detection replaces it\n",
+               quoted_notation(path).c_str(), earlier->detection.c_str(), map.detection.c_str());
+}
+
 void map_and_write(const MapOptions& options, const std::string& path,
                    const std::optional<ArrayMap>& array_map, const OutsideGrid& outside,
                    const fs::path& folder, const MapFileNames& names, ReportedSlide& entry,
@@ -341,6 +356,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
       return;
     }
     if (options.cut && map.processed()) remove_earlier_cells(options.cells, earlier, map);
+    replaced_detection_note(folder / names.record, map, path, status);
     if (!map.image.source.empty()) {
       status.clear();
       print_line("  " + map.image.source);

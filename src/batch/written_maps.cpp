@@ -35,6 +35,7 @@ SlideRecord slide_record(const SlideMap& map) {
     record.reasons.emplace_back(check_reason_code(reason));
   record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
   record.no_grid = no_grid_reason_code(no_grid_reason(map));
+  record.detection = map.detection;
   for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
   // The cores found, judged: those that pass and those each flag raises.
   const bool judged = std::any_of(map.cells.begin(), map.cells.end(), [](const CellRecord& cell) {

@@ -12,6 +12,7 @@
 #include "common/parallel_for.hpp"
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
+#include "common/stop_request.hpp"
 #include "detection/detect_cores_by_stain.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
@@ -297,6 +298,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   SlideMap map;
   map.path = path;
   map.stem = stem;
+  map.detection = options.detection == DetectionMode::robust ? "robust" : "exact";
   if (options.detection == DetectionMode::robust) map.image.least_side = kSmallestOverview;
   std::unique_ptr<SlideReader> png;
   SlideReader& reader = options.reader != nullptr ? *options.reader : *(png = png_reader(path));
@@ -333,6 +335,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     } else if (!options.cut_folder || reader.cuts_elsewhere()) {
       slide.decoded = {};
     }
+    stop_if_asked();
     map.image.background = estimate_background(slide.working, background_mode(options, read));
     const RobustParameters* robust =
         options.detection == DetectionMode::robust ? &options.robust : nullptr;
@@ -362,6 +365,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       if (map.sheet_png.empty() && map.rows() > 0)
         map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
     }
+    if (map.processed()) stop_if_asked();
     if (map.processed() && options.cut_folder) {
       const std::string cut_from = cut_cells(
           map, reader, map.image.pixels ? *map.image.pixels : slide.decoded, *options.cut_folder);

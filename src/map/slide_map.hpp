@@ -99,6 +99,9 @@ struct SlideMap {
     float core_radius = 0;
   };
   std::optional<MeasuredWith> measured_with;
+  // The detection that looked for the cores (asked for, whether or not it
+  // ran): what made the map.
+  std::string detection = "exact";
 
   bool processed() const { return failure.empty(); }
   uint32_t rows() const { return grid_rows; }

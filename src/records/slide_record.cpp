@@ -65,6 +65,7 @@ std::string slide_record_json(const SlideRecord& record) {
   json["verdict"] = record.verdict;
   json["reasons"] = record.reasons;
   if (!record.no_grid.empty()) json["no_grid"] = record.no_grid;
+  if (!record.detection.empty()) json["detection"] = record.detection;
   if (!record.warnings.empty()) json["warnings"] = record.warnings;
   if (record.qc) {
     json["qc"] = {{"pass", record.qc->pass}};
@@ -123,6 +124,11 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
       if (!record.verdict.empty() && record.verdict != "cut" && record.verdict != "check" &&
           record.verdict != "not cut")
         return unexpected("an unknown verdict");
+    }
+    if (json.contains("detection")) {
+      record.detection = json.at("detection").get<std::string>();
+      if (record.detection != "exact" && record.detection != "robust")
+        return unexpected("an unknown detection");
     }
     // Only a slide detection found no grid on has this.
     if (json.contains("no_grid")) record.no_grid = json.at("no_grid").get<std::string>();

@@ -43,6 +43,9 @@ struct SlideRecord {
   // Why detection found no grid ("blank", ...), for a slide it could not
   // process; written only then.
   std::string no_grid;
+  // The detection that found the cores, "exact" or "robust"; empty in
+  // records written before they said it.
+  std::string detection;
   // How the cores found were judged: how many pass, and how many each QC
   // flag raises (in the flags' order); written only where they were.
   struct QcCounts {

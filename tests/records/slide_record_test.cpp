@@ -23,6 +23,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
   cut.warnings = {"the array map does not fit", "2 cores found fit no place"};
   cut.verdict = "check";
   cut.reasons = {"tiny_grid", "thin_rows"};
+  cut.detection = "robust";
   cut.qc = SlideRecord::QcCounts{
       80, {{"little_tissue", 4}, {"in_pieces", 2}, {"folded", 1}, {"blurred", 0}, {"marked", 3}}};
   cut.measured_with = SlideRecord::MeasuredWith{
