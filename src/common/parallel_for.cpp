@@ -40,6 +40,37 @@ std::jthread try_start_thread(std::function<void()> task) {
   }
 }
 
+TaskBeside::TaskBeside(std::function<void()> task, Alone alone)
+    : task_(std::move(task)), thread_(try_start_thread([this] { run(); })) {
+  if (!thread_.joinable() && alone == Alone::now) {
+    run();
+    ran_alone_ = true;
+  }
+}
+
+TaskBeside::~TaskBeside() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TaskBeside::run() noexcept {
+  try {
+    task_();
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+}
+
+void TaskBeside::join() {
+  if (joined_) return;
+  joined_ = true;
+  if (thread_.joinable()) {
+    thread_.join();
+  } else if (!ran_alone_) {
+    run();
+  }
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
 std::jthread run_beside(const std::function<void()>& task) {
   std::jthread thread = try_start_thread(task);
   if (!thread.joinable()) task();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -24,5 +25,27 @@ std::jthread try_start_thread(std::function<void()> task);
 // Runs `task` beside the caller on a new thread, joined when the result goes
 // away; where no thread can be started, runs it here before returning.
 std::jthread run_beside(const std::function<void()>& task);
+
+// A task run beside the caller's own work: on a thread of its own where one
+// can be started, else by the caller, at once (`Alone::now`) or when it
+// joins (`Alone::at_join`). join() waits for it and throws what it threw.
+// One never joined is joined when it goes away, its failure dropped: the
+// caller's own failure is then on its way.
+class TaskBeside {
+ public:
+  enum class Alone { now, at_join };
+  explicit TaskBeside(std::function<void()> task, Alone alone = Alone::now);
+  TaskBeside(const TaskBeside&) = delete;
+  TaskBeside& operator=(const TaskBeside&) = delete;
+  ~TaskBeside();
+  void join();
+
+ private:
+  void run() noexcept;
+  std::function<void()> task_;
+  std::exception_ptr failure_;
+  bool joined_ = false, ran_alone_ = false;
+  std::jthread thread_;  // last: joined before the rest goes away
+};
 
 }  // namespace tmacut

@@ -380,16 +380,10 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   const bool look_for_pale = pale_threshold < found.threshold;
   Mask pale_mask;
   std::vector<StainedCore> candidates;
-  std::exception_ptr pale_failure;
-  const auto make_pale_mask = [&] {
-    try {
-      pale_mask = stained_mask(stain, pale_threshold, p.closing_radius);
-    } catch (...) {
-      pale_failure = std::current_exception();
-    }
-  };
-  std::jthread pale_masking;
-  if (look_for_pale) pale_masking = try_start_thread(make_pale_mask);
+  std::optional<TaskBeside> pale_masking;
+  if (look_for_pale)
+    pale_masking.emplace([&] { pale_mask = stained_mask(stain, pale_threshold, p.closing_radius); },
+                         TaskBeside::Alone::at_join);
   // Thresholded and closed once: the two looks at the slide's threshold
   // differ only in the holes they fill.
   const Mask stained = stained_mask(stain, found.threshold, p.closing_radius);
@@ -416,28 +410,18 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   // into one thick patch.
   const uint64_t largest_hole = static_cast<uint64_t>(
       p.largest_hole_share * std::numbers::pi_v<float> * squared(found.core_radius));
-  std::jthread pale_look;
+  std::optional<TaskBeside> pale_look;
   if (look_for_pale) {
-    pale_look = run_beside([&] {
-      if (pale_masking.joinable()) {
-        pale_masking.join();
-      } else {
-        make_pale_mask();
-      }
-      if (pale_failure) return;
-      try {
-        candidates = cores_at(tissue_patches(pale_mask, largest_hole), found.core_radius,
-                              p.least_pale_disc_share, p);
-      } catch (...) {
-        pale_failure = std::current_exception();
-      }
+    pale_look.emplace([&] {
+      pale_masking->join();
+      candidates = cores_at(tissue_patches(pale_mask, largest_hole), found.core_radius,
+                            p.least_pale_disc_share, p);
     });
   }
   found.cores =
       cores_at(tissue_patches(stained, largest_hole), found.core_radius, p.least_disc_share, p);
   found.spacing = typical_spacing(found.cores, found.core_radius, working.width, working.height, p);
-  if (pale_look.joinable()) pale_look.join();
-  if (pale_failure) std::rethrow_exception(pale_failure);
+  if (pale_look) pale_look->join();
 
   if (look_for_pale && found.spacing > 0.0f) {
     const std::vector<Point2> expected =

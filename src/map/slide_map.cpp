@@ -104,14 +104,27 @@ void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& 
   map.cells = cell_records(layout, measure);
 }
 
+// The slide's stain as a stage made it, and against which background: made
+// once for the grid, the tissue shares and the cores' measures.
+struct SlideStain {
+  std::array<uint8_t, 3> background{};
+  StainImage image;
+};
+
+// The stain of `working` against `background`, made into `made`.
+const StainImage& make_stain(std::optional<SlideStain>& made, const WorkingImage& working,
+                             const std::array<uint8_t, 3>& background) {
+  made.emplace(SlideStain{background, stain_image(working, background)});
+  return made->image;
+}
+
 // The grid found on the slide itself, and its cells.
 void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                    const RobustParameters* robust) {
+                    const RobustParameters* robust, std::optional<SlideStain>& made) {
   find_cores(map, working, detect_on, robust);
-  // The slide's stain, made once for the re-centring and the tissue shares.
-  std::optional<StainImage> stain;
+  const StainImage* stain = nullptr;
   if (robust) {
-    stain = stain_image(working, map.found->by_stain->background);
+    stain = &make_stain(made, working, map.found->by_stain->background);
     map.grid = robust_grid(*map.found, *stain, robust->grid);
     for (std::string& warning : left_out_warnings(*map.grid, map.image.divisor))
       map.warnings.push_back(std::move(warning));
@@ -132,12 +145,12 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
     return;
   }
   take_layout(map, found_layout(*map.grid, geometry),
-              found_tissue(*map.found, robust ? working : detect_on, stain ? &*stain : nullptr));
+              found_tissue(*map.found, robust ? working : detect_on, stain));
 }
 
 // The cells of a grid given in a file.
 void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid& given,
-                    double scale) {
+                    double scale, std::optional<SlideStain>& made) {
   map.origin.from = GridSource::given;
   map.origin.name = given.name;
   map.origin.written_for = given.written_for;
@@ -146,7 +159,7 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
   map.grid_columns = given.grid->columns;
   const SlideLayout layout =
       given_grid_layout(*given.grid, scale, working.frame(), map.origin.places_unplaced);
-  const StainImage stain = stain_image(working, map.image.background.level);
+  const StainImage& stain = make_stain(made, working, map.image.background.level);
   take_layout(map, layout,
               place_tissue(stain, stain_threshold(stain_noise(stain)), working.divisor));
   if (!map.origin.written_for.empty() && map.origin.written_for != map.stem)
@@ -164,10 +177,10 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
 // The cells of a reference's grid laid on the cores found here.
 void map_reference_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
                         const ReferenceGrid& reference, const RobustParameters* robust,
-                        double scale) {
+                        double scale, std::optional<SlideStain>& made) {
   map.origin.from = GridSource::reference;
   map.origin.name = reference.name;
-  const StainImage stain = stain_image(working, map.image.background.level);
+  const StainImage& stain = make_stain(made, working, map.image.background.level);
   const int32_t threshold =
       stain_threshold(stain_noise(stain), robust ? robust->stain : StainParameters{});
   find_cores(map, working, detect_on, robust);
@@ -236,11 +249,14 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
 // inside the core's circle the detection measured the tissue share in (a
 // found core's radius, else half the place's size), by the stain that counts
 // as tissue there.
-void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSettings& settings) {
+void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSettings& settings,
+                  std::optional<SlideStain>& made) {
   const std::optional<CoreDetection::ByStain>& by_stain =
       map.found ? map.found->by_stain : std::nullopt;
-  const StainImage stain =
-      stain_image(working, by_stain ? by_stain->background : map.image.background.level);
+  const std::array<uint8_t, 3> background =
+      by_stain ? by_stain->background : map.image.background.level;
+  const StainImage& stain =
+      made && made->background == background ? made->image : make_stain(made, working, background);
   AssessedSlide slide;
   slide.working = &working;
   slide.stain = &stain;
@@ -346,20 +362,21 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       adjusted = detection_image(slide.working, map.image.background);
     const WorkingImage& detect_on = adjusted ? *adjusted : slide.working;
     // The picture is encoded beside detection.
-    const std::jthread picture = run_beside([&] {
+    TaskBeside picture([&] {
       map.image.thumbnail_png =
           map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
     });
     const double scale = options.scale * map.image.level_scale;
+    std::optional<SlideStain> stain;
     if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
-      map_given_grid(map, slide.working, *given, scale);
+      map_given_grid(map, slide.working, *given, scale, stain);
     } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
-      map_reference_grid(map, slide.working, detect_on, *reference, robust, scale);
+      map_reference_grid(map, slide.working, detect_on, *reference, robust, scale, stain);
     } else {
-      map_found_grid(map, slide.working, detect_on, robust);
+      map_found_grid(map, slide.working, detect_on, robust, stain);
     }
     if (map.processed() && options.assessment)
-      assess_cells(map, slide.working, *options.assessment);
+      assess_cells(map, slide.working, *options.assessment, stain);
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)
@@ -372,6 +389,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       map.cells_written = map.cells.size();
       if (!cut_from.empty()) map.image.source += "; " + cut_from;
     }
+    picture.join();
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
