@@ -23,6 +23,7 @@
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
+#include "common/regular_file.hpp"
 #include "common/stop_request.hpp"
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"

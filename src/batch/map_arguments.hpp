@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "batch/run_map.hpp"
-#include "batch/scan_options.hpp"
+#include "export/scan_options.hpp"
 #include "export/slide_reader.hpp"
 
 namespace tmacut {

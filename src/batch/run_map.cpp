@@ -15,6 +15,7 @@
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
+#include "common/regular_file.hpp"
 #include "common/temporary_file.hpp"
 #include "common/text_lines.hpp"
 #include "driver/console.hpp"

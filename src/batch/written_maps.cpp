@@ -83,26 +83,6 @@ void take_record(const SlideRecord& record, ReportedSlide& entry) {
   entry.no_grid = record.no_grid;
 }
 
-Expected<std::string> read_text(const std::filesystem::path& path) {
-  // Opened without waiting (a named pipe would wait for a writer forever),
-  // and read only when it is a regular file.
-  const Expected<FileDescriptor, OpenFailure> opened = open_without_waiting(path);
-  if (!opened && opened.error().special != nullptr)
-    return unexpected(std::string("it is ") + opened.error().special + ", not a regular file");
-  if (!opened) return unexpected("it cannot be opened: " + os_error_text(opened.error().error));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(opened->get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return unexpected("it cannot be read: " + os_error_text(errno));
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kMaxReadBytes) return unexpected("it is larger than 64 MiB");
-  }
-  return text;
-}
-
 std::vector<std::string> earlier_cell_files(const std::filesystem::path& folder,
                                             const std::string& stem) {
   const Expected<TsvCells> table =

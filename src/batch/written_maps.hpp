@@ -14,9 +14,6 @@ namespace tmacut {
 // What a run leaves of each slide for a later --index-only, and reading it
 // back.
 
-// Maps and tables a run left are small; a larger file is no such file.
-inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
-
 // What --index-only and the workflow need of the map besides the table.
 SlideRecord slide_record(const SlideMap& map);
 
@@ -25,11 +22,6 @@ SlideRecord slide_record(const SlideMap& map);
 // codes. A run fills its page from the record it writes, and --index-only
 // from the record read back, so the two pages agree.
 void take_record(const SlideRecord& record, ReportedSlide& entry);
-
-// The file's text (empty for an empty file), or why there is none: it
-// cannot be opened or read, is not a regular file (a named pipe is never
-// waited on) or is larger than kMaxReadBytes.
-Expected<std::string> read_text(const std::filesystem::path& path);
 
 // The maps a run for this slide left in `folder`, into `entry`: its record
 // (take_record) and its cells. A table that is not one tmacut-map writes is

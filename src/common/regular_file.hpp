@@ -18,4 +18,13 @@ struct OpenFailure {
 // pipe would wait for a writer forever), and blocking again once open.
 Expected<FileDescriptor, OpenFailure> open_without_waiting(const std::string& path);
 
+// Maps, tables and grids a run reads back are small; a larger file is no
+// such file.
+inline constexpr size_t kMaxReadBytes = size_t{64} << 20;
+
+// The file's text (empty for an empty file), or why there is none: it
+// cannot be opened or read, is not a regular file (a named pipe is never
+// waited on) or is larger than kMaxReadBytes.
+Expected<std::string> read_text(const std::string& path);
+
 }  // namespace tmacut

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/scan_options.hpp"
+#include "export/scan_options.hpp"
 #include "export/slide_reader.hpp"
 
 namespace tmacut {

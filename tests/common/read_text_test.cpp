@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "batch/written_maps.hpp"
+#include "common/regular_file.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
