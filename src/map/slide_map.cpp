@@ -590,7 +590,7 @@ NoGridReason no_grid_reason(const SlideMap& map) {
     return NoGridReason::none;
   const uint32_t larger = std::max(map.image.width, map.image.height);
   if (larger > 0 && larger < map.image.least_side) return NoGridReason::too_small;
-  if (larger >= 9999u * 1000u) return NoGridReason::too_large;
+  if (larger >= kTooLargeSide) return NoGridReason::too_large;
   if (std::min(map.image.width, map.image.height) < map.image.divisor)
     return NoGridReason::too_thin;
   if (map.sketch.by_stain)

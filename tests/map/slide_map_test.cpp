@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "grid/place_name.hpp"
 #include "common/stop_request.hpp"
+#include "grid/place_name.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/grid_file.hpp"
@@ -158,6 +158,66 @@ TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
       EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), pitch / 4)
           << c.what << ": " << name;
     }
+  }
+}
+
+// Each reason detection can find no grid for is kept as its code, decided
+// from what the slide gave: one small slide each. (no_grid, regions of a
+// core's size that make no grid, has none: thirty blobs scattered at random
+// were laid as a grid by either detection, and called "check".)
+TEST(SlideMap, EachReasonForNoGridIsItsCode) {
+  // A light slide with what `mark` draws on it, dark pixels on light.
+  const auto slide = [](uint32_t width, uint32_t height, auto mark) {
+    DecodedImage image = testing::flat_image(width, height, 250, 250, 250);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x)
+        if (mark(x, y)) {
+          uint8_t* px = image.pixels.data() + 3 * (static_cast<size_t>(y) * width + x);
+          px[0] = px[1] = px[2] = 40;
+        }
+    return image;
+  };
+  const auto nothing = [](uint32_t, uint32_t) { return false; };
+  // Short dark strokes: no core's shape, and too few dark pixels for a step
+  // in the grey levels.
+  const auto strokes = [](uint32_t x, uint32_t y) { return y % 97 < 4 && x % 400 < 300; };
+  // Noise in every channel: dark specks everywhere, none of a core's size.
+  DecodedImage noise = testing::flat_image(1200, 1000, 0, 0, 0);
+  uint32_t state = 1;
+  for (uint8_t& value : noise.pixels) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<uint8_t>(state >> 24);
+  }
+  struct Case {
+    const char* what;
+    DecodedImage image;
+    DetectionMode detection;
+    NoGridReason reason;
+  };
+  const Case cases[] = {
+      {"smaller than taken", slide(800, 600, nothing), DetectionMode::exact,
+       NoGridReason::too_small},
+      {"larger than taken", testing::flat_image(9999000, 1, 250, 250, 250), DetectionMode::exact,
+       NoGridReason::too_large},
+      {"thinner than its reduction", slide(5000, 2, nothing), DetectionMode::exact,
+       NoGridReason::too_thin},
+      {"blank", slide(1200, 1000, nothing), DetectionMode::exact, NoGridReason::blank},
+      {"blank, by stain", slide(1200, 1000, nothing), DetectionMode::robust, NoGridReason::blank},
+      {"no step in the grey levels", slide(1200, 1000, strokes), DetectionMode::exact,
+       NoGridReason::no_threshold},
+      {"noise", noise, DetectionMode::exact, NoGridReason::few_regions},
+      {"no core's shape", slide(1200, 1000, strokes), DetectionMode::robust,
+       NoGridReason::no_core_shapes},
+  };
+  for (const Case& c : cases) {
+    PaintedReader reader(c.image);
+    SlideMapOptions options;
+    options.reader = &reader;
+    options.detection = c.detection;
+    const SlideMap map = map_slide("slide", "slide", options);
+    EXPECT_FALSE(map.processed()) << c.what;
+    EXPECT_EQ(no_grid_reason_code(no_grid_reason(map)), no_grid_reason_code(c.reason))
+        << c.what << ": " << map.failure << " (" << plain_reason(map) << ")";
   }
 }
 
