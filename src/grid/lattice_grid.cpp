@@ -715,6 +715,7 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
     walk_block(points, near, blocks.of_core, g, walks[g], placed, parameters);
   }
   GridLayout layout;
+  layout.walked_as_lattice = true;
   layout.blocks_on_one_lattice = blocks.on_one_lattice;
   const std::vector<Kept> kept = kept_blocks(points, walks, frame, parameters, layout.left_out);
 

@@ -52,6 +52,7 @@ struct GridLayout {
   // lost core may then have moved the names of one).
   std::vector<LeftOutBlock> left_out;
   bool blocks_on_one_lattice = false;
+  bool walked_as_lattice = false;  // by lattice_grid, not the specified walk
 
   uint32_t rows() const { return static_cast<uint32_t>(cells.size()); }
   uint32_t columns() const { return cells.empty() ? 0 : static_cast<uint32_t>(cells[0].size()); }

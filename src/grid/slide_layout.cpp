@@ -23,6 +23,7 @@ std::string Place::name() const {
 
 SlideLayout found_layout(const GridLayout& grid, const CellGeometry& geometry) {
   SlideLayout layout;
+  layout.kind = grid.walked_as_lattice ? LayoutKind::lattice : LayoutKind::walk;
   layout.rows = grid.rows();
   layout.columns = grid.columns();
   layout.blocks = grid.blocks;

@@ -35,6 +35,7 @@ Place place_on_slide(const GridPlace& given, Position centre, double size, bool 
 SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& frame,
                               size_t& without_bounds) {
   SlideLayout layout;
+  layout.kind = LayoutKind::given;
   layout.rows = grid.rows;
   layout.columns = grid.columns;
   without_bounds = 0;
@@ -109,6 +110,7 @@ std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
       fit_reference_grid(places, cores, spacing, names ? &*names : nullptr);
   if (!fit) return std::nullopt;
   ReferenceLayout result;
+  result.layout.kind = LayoutKind::reference;
   result.layout.rows = reference.rows;
   result.layout.columns = reference.columns;
   const double width = static_cast<double>(found.frame.width) * found.frame.divisor;

@@ -98,6 +98,7 @@ void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& 
 
 // The layout's size, and its places as cells with the tissue `measure` gives.
 void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& measure) {
+  map.layout_kind = layout.kind;
   map.grid_rows = layout.rows;
   map.grid_columns = layout.columns;
   map.blocks = layout.blocks;

@@ -72,6 +72,7 @@ struct SlideMap {
   // The layout taken, whatever its source: its size in rows and columns, a
   // lattice's blocks, its places as tmacut writes them, and where it came
   // from.
+  LayoutKind layout_kind = LayoutKind::walk;
   uint32_t grid_rows = 0, grid_columns = 0;
   std::vector<GridBlock> blocks;
   std::vector<CellRecord> cells;

@@ -180,7 +180,7 @@ bool cores_off_grid(const SlideMap& map) {
 // narrow bent block walked one row up) leaves a step of one and a half or
 // more between names one apart.
 size_t irregular_neighbours(const SlideMap& map) {
-  if (map.blocks.empty() || !map.found) return 0;
+  if (map.layout_kind != LayoutKind::lattice || !map.found) return 0;
   const double divisor = map.found->frame.divisor;
   std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
   for (const CellRecord& cell : map.cells)
@@ -252,12 +252,12 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
   // A lattice keeps its estimates clear of the cores it found (and the
   // pieces of torn cores beside them): only the specified walk's and a
   // reference's are looked at.
-  const bool lattice = !map.blocks.empty();
+  const bool lattice = map.layout_kind == LayoutKind::lattice;
   if (!given && !lattice && estimated_on_core(map))
     reasons.push_back(CheckReason::estimated_on_core);
   // A lattice's loose edge lines are trimmed as it is walked: only the
   // specified walk's rows and columns are looked at for thin ones.
-  if (map.grid && map.blocks.empty() && has_thin_line(map))
+  if (map.layout_kind == LayoutKind::walk && has_thin_line(map))
     reasons.push_back(CheckReason::thin_rows);
   if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
   if (map.origin.fit_poor) reasons.push_back(CheckReason::reference_poor);

@@ -15,6 +15,7 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
   map.found = CoreDetection{};
   map.found->frame = {2000, 2000, 1};
   map.grid = GridLayout{};
+  map.layout_kind = LayoutKind::lattice;
   map.blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < columns; ++c) {
@@ -58,7 +59,15 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {"overlapping_cells"}},
       {"a place of the walk estimated on a core found beside its centre",
        [](SlideMap& m) {
-         m.blocks.clear();
+         m.layout_kind = LayoutKind::walk, m.blocks.clear();
+         m.cells[5].estimated = true;
+         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
+                                           static_cast<uint32_t>(m.cells[5].centre.y)});
+       },
+       {"estimated_on_core"}},
+      {"a reference's place estimated on a core found beside its centre",
+       [](SlideMap& m) {
+         m.layout_kind = LayoutKind::reference, m.origin.from = GridSource::reference;
          m.cells[5].estimated = true;
          m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
                                            static_cast<uint32_t>(m.cells[5].centre.y)});
@@ -66,7 +75,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {"estimated_on_core"}},
       {"the walk's row of one core",
        [](SlideMap& m) {
-         m.blocks.clear();
+         m.layout_kind = LayoutKind::walk, m.blocks.clear();
          for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
        },
        {"thin_rows"}},
