@@ -180,7 +180,7 @@ def map_slide(
     channel_names: Sequence[str] = (),
     microns_per_pixel: float = 0.0,
     measures: bool = True,
-    stains: Literal["h-dab", "h-e"] = "h-dab",
+    stains: str = "h-dab",
 ) -> Slide:
     """Finds the cores of a slide, their rows and columns, and the places of missing ones.
 
@@ -202,7 +202,8 @@ def map_slide(
     channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
     measures: each core's QC flags and stain measures (Cell.qc, Cell.measures and the frame's
         columns), as tmacut-map takes them; False leaves them out.
-    stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors.
+    stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors, or
+        either with two stains' own densities, as tmacut-map's --stains takes them.
 
     Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
     tmacut-map's words, when the slide cannot be mapped.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/map_arguments.hpp"
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
@@ -468,16 +469,13 @@ std::unique_ptr<MappedSlide> map_for_python(
   request.options.background = background_of(background);
   if (measures) {
     AssessmentSettings settings;
-    if (stains == "h-e") {
-      settings.pair = StainPair::haematoxylin_eosin;
-    } else if (stains != "h-dab") {
-      raise(FailureKind::bad_input,
-            "stains is \"h-dab\" or \"h-e\", not " + quoted_notation(stains));
-    }
+    if (const Expected<void> applied = apply_stains(settings, stains); !applied)
+      raise(FailureKind::bad_input, "stains " + applied.error());
     request.options.assessment = settings;
   }
-  if (!(scale > 0 && scale < 1e6))
-    raise(FailureKind::bad_input, "scale is a number above 0, the grid's units per pixel");
+  if (!scale_in_range(scale))
+    raise(FailureKind::bad_input,
+          "scale is a number from 0.001 to 1000000, the grid's units per pixel of the slide");
   request.options.scale = scale;
   request.scan.channel = channel;
   request.scan.level = level;
@@ -496,8 +494,7 @@ std::unique_ptr<MappedSlide> map_for_python(
       reference_name = quoted_notation(other.map.stem);
     } else {
       const std::string path = path_of(reference);
-      if (ascii_lowercase(fs::path(path).extension().string()) != ".qptma" &&
-          ascii_lowercase(fs::path(path).extension().string()) != ".tsv")
+      if (!is_grid_file_name(path))
         raise(FailureKind::bad_input,
               "reference is a mapped slide, or a .qptma or cell table (.tsv) file, not " +
                   quoted_notation(path));
@@ -823,7 +820,8 @@ name: the slide's name (an array's defaults to "slide").
 channel_names, microns_per_pixel: what an array's channels are called, and its pixel size.
 measures: each core's QC flags and stain measures (Cell.qc, Cell.measures and the frame's
     columns), as tmacut-map takes them; False leaves them out.
-stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors.
+stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors, or
+    either with two stains' own densities, as tmacut-map's --stains takes them.
 
 Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
 tmacut-map's words, when the slide cannot be mapped.)";

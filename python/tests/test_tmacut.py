@@ -343,3 +343,22 @@ def test_ctrl_c_stops_a_map_and_the_next_one_runs(slide_png):
         tmacut.map_slide(slide)
     timer.join()
     assert tmacut.map_slide(slide_png).verdict in ("cut", "check")
+
+
+@pytest.mark.parametrize(
+    "keywords, words",
+    [
+        ({"scale": 0.0005}, "scale is a number from 0.001 to 1000000"),
+        ({"stains": "pas"}, "stains takes h-dab, h-e"),
+        ({"stains": "h-dab:1,1,1,2,2,2"}, "stains takes h-dab, h-e"),
+    ],
+)
+def test_the_module_checks_what_tmacut_map_checks_by_the_same_rules(slide_png, keywords, words):
+    with pytest.raises(tmacut.BadInputError, match=re.escape(words)):
+        tmacut.map_slide(slide_png, **keywords)
+
+
+def test_a_slides_own_stain_vectors_are_taken(slide_png):
+    own = tmacut.map_slide(slide_png, stains="h-dab:0.65,0.70,0.29,0.27,0.57,0.78")
+    dab = numpy.array([0.27, 0.57, 0.78])
+    assert own.record["measured_with"]["vectors"][1] == pytest.approx(dab / numpy.linalg.norm(dab))

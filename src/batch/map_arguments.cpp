@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -11,12 +12,11 @@
 #include "common/expected.hpp"
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
+#include "common/text_lines.hpp"
 
 namespace tmacut {
 
 namespace {
-
-constexpr double kMinScale = 1e-3, kMaxScale = 1e6;
 
 // What an option's value did: nothing wrong, or the refusal's line.
 using Applied = Expected<void>;
@@ -36,8 +36,7 @@ Applied read_scale(Reading& reading, const std::string& value) {
   const char* last = value.data() + value.size();
   const auto [end, error] = std::from_chars(value.data(), last, scale, std::chars_format::general);
   reading.scale_given = true;
-  if (value.empty() || error != std::errc() || end != last || !(scale >= kMinScale) ||
-      !(scale <= kMaxScale))
+  if (value.empty() || error != std::errc() || end != last || !scale_in_range(scale))
     return unexpected("--scale needs a number from 0.001 to 1000000, not " +
                       quoted_notation(value));
   return {};
@@ -146,33 +145,8 @@ AssessmentSettings& measures_of(Reading& reading) {
 }
 
 Applied read_stains(Reading& reading, const std::string& value) {
-  AssessmentSettings& settings = measures_of(reading);
-  if (value == "h-dab") {
-    settings.pair = StainPair::haematoxylin_dab;
-    settings.vectors.reset();
-    return {};
-  }
-  if (value == "h-e") {
-    settings.pair = StainPair::haematoxylin_eosin;
-    settings.vectors.reset();
-    return {};
-  }
-  // Two stains' own vectors: "h-dab:R,G,B,R,G,B" or "h-e:...".
-  const size_t colon = value.find(':');
-  const std::string pair = value.substr(0, std::min(colon, value.size()));
-  const std::optional<std::vector<float>> numbers =
-      colon == std::string::npos ? std::nullopt : read_numbers(value.substr(colon + 1), 6);
-  std::optional<StainVectors> vectors;
-  if (numbers)
-    vectors = stain_vectors({(*numbers)[0], (*numbers)[1], (*numbers)[2]},
-                            {(*numbers)[3], (*numbers)[4], (*numbers)[5]});
-  if ((pair != "h-dab" && pair != "h-e") || !vectors)
-    return unexpected(
-        "--stains takes h-dab, h-e, or either with two stains' red, green and blue densities "
-        "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78), not " +
-        quoted_notation(value));
-  settings.pair = pair == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
-  settings.vectors = vectors;
+  if (const Expected<void> applied = apply_stains(measures_of(reading), value); !applied)
+    return unexpected("--stains " + applied.error());
   return {};
 }
 
@@ -335,6 +309,40 @@ MapArguments refused(const std::string& message) {
 }
 
 }  // namespace
+
+bool scale_in_range(double scale) {
+  return scale >= kLeastScale && scale <= kMostScale;
+}
+
+bool is_grid_file_name(const std::string& path) {
+  const std::string extension = ascii_lowercase(std::filesystem::path(path).extension().string());
+  return extension == ".qptma" || extension == ".tsv";
+}
+
+Expected<void> apply_stains(AssessmentSettings& settings, const std::string& value) {
+  if (value == "h-dab" || value == "h-e") {
+    settings.pair = value == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
+    settings.vectors.reset();
+    return {};
+  }
+  // Two stains' own vectors: "h-dab:R,G,B,R,G,B" or "h-e:...".
+  const size_t colon = value.find(':');
+  const std::string pair = value.substr(0, std::min(colon, value.size()));
+  const std::optional<std::vector<float>> numbers =
+      colon == std::string::npos ? std::nullopt : read_numbers(value.substr(colon + 1), 6);
+  std::optional<StainVectors> vectors;
+  if (numbers)
+    vectors = stain_vectors({(*numbers)[0], (*numbers)[1], (*numbers)[2]},
+                            {(*numbers)[3], (*numbers)[4], (*numbers)[5]});
+  if ((pair != "h-dab" && pair != "h-e") || !vectors)
+    return unexpected(
+        "takes h-dab, h-e, or either with two stains' red, green and blue densities "
+        "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78), not " +
+        quoted_notation(value));
+  settings.pair = pair == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
+  settings.vectors = vectors;
+  return {};
+}
 
 std::string map_options_help() {
   std::string help;

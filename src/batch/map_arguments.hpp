@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/run_map.hpp"
+#include "common/expected.hpp"
 #include "export/scan_options.hpp"
 #include "export/slide_reader.hpp"
 
@@ -22,6 +23,20 @@ struct MapArguments {
   std::string message;
   bool show_usage = false;
 };
+
+// The scales tmacut-map and Python take: coordinates up to ten million
+// pixels times the scale stay ordinary numbers in the tables.
+inline constexpr double kLeastScale = 1e-3, kMostScale = 1e6;
+bool scale_in_range(double scale);
+
+// A .qptma or a cell table, rather than a slide: what --grid and
+// --reference (and Python's grid and reference) take as a grid file.
+bool is_grid_file_name(const std::string& path);
+
+// The stains --stains (and Python's stains) names: "h-dab", "h-e", or either
+// with two stains' own densities after a colon; why not, after the option's
+// name, where it names none.
+Expected<void> apply_stains(AssessmentSettings& settings, const std::string& value);
 
 // The help's lines for the options, each option's name and value, then its
 // words, from the same table parsing reads them by.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "batch/map_arguments.hpp"
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
@@ -230,12 +231,6 @@ SlideMapOptions slide_map_options(const MapOptions& options, SlideReader* reader
   slide_options.scale = options.scale;
   slide_options.assessment = options.assessment;
   return slide_options;
-}
-
-// A .qptma or a cell table, rather than a slide.
-bool is_grid_file_name(const std::string& path) {
-  const std::string extension = ascii_lowercase(fs::path(path).extension().string());
-  return extension == ".qptma" || extension == ".tsv";
 }
 
 // The grid --grid or --reference names, read; a message and none when it
