@@ -231,7 +231,8 @@ constexpr MapOption kMapOptions[] = {
      "the stains a bright-field core is measured by: h-dab (the default,\n"
      "haematoxylin and DAB) or h-e (and eosin), by the standard vectors, or\n"
      "either with two stains' own red, green and blue optical densities\n"
-     "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78)"},
+     "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78), or with :slide, estimated from the\n"
+     "slide's own cores where they give two stains near the standard ones"},
     {"--dab-levels", "W,M,S", read_dab_levels,
      "the DAB densities at which weak, moderate and strong staining start\n"
      "(default 0.2,0.4,0.6): the positive share and the H-score"},
@@ -323,11 +324,20 @@ Expected<void> apply_stains(AssessmentSettings& settings, const std::string& val
   if (value == "h-dab" || value == "h-e") {
     settings.pair = value == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
     settings.vectors.reset();
+    settings.vectors_from_slide = false;
     return {};
   }
-  // Two stains' own vectors: "h-dab:R,G,B,R,G,B" or "h-e:...".
+  // Two stains' own vectors: "h-dab:R,G,B,R,G,B" or "h-e:...", or the
+  // slide's: "h-dab:slide".
   const size_t colon = value.find(':');
   const std::string pair = value.substr(0, std::min(colon, value.size()));
+  if ((pair == "h-dab" || pair == "h-e") && colon != std::string::npos &&
+      value.substr(colon + 1) == "slide") {
+    settings.pair = pair == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
+    settings.vectors.reset();
+    settings.vectors_from_slide = true;
+    return {};
+  }
   const std::optional<std::vector<float>> numbers =
       colon == std::string::npos ? std::nullopt : read_numbers(value.substr(colon + 1), 6);
   std::optional<StainVectors> vectors;
@@ -337,10 +347,11 @@ Expected<void> apply_stains(AssessmentSettings& settings, const std::string& val
   if ((pair != "h-dab" && pair != "h-e") || !vectors)
     return unexpected(
         "takes h-dab, h-e, or either with two stains' red, green and blue densities "
-        "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78), not " +
+        "(h-dab:0.65,0.70,0.29,0.27,0.57,0.78) or with :slide, not " +
         quoted_notation(value));
   settings.pair = pair == "h-dab" ? StainPair::haematoxylin_dab : StainPair::haematoxylin_eosin;
   settings.vectors = vectors;
+  settings.vectors_from_slide = false;
   return {};
 }
 

@@ -58,6 +58,7 @@ SlideRecord slide_record(const SlideMap& map) {
     const bool dab = settings.pair == StainPair::haematoxylin_dab;
     record.measured_with = SlideRecord::MeasuredWith{
         dab ? "h-dab" : "h-e",
+        with.vectors_from,
         (settings.vectors ? *settings.vectors : standard_vectors(settings.pair)).rows,
         {settings.weak_dab, settings.moderate_dab, settings.strong_dab},
         with.background,

@@ -275,10 +275,18 @@ void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSe
     judged.push_back(!cell.estimated);
   }
   const bool one_radius = by_stain && map.origin.from == GridSource::found;
-  map.measured_with =
-      SlideMap::MeasuredWith{settings, by_stain ? by_stain->background : map.image.background.level,
-                             slide.tissue_threshold, one_radius ? by_stain->core_radius : 0.0f};
-  std::vector<CoreAssessment> assessed = assess_cores(slide, circles, judged, settings);
+  // The stains' vectors: given, standard, or the slide's own where asked for
+  // and its cores give them.
+  AssessmentSettings used = settings;
+  std::string vectors_from = settings.vectors ? "given" : "standard";
+  if (settings.vectors_from_slide && slide.bright_field) {
+    used.vectors = estimate_stain_vectors(slide, circles, judged, settings.pair);
+    if (used.vectors) vectors_from = "slide";
+  }
+  map.measured_with = SlideMap::MeasuredWith{
+      used, by_stain ? by_stain->background : map.image.background.level, slide.tissue_threshold,
+      one_radius ? by_stain->core_radius : 0.0f, vectors_from};
+  std::vector<CoreAssessment> assessed = assess_cores(slide, circles, judged, used);
   for (size_t k = 0; k < map.cells.size(); ++k) map.cells[k].assessment = std::move(assessed[k]);
 }
 

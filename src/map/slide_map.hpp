@@ -98,6 +98,7 @@ struct SlideMap {
     std::array<uint8_t, 3> background{};
     int32_t tissue_threshold = 0;
     float core_radius = 0;
+    std::string vectors_from;  // "standard", "given", or "slide" (estimated from its cores)
   };
   std::optional<MeasuredWith> measured_with;
   // The detection that looked for the cores (asked for, whether or not it

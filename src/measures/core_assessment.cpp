@@ -381,6 +381,149 @@ std::vector<CoreAssessment> assess_cores(const AssessedSlide& slide,
   return assessments;
 }
 
+namespace {
+
+// The eigenvectors of a symmetric 3 x 3 matrix (its columns, by Jacobi's
+// rotations) and their eigenvalues, largest first.
+struct Eigen {
+  std::array<double, 3> values{};
+  std::array<Vector3, 3> vectors{};
+};
+Eigen symmetric_eigen(std::array<std::array<double, 3>, 3> a) {
+  std::array<std::array<double, 3>, 3> v{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    if (off < 1e-30) break;
+    for (size_t p = 0; p < 2; ++p) {
+      for (size_t q = p + 1; q < 3; ++q) {
+        if (std::fabs(a[p][q]) < 1e-300) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (size_t k = 0; k < 3; ++k) {
+          const double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - sn * akq;
+          a[k][q] = sn * akp + c * akq;
+        }
+        for (size_t k = 0; k < 3; ++k) {
+          const double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - sn * aqk;
+          a[q][k] = sn * apk + c * aqk;
+        }
+        for (size_t k = 0; k < 3; ++k) {
+          const double vkp = v[k][p], vkq = v[k][q];
+          v[k][p] = c * vkp - sn * vkq;
+          v[k][q] = sn * vkp + c * vkq;
+        }
+      }
+    }
+  }
+  std::array<size_t, 3> order{0, 1, 2};
+  std::sort(order.begin(), order.end(), [&](size_t i, size_t j) { return a[i][i] > a[j][j]; });
+  Eigen eigen;
+  for (size_t k = 0; k < 3; ++k) {
+    eigen.values[k] = a[order[k]][order[k]];
+    for (size_t r = 0; r < 3; ++r) eigen.vectors[k][r] = v[r][order[k]];
+  }
+  return eigen;
+}
+
+double degrees_between(const Vector3& a, const std::array<float, 3>& b) {
+  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const double lengths =
+      length_of(a) * std::sqrt(static_cast<double>(b[0]) * b[0] + static_cast<double>(b[1]) * b[1] +
+                               static_cast<double>(b[2]) * b[2]);
+  return lengths > 0 ? std::acos(std::clamp(dot / lengths, -1.0, 1.0)) * 180 / 3.14159265358979
+                     : 180;
+}
+
+}  // namespace
+
+std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
+                                                   const std::vector<CoreCircle>& circles,
+                                                   const std::vector<bool>& judged,
+                                                   StainPair pair) {
+  const WorkingImage& working = *slide.working;
+  if (working.rgb.size() != 3 * static_cast<size_t>(working.width) * working.height)
+    return std::nullopt;
+  const StainSeparation separation = stain_separation(standard_vectors(pair));
+  // The densities of the judged cores' tissue, each pixel once.
+  std::vector<Vector3> densities;
+  std::vector<uint8_t> seen(static_cast<size_t>(working.width) * working.height, 0);
+  for (size_t k = 0; k < circles.size(); ++k) {
+    if (k >= judged.size() || !judged[k]) continue;
+    const CoreCircle& circle = circles[k];
+    const int64_t x0 =
+        std::max<int64_t>(0, static_cast<int64_t>(std::floor(circle.x - circle.radius)));
+    const int64_t y0 =
+        std::max<int64_t>(0, static_cast<int64_t>(std::floor(circle.y - circle.radius)));
+    const int64_t x1 = std::min<int64_t>(working.width - 1,
+                                         static_cast<int64_t>(std::ceil(circle.x + circle.radius)));
+    const int64_t y1 = std::min<int64_t>(working.height - 1,
+                                         static_cast<int64_t>(std::ceil(circle.y + circle.radius)));
+    for (int64_t y = y0; y <= y1; ++y) {
+      for (int64_t x = x0; x <= x1; ++x) {
+        const float dx = static_cast<float>(x) - circle.x, dy = static_cast<float>(y) - circle.y;
+        if (dx * dx + dy * dy > circle.radius * circle.radius) continue;
+        const size_t index = static_cast<size_t>(y) * working.width + static_cast<size_t>(x);
+        if (seen[index] || slide.stain->value[index] <= slide.tissue_threshold) continue;
+        seen[index] = 1;
+        const uint8_t* rgb = working.rgb.data() + 3 * index;
+        if (ink_coloured(rgb, separation)) continue;
+        const Vector3 od{separation.density_of_value[rgb[0]], separation.density_of_value[rgb[1]],
+                         separation.density_of_value[rgb[2]]};
+        if (length_of(od) > 0.15) densities.push_back(od);
+      }
+    }
+  }
+  if (densities.size() < 500) return std::nullopt;
+  // The plane of the two main axes of the densities.
+  Vector3 mean{0, 0, 0};
+  for (const Vector3& od : densities)
+    for (size_t c = 0; c < 3; ++c) mean[c] += od[c];
+  for (double& m : mean) m /= static_cast<double>(densities.size());
+  std::array<std::array<double, 3>, 3> covariance{};
+  for (const Vector3& od : densities)
+    for (size_t r = 0; r < 3; ++r)
+      for (size_t c = 0; c < 3; ++c) covariance[r][c] += (od[r] - mean[r]) * (od[c] - mean[c]);
+  const Eigen eigen = symmetric_eigen(covariance);
+  Vector3 first_axis = eigen.vectors[0], second_axis = eigen.vectors[1];
+  // Both axes point into positive densities.
+  if (first_axis[0] + first_axis[1] + first_axis[2] < 0)
+    for (double& v : first_axis) v = -v;
+  if (second_axis[0] + second_axis[1] + second_axis[2] < 0)
+    for (double& v : second_axis) v = -v;
+  std::vector<double> angles;
+  angles.reserve(densities.size());
+  for (const Vector3& od : densities) {
+    const double along = od[0] * first_axis[0] + od[1] * first_axis[1] + od[2] * first_axis[2];
+    const double across = od[0] * second_axis[0] + od[1] * second_axis[1] + od[2] * second_axis[2];
+    angles.push_back(std::atan2(across, along));
+  }
+  std::sort(angles.begin(), angles.end());
+  const double low = angles[angles.size() / 100], high = angles[angles.size() * 99 / 100];
+  std::array<std::array<float, 3>, 2> ends{};
+  for (size_t e = 0; e < 2; ++e) {
+    const double angle = e == 0 ? low : high;
+    for (size_t c = 0; c < 3; ++c)
+      ends[e][c] = static_cast<float>(
+          std::max(0.0, std::cos(angle) * first_axis[c] + std::sin(angle) * second_axis[c]));
+  }
+  // Haematoxylin absorbs red more than DAB or eosin does.
+  if (ends[1][0] / std::max(1e-9f, ends[1][0] + ends[1][1] + ends[1][2]) >
+      ends[0][0] / std::max(1e-9f, ends[0][0] + ends[0][1] + ends[0][2]))
+    std::swap(ends[0], ends[1]);
+  const std::optional<StainVectors> estimated = stain_vectors(ends[0], ends[1]);
+  if (!estimated) return std::nullopt;
+  const StainVectors standard = standard_vectors(pair);
+  for (size_t s = 0; s < 2; ++s) {
+    const Vector3 found{estimated->rows[s][0], estimated->rows[s][1], estimated->rows[s][2]};
+    if (degrees_between(found, standard.rows[s]) > 25) return std::nullopt;
+  }
+  return estimated;
+}
+
 std::string qc_text(const CoreQc& qc) {
   if (qc.flags.empty()) return "pass";
   std::string text;

@@ -108,6 +108,9 @@ struct CoreAssessment {
 struct AssessmentSettings {
   StainPair pair = StainPair::haematoxylin_dab;
   std::optional<StainVectors> vectors;  // else the pair's standard vectors
+  // Estimated from the slide's own cores (estimate_stain_vectors), where
+  // they give two stains near the pair's standard ones.
+  bool vectors_from_slide = false;
   float weak_dab = 0.2f, moderate_dab = 0.4f, strong_dab = 0.6f;
   QcLimits limits;
 };
@@ -139,6 +142,18 @@ std::vector<CoreAssessment> assess_cores(const AssessedSlide& slide,
                                          const std::vector<CoreCircle>& circles,
                                          const std::vector<bool>& judged,
                                          const AssessmentSettings& settings);
+
+// The two stains' vectors of the slide's own cores (Macenko's method): the
+// optical densities of the tissue within the `judged` circles (above 0.15,
+// no ink) projected on the plane of their two main axes, the stains the
+// directions at the 1st and 99th percentiles of their angle there, the one
+// absorbing red more the first. Nothing where the cores give too few
+// pixels (under 500) or either stain lies more than 25 degrees from the
+// pair's standard vector (a slide with hardly any of one stain gives no
+// direction for it).
+std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
+                                                   const std::vector<CoreCircle>& circles,
+                                                   const std::vector<bool>& judged, StainPair pair);
 
 // "pass", or the flags' codes joined by ",".
 std::string qc_text(const CoreQc& qc);

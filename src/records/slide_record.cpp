@@ -73,13 +73,11 @@ std::string slide_record_json(const SlideRecord& record) {
   }
   if (record.measured_with) {
     const SlideRecord::MeasuredWith& with = *record.measured_with;
-    json["measured_with"] = {{"stains", with.stains},
-                             {"vectors", with.vectors},
-                             {"dab_levels", with.dab_levels},
-                             {"background", with.background},
-                             {"tissue_threshold", with.tissue_threshold},
-                             {"core_radius", with.core_radius},
-                             {"divisor", with.divisor}};
+    json["measured_with"] = {
+        {"stains", with.stains},           {"vectors_from", with.vectors_from},
+        {"vectors", with.vectors},         {"dab_levels", with.dab_levels},
+        {"background", with.background},   {"tissue_threshold", with.tissue_threshold},
+        {"core_radius", with.core_radius}, {"divisor", with.divisor}};
   }
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
@@ -154,6 +152,10 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
       const Json& with = json.at("measured_with");
       SlideRecord::MeasuredWith read;
       read.stains = with.at("stains").get<std::string>();
+      read.vectors_from = with.at("vectors_from").get<std::string>();
+      if (read.vectors_from != "standard" && read.vectors_from != "given" &&
+          read.vectors_from != "slide")
+        return unexpected("the measures' vectors come from nowhere known");
       read.vectors = with.at("vectors").get<std::array<std::array<float, 3>, 3>>();
       read.dab_levels = with.at("dab_levels").get<std::array<float, 3>>();
       read.background = with.at("background").get<std::array<uint8_t, 3>>();

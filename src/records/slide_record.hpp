@@ -61,7 +61,8 @@ struct SlideRecord {
   // centre (0: half its cell's side) whose stain against `background` is
   // above `tissue_threshold` thousandths.
   struct MeasuredWith {
-    std::string stains;  // "h-dab" or "h-e"
+    std::string stains;        // "h-dab" or "h-e"
+    std::string vectors_from;  // "standard", "given", or "slide" (estimated from its cores)
     std::array<std::array<float, 3>, 3> vectors{};
     std::array<float, 3> dab_levels{};
     std::array<uint8_t, 3> background{};

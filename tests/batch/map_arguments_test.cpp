@@ -159,6 +159,11 @@ TEST(MapArguments, TheMeasuresGoByTheirOptions) {
   EXPECT_FLOAT_EQ(settings.weak_dab, 0.1f);
   EXPECT_FLOAT_EQ(settings.moderate_dab, 0.3f);
   EXPECT_FLOAT_EQ(settings.strong_dab, 1.5f);
+  EXPECT_FALSE(settings.vectors_from_slide);
+  const MapArguments from_slide = parse_map_arguments({"--stains", "h-e:slide"}, svs_is_scan);
+  ASSERT_EQ(from_slide.action, A::run) << from_slide.message;
+  EXPECT_TRUE(from_slide.options.assessment->vectors_from_slide);
+  EXPECT_EQ(from_slide.options.assessment->pair, StainPair::haematoxylin_eosin);
 }
 
 }  // namespace

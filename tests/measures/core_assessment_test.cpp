@@ -152,6 +152,51 @@ TEST(CoreAssessment, EachPaintedFaultIsFlaggedOnItsCoreAlone) {
   }
 }
 
+// A slide's own stains, a few degrees off the standard ones, are found from
+// its cores' pixels; a slide of one stain gives none (no direction for the
+// other), nor do too few pixels.
+TEST(CoreAssessment, TheSlidesOwnStainVectorsAreEstimatedFromItsCores) {
+  const std::optional<StainVectors> own =
+      stain_vectors({0.60f, 0.72f, 0.35f}, {0.32f, 0.58f, 0.75f});
+  ASSERT_TRUE(own);
+  const auto slide_of = [&](float dab_share) {
+    WorkingImage working;
+    working.width = working.height = 100;
+    working.rgb.resize(3 * 100 * 100);
+    working.luma.resize(100 * 100);
+    uint32_t state = 7;
+    const auto uniform = [&] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (size_t i = 0; i < 100 * 100; ++i) {
+      const float h = 0.7f * uniform();
+      const float dab = uniform() < dab_share ? 0.8f * uniform() : 0.0f;
+      const std::array<uint8_t, 3> rgb = stained_pixel(*own, h, dab);
+      for (size_t c = 0; c < 3; ++c) working.rgb[3 * i + c] = rgb[c];
+    }
+    return working;
+  };
+  const std::vector<CoreCircle> circles{{50, 50, 45}};
+  for (const float dab_share : {0.5f, 0.0f}) {
+    const WorkingImage working = slide_of(dab_share);
+    const StainImage stain = stain_image(working, {255, 255, 255});
+    const AssessedSlide slide{&working, &stain, 20, true};
+    const std::optional<StainVectors> estimated =
+        estimate_stain_vectors(slide, circles, {true}, StainPair::haematoxylin_dab);
+    if (dab_share == 0) {
+      EXPECT_FALSE(estimated);
+      continue;
+    }
+    ASSERT_TRUE(estimated);
+    for (size_t s = 0; s < 2; ++s)
+      for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(estimated->rows[s][c], own->rows[s][c], 0.03) << s << " " << c;
+    EXPECT_FALSE(estimate_stain_vectors(slide, {{50, 50, 8}}, {true}, StainPair::haematoxylin_dab));
+    EXPECT_FALSE(estimate_stain_vectors(slide, circles, {false}, StainPair::haematoxylin_dab));
+  }
+}
+
 TEST(CoreAssessment, QcTextReadsBackAndRefusesWhatItNeverWrites) {
   CoreQc qc;
   EXPECT_EQ(qc_text(qc), "pass");

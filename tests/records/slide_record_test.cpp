@@ -28,6 +28,7 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
       80, {{"little_tissue", 4}, {"in_pieces", 2}, {"folded", 1}, {"blurred", 0}, {"marked", 3}}};
   cut.measured_with = SlideRecord::MeasuredWith{
       "h-e",
+      "slide",
       {{{0.65f, 0.7f, 0.29f}, {0.07f, 0.99f, 0.11f}, {0.1f, 0.2f, -0.9f}}},
       {0.2f, 0.4f, 0.6f},
       {250, 248, 251},
