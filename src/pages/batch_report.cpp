@@ -43,7 +43,7 @@ bool any_judged(const std::vector<ReportedSlide>& slides) {
   });
 }
 
-// The flags' style, and the filter's: a flag ticked dims every core it did not raise (no
+// The flags' style, and the filter's: a flag ticked veils every core it did not raise (no
 // script; the browser's :has).
 std::string qc_filter_style() {
   std::string style =
@@ -51,7 +51,8 @@ std::string qc_filter_style() {
       ".filter{margin:.5em 0}.filter label{margin-right:1em}";
   for (const QcFlag flag : kQcFlags) {
     const std::string code(qc_flag_code(flag));
-    style += "body:has(#only-" + code + ":checked) .array .place:not(.qc-" + code + "){opacity:.2}";
+    style += "body:has(#only-" + code + ":checked) .array .place:not(.qc-" + code +
+             "){background:rgba(255,255,255,.85)}";
   }
   return style;
 }
