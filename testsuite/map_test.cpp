@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "batch/map_arguments.hpp"
 #include "export/cell_file_name.hpp"
 #include "run_tool.hpp"
 #include "support/png_fixtures.hpp"
@@ -815,3 +816,38 @@ TEST(Map, HelpAndWrongArguments) {
 
 }  // namespace
 }  // namespace tmacut::testing
+
+namespace tmacut {
+namespace {
+
+// Every tmacut-map command the README and the guides show is one tmacut-map
+// takes: an option renamed or removed fails here before a lab types it.
+TEST(Docs, EveryTmacutMapCommandShownIsOneItTakes) {
+  const auto is_scan = [](const std::string& path) { return !path.ends_with(".png"); };
+  size_t commands = 0;
+  for (const char* guide : {"README.md", "docs/outputs.md", "docs/scans.md", "docs/grids.md",
+                            "docs/workflow.md", "docs/troubleshooting.md", "docs/python.md"}) {
+    std::istringstream lines(testing::read_file(std::filesystem::path(TMACUT_SOURCE_DIR) / guide));
+    bool in_code = false;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t start = line.find_first_not_of(' ');
+      if (start != std::string::npos && line.compare(start, 3, "```") == 0) in_code = !in_code;
+      if (!in_code || start == std::string::npos) continue;
+      std::string command = line.substr(start);
+      if (!command.starts_with("tmacut-map") || command.starts_with("tmacut-map:")) continue;
+      command = command.substr(0, command.find('#'));
+      std::vector<std::string> arguments;
+      std::istringstream words(command);
+      for (std::string word; words >> word;) arguments.push_back(word);
+      arguments.erase(arguments.begin());
+      const MapArguments parsed = parse_map_arguments(arguments, is_scan);
+      EXPECT_NE(parsed.action, MapArguments::Action::refuse)
+          << guide << ": " << line << ": " << parsed.message;
+      ++commands;
+    }
+  }
+  EXPECT_GE(commands, 9u);
+}
+
+}  // namespace
+}  // namespace tmacut
