@@ -231,13 +231,10 @@ void trim_edges(Walk& walk, std::vector<std::optional<Placed>>& placed, double l
   }
 }
 
-// Walks the block's rows and columns from a core with full neighbours, each
-// core placed where its placed neighbours' lattices put it.
-void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
-                const std::vector<size_t>& group, size_t group_id, Walk& walk,
-                std::vector<std::optional<Placed>>& placed, const LatticeParameters& parameters) {
-  const auto is_member = [&](size_t j) { return group[j] == group_id; };
-  // The seed: the most neighbours one step away, then nearest the middle.
+// The seed of a block's walk: the core with the most neighbours one step
+// away, then the one nearest the block's middle.
+size_t walk_seed(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
+                 const std::vector<size_t>& group, size_t group_id, const Walk& walk) {
   Vec middle;
   for (const size_t i : walk.members) middle = middle + points[i];
   middle = (1.0 / static_cast<double>(walk.members.size())) * middle;
@@ -247,7 +244,7 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
   for (const size_t i : walk.members) {
     int count = 0;
     for (const size_t j : neighbours[i]) {
-      if (!is_member(j)) continue;
+      if (group[j] != group_id) continue;
       const Offset o = in_steps(walk.steps, points[j] - points[i]);
       const double dc = std::abs(o.columns), dr = std::abs(o.rows);
       if ((std::abs(dc - 1) < 0.25 && dr < 0.25) || (std::abs(dr - 1) < 0.25 && dc < 0.25)) ++count;
@@ -256,48 +253,73 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
     if (count > best_count || (count == best_count && distance < best_distance))
       seed = i, best_count = count, best_distance = distance;
   }
-  const auto place = [&](size_t i, long row, long column, const Steps& inherited, double misfit) {
-    Placed p{row, column, inherited, misfit};
-    // The core's own steps, from its placed neighbours one step away.
-    Vec column_sum, row_sum;
-    int columns = 0, rows = 0;
-    for (const long d : {-1L, 1L}) {
-      if (auto it = walk.core_at.find({row, column + d}); it != walk.core_at.end())
-        column_sum = column_sum + static_cast<double>(d) * (points[it->second] - points[i]),
-        ++columns;
-      if (auto it = walk.core_at.find({row + d, column}); it != walk.core_at.end())
-        row_sum = row_sum + static_cast<double>(d) * (points[it->second] - points[i]), ++rows;
-    }
-    if (columns > 0) p.steps.column = (1.0 / columns) * column_sum;
-    if (rows > 0) p.steps.row = (1.0 / rows) * row_sum;
-    placed[i] = p;
-    walk.core_at[{row, column}] = i;
-  };
-  // Where the placed neighbours' lattices put core j, the nearest weighing
-  // most; none when no placed core is within reach.
-  struct Estimate {
-    double row = 0, column = 0, misfit = 0;
-    const Steps* steps = nullptr;  // of the nearest placed core
-  };
-  const auto estimate = [&](size_t j) -> std::optional<Estimate> {
-    double sum_row = 0, sum_column = 0, sum_weight = 0, heaviest = 0;
-    const Steps* inherited = &walk.steps;
-    for (const size_t i : neighbours[j]) {
-      if (!placed[i] || !is_member(i)) continue;
-      const Offset o = in_steps(placed[i]->steps, points[j] - points[i]);
-      const double d = o.length();
-      if (!(d <= parameters.reach) || d == 0) continue;
-      const double weight = 1.0 / (d * d * d * d);
-      sum_row += weight * (static_cast<double>(placed[i]->row) + o.rows);
-      sum_column += weight * (static_cast<double>(placed[i]->column) + o.columns);
-      sum_weight += weight;
-      if (weight > heaviest) heaviest = weight, inherited = &placed[i]->steps;
-    }
-    if (sum_weight == 0) return std::nullopt;
-    Estimate e{sum_row / sum_weight, sum_column / sum_weight, 0, inherited};
-    e.misfit =
-        std::max(std::abs(e.row - std::round(e.row)), std::abs(e.column - std::round(e.column)));
-    return e;
+  return seed;
+}
+
+// Core i placed at (row, column) of the walk, with the steps of its placed
+// neighbours one step away (else those it inherited).
+void place_core(const std::vector<Vec>& points, Walk& walk,
+                std::vector<std::optional<Placed>>& placed, size_t i, long row, long column,
+                const Steps& inherited, double misfit) {
+  Placed p{row, column, inherited, misfit};
+  Vec column_sum, row_sum;
+  int columns = 0, rows = 0;
+  for (const long d : {-1L, 1L}) {
+    if (auto it = walk.core_at.find({row, column + d}); it != walk.core_at.end())
+      column_sum = column_sum + static_cast<double>(d) * (points[it->second] - points[i]),
+      ++columns;
+    if (auto it = walk.core_at.find({row + d, column}); it != walk.core_at.end())
+      row_sum = row_sum + static_cast<double>(d) * (points[it->second] - points[i]), ++rows;
+  }
+  if (columns > 0) p.steps.column = (1.0 / columns) * column_sum;
+  if (rows > 0) p.steps.row = (1.0 / rows) * row_sum;
+  placed[i] = p;
+  walk.core_at[{row, column}] = i;
+}
+
+// Where the placed neighbours' lattices put a core: its row and column, how
+// far that lies from whole steps, and the steps of the nearest placed core.
+struct PlaceEstimate {
+  double row = 0, column = 0, misfit = 0;
+  const Steps* steps = nullptr;
+};
+
+// Core j's place by the block's placed cores within reach, the nearest
+// weighing most; none when no placed core is within reach.
+std::optional<PlaceEstimate> estimate_place(const std::vector<Vec>& points,
+                                            const std::vector<std::vector<size_t>>& neighbours,
+                                            const std::vector<size_t>& group, size_t group_id,
+                                            const Walk& walk,
+                                            const std::vector<std::optional<Placed>>& placed,
+                                            const LatticeParameters& parameters, size_t j) {
+  double sum_row = 0, sum_column = 0, sum_weight = 0, heaviest = 0;
+  const Steps* inherited = &walk.steps;
+  for (const size_t i : neighbours[j]) {
+    if (!placed[i] || group[i] != group_id) continue;
+    const Offset o = in_steps(placed[i]->steps, points[j] - points[i]);
+    const double d = o.length();
+    if (!(d <= parameters.reach) || d == 0) continue;
+    const double weight = 1.0 / (d * d * d * d);
+    sum_row += weight * (static_cast<double>(placed[i]->row) + o.rows);
+    sum_column += weight * (static_cast<double>(placed[i]->column) + o.columns);
+    sum_weight += weight;
+    if (weight > heaviest) heaviest = weight, inherited = &placed[i]->steps;
+  }
+  if (sum_weight == 0) return std::nullopt;
+  PlaceEstimate e{sum_row / sum_weight, sum_column / sum_weight, 0, inherited};
+  e.misfit =
+      std::max(std::abs(e.row - std::round(e.row)), std::abs(e.column - std::round(e.column)));
+  return e;
+}
+
+// Walks the block's rows and columns from a core with full neighbours, each
+// core placed where its placed neighbours' lattices put it.
+void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
+                const std::vector<size_t>& group, size_t group_id, Walk& walk,
+                std::vector<std::optional<Placed>>& placed, const LatticeParameters& parameters) {
+  const auto is_member = [&](size_t j) { return group[j] == group_id; };
+  const auto estimate = [&](size_t j) {
+    return estimate_place(points, neighbours, group, group_id, walk, placed, parameters, j);
   };
   // The walk grows best first: the core that lies nearest to whole steps of
   // its placed neighbours is placed next, so debris beside a core and a core
@@ -309,17 +331,19 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
       if (!is_member(j) || placed[j]) continue;
       if (!(in_steps(placed[i]->steps, points[j] - points[i]).length() <= parameters.reach))
         continue;
-      if (const std::optional<Estimate> e = estimate(j); e && e->misfit <= parameters.place_fit)
+      if (const std::optional<PlaceEstimate> e = estimate(j);
+          e && e->misfit <= parameters.place_fit)
         queue.push({e->misfit, j});
     }
   };
-  place(seed, 0, 0, walk.steps, 0);
+  const size_t seed = walk_seed(points, neighbours, group, group_id, walk);
+  place_core(points, walk, placed, seed, 0, 0, walk.steps, 0);
   push_neighbours(seed);
   while (!queue.empty()) {
     const auto [key, j] = queue.top();
     queue.pop();
     if (placed[j]) continue;
-    const std::optional<Estimate> e = estimate(j);
+    const std::optional<PlaceEstimate> e = estimate(j);
     if (!e || e->misfit > parameters.place_fit) continue;
     // Placed neighbours came since it was queued, and it fits worse now:
     // it waits its turn again.
@@ -338,7 +362,7 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
       placed[it->second].reset();
       walk.core_at.erase(it);
     }
-    place(j, r, c, inherited, e->misfit);
+    place_core(points, walk, placed, j, r, c, inherited, e->misfit);
     push_neighbours(j);
   }
   trim_edges(walk, placed, parameters.edge_fit);
@@ -684,41 +708,12 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
 
 }  // namespace
 
-GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
-                        const LatticeParameters& parameters) {
-  if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
-  std::vector<Vec> points;
-  for (const Position& core : cores) points.push_back({core.x, core.y});
-  if (!(spacing > 0)) {
-    std::vector<Position> centres;
-    for (const Vec& p : points) centres.push_back({p.x, p.y});
-    spacing = lattice_step(centres);
-  }
-  if (!(spacing > 0)) spacing = 1;
-  const size_t n = points.size();
+namespace {
 
-  // Steps over the whole slide, which the blocks' own start from.
-  const std::vector<std::vector<size_t>> near =
-      neighbours_within(points, parameters.reach * 1.5 * spacing);
-  std::vector<size_t> everyone(n);
-  for (size_t i = 0; i < n; ++i) everyone[i] = i;
-  const Steps slide_steps = measure_steps(points, everyone, std::vector<size_t>(n, 0), 0, near,
-                                          spacing, Steps{{spacing, 0}, {0, spacing}}, parameters);
-  const Blocks blocks = find_blocks(points, near, spacing, slide_steps, parameters);
-
-  // Each block walked on its own lattice.
-  std::vector<std::optional<Placed>> placed(n);
-  std::vector<Walk> walks(blocks.count);
-  for (size_t g = 0; g < blocks.count; ++g) {
-    walks[g].members = blocks.members[g];
-    walks[g].steps = blocks.steps[g];
-    walk_block(points, near, blocks.of_core, g, walks[g], placed, parameters);
-  }
-  GridLayout layout;
-  layout.walked_as_lattice = true;
-  layout.blocks_on_one_lattice = blocks.on_one_lattice;
-  const std::vector<Kept> kept = kept_blocks(points, walks, frame, parameters, layout.left_out);
-
+// The kept blocks' sizes, steps and cores found by their walks, in the kept
+// order (named by name_blocks after).
+std::vector<GridBlock> block_shapes(const std::vector<Kept>& kept) {
+  std::vector<GridBlock> blocks;
   for (const Kept& k : kept) {
     GridBlock block;
     for (const auto& [place, core] : k.walk->core_at) {
@@ -730,10 +725,20 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
     block.column_step_x = steps.column.x, block.column_step_y = steps.column.y;
     block.row_step_x = steps.row.x, block.row_step_y = steps.row.y;
     block.cores = k.walk->core_at.size();
-    layout.blocks.push_back(block);
+    blocks.push_back(block);
   }
-  name_blocks(kept, layout.blocks);
+  return blocks;
+}
 
+// The tables of the named blocks: each walked core at its place; each empty
+// place at its estimate, or at the core no walk placed that lies there, clear
+// of the block's cores (a core pushed half a step aside, a corner's core a
+// gap away from the rest), counted in its block. The cores no place took are
+// unplaced.
+void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
+                 const std::vector<std::optional<Placed>>& placed, const Frame& frame,
+                 const LatticeParameters& parameters, GridLayout& layout) {
+  const size_t n = points.size();
   uint32_t rows = 0, columns = 0;
   for (const GridBlock& block : layout.blocks) {
     rows = std::max(rows, block.first_row + block.rows);
@@ -774,10 +779,7 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
           cell_of(layout.cells, place.first, place.second) = to_point(points[core]);
       taken[core] = true;
     }
-    // An empty place lies where its nearest placed cores' lattices put it;
-    // a core no walk placed that lies there, clear of the block's cores, is
-    // the core of that place (a core pushed half a step aside, a corner's
-    // core a gap away from the rest).
+    // An empty place lies where its nearest placed cores' lattices put it.
     const double step = std::min(length(walk.steps.column), length(walk.steps.row));
     const double reach = parameters.claim_reach * step;
     for (long row = kept[b].first_row; row < kept[b].first_row + block.rows; ++row) {
@@ -812,6 +814,50 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
   for (size_t i = 0; i < n; ++i) {
     if (!taken[i]) layout.unplaced.push_back(to_point(points[i]));
   }
+}
+
+}  // namespace
+
+GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
+                        const LatticeParameters& parameters) {
+  if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
+  std::vector<Vec> points;
+  for (const Position& core : cores) points.push_back({core.x, core.y});
+  if (!(spacing > 0)) {
+    std::vector<Position> centres;
+    for (const Vec& p : points) centres.push_back({p.x, p.y});
+    spacing = lattice_step(centres);
+  }
+  if (!(spacing > 0)) spacing = 1;
+  const size_t n = points.size();
+
+  // Steps over the whole slide, which the blocks' own start from.
+  const std::vector<std::vector<size_t>> near =
+      neighbours_within(points, parameters.reach * 1.5 * spacing);
+  std::vector<size_t> everyone(n);
+  for (size_t i = 0; i < n; ++i) everyone[i] = i;
+  const Steps slide_steps = measure_steps(points, everyone, std::vector<size_t>(n, 0), 0, near,
+                                          spacing, Steps{{spacing, 0}, {0, spacing}}, parameters);
+  const Blocks blocks = find_blocks(points, near, spacing, slide_steps, parameters);
+
+  // Each block walked on its own lattice.
+  std::vector<std::optional<Placed>> placed(n);
+  std::vector<Walk> walks(blocks.count);
+  for (size_t g = 0; g < blocks.count; ++g) {
+    walks[g].members = blocks.members[g];
+    walks[g].steps = blocks.steps[g];
+    walk_block(points, near, blocks.of_core, g, walks[g], placed, parameters);
+  }
+
+  // The blocks kept, named, and their tables filled.
+  GridLayout layout;
+  layout.walked_as_lattice = true;
+  layout.blocks_on_one_lattice = blocks.on_one_lattice;
+  const std::vector<Kept> kept = kept_blocks(points, walks, frame, parameters, layout.left_out);
+  layout.blocks = block_shapes(kept);
+  name_blocks(kept, layout.blocks);
+  fill_tables(points, kept, placed, frame, parameters, layout);
+
   // Blocks listed left to right, then top to bottom.
   std::sort(layout.blocks.begin(), layout.blocks.end(), [](const GridBlock& a, const GridBlock& b) {
     return a.first_column != b.first_column ? a.first_column < b.first_column
