@@ -86,6 +86,17 @@ for name in "${names[@]}"; do
     'BEGIN { printf "%-6s %10.3f %8.3f %10.3f %8.3f %14.2f %10.3f\n", n, s, o, i, r, s / o, r / u }'
 done
 
+# A whole tmacut-map run that maps and cuts SLIDE with the options given,
+# into $data/TAG: its wall time in seconds.
+timed_cut() {  # TAG SLIDE OPTIONS...
+  local tag=$1 slide=$2
+  shift 2
+  rm -rf "${data:?}/$tag"
+  /usr/bin/time -f '%e' -o "$data/$tag-time" "$build/tmacut-map" "$@" --cut \
+    --cells "$data/$tag/cells" -o "$data/$tag/map" -- "$slide" > /dev/null 2>&1 || true
+  cat "$data/$tag-time"
+}
+
 # The robust detection beside the exact one: a whole tmacut-map run that maps
 # and cuts, median of 3 each, the two taking turns.
 printf '\n%-6s %9s %10s %7s\n' detect exact_s robust_s robust/exact
@@ -93,13 +104,8 @@ for name in "${names[@]}"; do
   slide=$(slide_of "$name")
   exact=() robust=()
   for _ in 1 2 3; do
-    for mode in exact robust; do
-      rm -rf "$data/detect-$mode"
-      /usr/bin/time -f '%e' -o "$data/detect-time" "$build/tmacut-map" --detection "$mode" --cut \
-        --cells "$data/detect-$mode/cells" -o "$data/detect-$mode/map" -- "$slide" > /dev/null 2>&1 || true
-      t=$(cat "$data/detect-time")
-      if [ "$mode" = exact ]; then exact+=("$t"); else robust+=("$t"); fi
-    done
+    exact+=("$(timed_cut detect-exact "$slide" --detection exact)")
+    robust+=("$(timed_cut detect-robust "$slide" --detection robust)")
   done
   e=$(printf '%s\n' "${exact[@]}" | median)
   r=$(printf '%s\n' "${robust[@]}" | median)
@@ -112,15 +118,8 @@ for name in "${names[@]}"; do
   slide=$(slide_of "$name")
   without=() with=()
   for _ in 1 2 3; do
-    for mode in without with; do
-      rm -rf "$data/measure-$mode"
-      flag=()
-      [ "$mode" = without ] && flag=(--no-measures)
-      /usr/bin/time -f '%e' -o "$data/measure-time" "$build/tmacut-map" "${flag[@]}" --cut \
-        --cells "$data/measure-$mode/cells" -o "$data/measure-$mode/map" -- "$slide" > /dev/null 2>&1 || true
-      t=$(cat "$data/measure-time")
-      if [ "$mode" = without ]; then without+=("$t"); else with+=("$t"); fi
-    done
+    without+=("$(timed_cut measure-without "$slide" --no-measures)")
+    with+=("$(timed_cut measure-with "$slide")")
   done
   o=$(printf '%s\n' "${without[@]}" | median)
   w=$(printf '%s\n' "${with[@]}" | median)

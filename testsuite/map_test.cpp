@@ -30,6 +30,17 @@ struct TsvCell {
   std::string qc;     // assessed cores only
 };
 
+// QuPath's reading rules (testsuite/check_qupath_files.py) over a slide's
+// GeoJSON and .qptma in `maps`, what they say written to `report`: the exit
+// status.
+int qupath_rules_check(const fs::path& maps, const std::string& stem, const fs::path& report) {
+  const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
+                            "/testsuite/check_qupath_files.py '" +
+                            (maps / (stem + "_cells.geojson")).string() + "' '" +
+                            (maps / (stem + ".qptma")).string() + "' > '" + report.string() + "'";
+  return std::system(check.c_str());
+}
+
 std::vector<TsvCell> read_tsv(const fs::path& path) {
   std::istringstream in(read_file(path));
   std::string line;
@@ -315,11 +326,7 @@ TEST(Map, EachCoresFlagsReachTheTableQuPathTheRecordAndThePage) {
   const std::string geojson = read_file(dir / "map" / "s_cells.geojson");
   EXPECT_NE(geojson.find("\"QC marked\": 1"), std::string::npos);
   EXPECT_NE(geojson.find("\"qc\": \"marked\""), std::string::npos);
-  const std::string check = std::string("python3 ") + TMACUT_SOURCE_DIR +
-                            "/testsuite/check_qupath_files.py '" +
-                            (dir / "map" / "s_cells.geojson").string() + "' '" +
-                            (dir / "map" / "s.qptma").string() + "' > /dev/null";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  EXPECT_EQ(qupath_rules_check(dir / "map", "s", dir / "qupath.txt"), 0);
   const std::string record = read_file(dir / "map" / "s_record.json");
   EXPECT_NE(record.find("\"pass\": 19"), std::string::npos) << record;
   EXPECT_NE(record.find("\"marked\": 1"), std::string::npos) << record;
@@ -690,11 +697,7 @@ TEST(Map, QuPathFilesCaseIdsFromTheArrayMapAndThePixelSize) {
   const std::string qptma = read_file(dir / "map" / "s.qptma");
   EXPECT_EQ(std::count(qptma.begin(), qptma.end(), '\n'), 3 + 24);
   EXPECT_NE(qptma.find("\tfalse\t\n"), std::string::npos);  // an empty place, not present
-  const std::string check =
-      std::string("python3 ") + TMACUT_SOURCE_DIR + "/testsuite/check_qupath_files.py '" +
-      (dir / "map" / "s_cells.geojson").string() + "' '" + (dir / "map" / "s.qptma").string() +
-      "' > '" + (dir / "qupath.txt").string() + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  EXPECT_EQ(qupath_rules_check(dir / "map", "s", dir / "qupath.txt"), 0);
   // Every case reaches QuPath 0.4 and later (which read "Case ID").
   EXPECT_NE(read_file(dir / "qupath.txt").find(", 22 case IDs"), std::string::npos)
       << read_file(dir / "qupath.txt");

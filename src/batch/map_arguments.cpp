@@ -116,24 +116,16 @@ Applied read_no_measures(Reading& reading, const std::string&) {
   return {};
 }
 
-// Up to `count` numbers joined by ",", each read strictly.
+// Exactly `count` numbers joined by ",", each read as decimal_number reads.
 std::optional<std::vector<float>> read_numbers(const std::string& value, size_t count) {
+  const std::vector<std::string_view> fields = split_fields(value, ',');
+  if (fields.size() != count) return std::nullopt;
   std::vector<float> numbers;
-  std::string_view rest = value;
-  while (numbers.size() < count) {
-    const size_t comma = rest.find(',');
-    const std::string_view text = rest.substr(0, comma);
-    float number = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(number))
-      return std::nullopt;
-    numbers.push_back(number);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+  for (const std::string_view field : fields) {
+    const std::optional<double> number = decimal_number(field);
+    if (!number || !std::isfinite(static_cast<float>(*number))) return std::nullopt;
+    numbers.push_back(static_cast<float>(*number));
   }
-  if (numbers.size() != count) return std::nullopt;
   return numbers;
 }
 

@@ -11,6 +11,7 @@
 #include "common/median.hpp"
 #include "common/parallel_for.hpp"
 #include "detection/mask_shapes.hpp"
+#include "detection/ring_walk.hpp"
 
 namespace tmacut {
 
@@ -71,28 +72,6 @@ float typical_radius(const Patches& patches, const StainParameters& p) {
   const auto first = std::lower_bound(radii.begin(), radii.end(), p.least_share_of_large * p90);
   const std::vector<float> kept(first, radii.end());
   return kept[kept.size() / 2];
-}
-
-// Calls visit(pixel) for every pixel whose distance from (x, y) lies from
-// `inner` to `outer`: its index in a width x height image, or nothing where
-// it lies outside the image. One walk for every circle and ring measured.
-template <typename Visit>
-void for_each_in_ring(uint32_t width, uint32_t height, float x, float y, float inner, float outer,
-                      Visit visit) {
-  const int64_t x0 = static_cast<int64_t>(std::floor(x - outer));
-  const int64_t y0 = static_cast<int64_t>(std::floor(y - outer));
-  const int64_t x1 = static_cast<int64_t>(std::ceil(x + outer));
-  const int64_t y1 = static_cast<int64_t>(std::ceil(y + outer));
-  for (int64_t py = y0; py <= y1; ++py) {
-    for (int64_t px = x0; px <= x1; ++px) {
-      const float d2 = squared(static_cast<float>(px) - x) + squared(static_cast<float>(py) - y);
-      if (d2 < squared(inner) || d2 > squared(outer)) continue;
-      const bool in_image = px >= 0 && py >= 0 && px < width && py < height;
-      visit(in_image
-                ? std::optional<size_t>(static_cast<size_t>(py) * width + static_cast<size_t>(px))
-                : std::nullopt);
-    }
-  }
 }
 
 // The share of the pixels within `radius` of (x, y) that are set (pixels

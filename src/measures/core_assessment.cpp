@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "detection/ring_walk.hpp"
+
 namespace tmacut {
 
 namespace {
@@ -206,13 +208,14 @@ std::string_view qc_flag_code(QcFlag flag) {
   return "";
 }
 
-CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
-                           const AssessmentSettings& settings) {
+namespace {
+
+// One core judged with the slide's separation, made once for all its cores.
+CoreAssessment assess_with(const AssessedSlide& slide, const CoreCircle& circle,
+                           const AssessmentSettings& settings, const StainSeparation& separation) {
   const WorkingImage& working = *slide.working;
   const StainImage& stain = *slide.stain;
   const bool colour = working.rgb.size() == 3 * static_cast<size_t>(working.width) * working.height;
-  const StainSeparation separation =
-      stain_separation(settings.vectors ? *settings.vectors : standard_vectors(settings.pair));
   const QcLimits& limits = settings.limits;
 
   const int64_t x0 = static_cast<int64_t>(std::floor(circle.x - circle.radius));
@@ -224,23 +227,21 @@ CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
   std::vector<size_t> tissue;   // image indices
   std::vector<size_t> uninked;  // the tissue no ink lies over
   uint64_t inside = 0, ink = 0;
-  const float r2 = circle.radius * circle.radius;
-  for (int64_t py = y0; py <= y1; ++py) {
-    for (int64_t px = x0; px <= x1; ++px) {
-      const float dx = static_cast<float>(px) - circle.x, dy = static_cast<float>(py) - circle.y;
-      if (dx * dx + dy * dy > r2) continue;
-      ++inside;
-      if (px < 0 || py < 0 || px >= working.width || py >= working.height) continue;
-      const size_t index = static_cast<size_t>(py) * working.width + static_cast<size_t>(px);
-      const bool inked =
-          slide.bright_field && colour && ink_coloured(working.rgb.data() + 3 * index, separation);
-      ink += inked;
-      if (stain.value[index] <= slide.tissue_threshold) continue;
-      tissue.push_back(index);
-      if (!inked) uninked.push_back(index);
-      tissue_mask[static_cast<size_t>((py - y0) * box_width + (px - x0))] = 1;
-    }
-  }
+  for_each_in_ring(working.width, working.height, circle.x, circle.y, 0.0f, circle.radius,
+                   [&](std::optional<size_t> pixel) {
+                     ++inside;
+                     if (!pixel) return;
+                     const size_t index = *pixel;
+                     const bool inked = slide.bright_field && colour &&
+                                        ink_coloured(working.rgb.data() + 3 * index, separation);
+                     ink += inked;
+                     if (stain.value[index] <= slide.tissue_threshold) return;
+                     tissue.push_back(index);
+                     if (!inked) uninked.push_back(index);
+                     const int64_t px = static_cast<int64_t>(index % working.width);
+                     const int64_t py = static_cast<int64_t>(index / working.width);
+                     tissue_mask[static_cast<size_t>((py - y0) * box_width + (px - x0))] = 1;
+                   });
 
   CoreAssessment assessment;
   CoreQc& qc = assessment.qc;
@@ -353,14 +354,27 @@ CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
   return assessment;
 }
 
+// The stains' separation the settings ask for.
+StainSeparation separation_of(const AssessmentSettings& settings) {
+  return stain_separation(settings.vectors ? *settings.vectors : standard_vectors(settings.pair));
+}
+
+}  // namespace
+
+CoreAssessment assess_core(const AssessedSlide& slide, const CoreCircle& circle,
+                           const AssessmentSettings& settings) {
+  return assess_with(slide, circle, settings, separation_of(settings));
+}
+
 std::vector<CoreAssessment> assess_cores(const AssessedSlide& slide,
                                          const std::vector<CoreCircle>& circles,
                                          const std::vector<bool>& judged,
                                          const AssessmentSettings& settings) {
   std::vector<CoreAssessment> assessments;
   assessments.reserve(circles.size());
+  const StainSeparation separation = separation_of(settings);
   for (const CoreCircle& circle : circles)
-    assessments.push_back(assess_core(slide, circle, settings));
+    assessments.push_back(assess_with(slide, circle, settings, separation));
   // Blur is told against the slide's own cores: their stain's texture sets
   // what sharp is.
   const QcLimits& limits = settings.limits;
@@ -454,28 +468,18 @@ std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
   for (size_t k = 0; k < circles.size(); ++k) {
     if (k >= judged.size() || !judged[k]) continue;
     const CoreCircle& circle = circles[k];
-    const int64_t x0 =
-        std::max<int64_t>(0, static_cast<int64_t>(std::floor(circle.x - circle.radius)));
-    const int64_t y0 =
-        std::max<int64_t>(0, static_cast<int64_t>(std::floor(circle.y - circle.radius)));
-    const int64_t x1 = std::min<int64_t>(working.width - 1,
-                                         static_cast<int64_t>(std::ceil(circle.x + circle.radius)));
-    const int64_t y1 = std::min<int64_t>(working.height - 1,
-                                         static_cast<int64_t>(std::ceil(circle.y + circle.radius)));
-    for (int64_t y = y0; y <= y1; ++y) {
-      for (int64_t x = x0; x <= x1; ++x) {
-        const float dx = static_cast<float>(x) - circle.x, dy = static_cast<float>(y) - circle.y;
-        if (dx * dx + dy * dy > circle.radius * circle.radius) continue;
-        const size_t index = static_cast<size_t>(y) * working.width + static_cast<size_t>(x);
-        if (seen[index] || slide.stain->value[index] <= slide.tissue_threshold) continue;
-        seen[index] = 1;
-        const uint8_t* rgb = working.rgb.data() + 3 * index;
-        if (ink_coloured(rgb, separation)) continue;
-        const Vector3 od{separation.density_of_value[rgb[0]], separation.density_of_value[rgb[1]],
-                         separation.density_of_value[rgb[2]]};
-        if (length_of(od) > 0.15) densities.push_back(od);
-      }
-    }
+    for_each_in_ring(
+        working.width, working.height, circle.x, circle.y, 0.0f, circle.radius,
+        [&](std::optional<size_t> pixel) {
+          if (!pixel || seen[*pixel] || slide.stain->value[*pixel] <= slide.tissue_threshold)
+            return;
+          seen[*pixel] = 1;
+          const uint8_t* rgb = working.rgb.data() + 3 * *pixel;
+          if (ink_coloured(rgb, separation)) return;
+          const Vector3 od{separation.density_of_value[rgb[0]], separation.density_of_value[rgb[1]],
+                           separation.density_of_value[rgb[2]]};
+          if (length_of(od) > 0.15) densities.push_back(od);
+        });
   }
   if (densities.size() < 500) return std::nullopt;
   // The plane of the two main axes of the densities.
