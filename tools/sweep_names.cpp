@@ -4,7 +4,9 @@
 // block's one shift at most), "check", not cut, and the one that matters:
 // cut with a name wrong. Each slide cut with a wrong name is printed as the
 // make_slide command that paints it again.
-//   sweep_names [--slides N] [--seed S] [--folder DIR]
+// With --checked, each slide named right but "check" is printed too, with
+// its reasons, to find the next needless look.
+//   sweep_names [--slides N] [--seed S] [--folder DIR] [--checked]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,25 +79,35 @@ std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
 
 enum class Outcome { consistent, check, not_cut, wrong_cut };
 
-// How the slide ended, and how many painted cores got a wrong name: off
-// their painted place by another shift than most of their block's cores.
-std::pair<Outcome, size_t> judge(const tmacut::SlideMap& map, const SlidePlan& plan,
-                                 const tmacut::tools::PaintedSlide& painted, double pitch) {
-  if (!map.processed()) return {Outcome::not_cut, 0};
+// How a slide ended: how many painted cores got a wrong name (off their
+// painted place by another shift than most of their block's cores), and how
+// many lie in no cell at all (a look at such a slide is no needless one).
+struct Judged {
+  Outcome outcome = Outcome::not_cut;
+  size_t wrong = 0, uncut = 0;
+};
+
+Judged judge(const tmacut::SlideMap& map, const SlidePlan& plan,
+             const tmacut::tools::PaintedSlide& painted, double pitch) {
+  if (!map.processed()) return {};
   // The painter's blocks: columns in `blocks` runs, a pitch apart.
   const uint32_t blocks = std::clamp<uint32_t>(plan.blocks, 1, plan.cols);
   // Each painted core's cell: the detected cell nearest it within a third of
   // a pitch; the shift from its painted place to its name, per block.
   std::map<std::pair<uint32_t, std::pair<long, long>>, size_t> shifts;
   std::vector<std::pair<uint32_t, std::pair<long, long>>> of_core;
+  size_t uncut = 0;
   for (const PlaceTruth& place : painted.places) {
     if (place.state != PlaceTruth::State::painted) continue;
     const tmacut::CellRecord* nearest = nullptr;
     double best = pitch / 3;
+    bool in_a_cell = false;
     for (const tmacut::CellRecord& cell : map.cells) {
       const double d = std::hypot(cell.centre.x - place.x, cell.centre.y - place.y);
+      in_a_cell = in_a_cell || d < best;
       if (!cell.estimated && d < best) best = d, nearest = &cell;
     }
+    uncut += !in_a_cell;
     if (!nearest) continue;
     const std::pair<uint32_t, std::pair<long, long>> shift{
         place.column * blocks / plan.cols,
@@ -109,8 +121,8 @@ std::pair<Outcome, size_t> judge(const tmacut::SlideMap& map, const SlidePlan& p
   size_t right = 0;
   for (const auto& [block, count] : most) right += count;
   const size_t wrong = of_core.size() - right;
-  if (!tmacut::check_reasons(map).empty()) return {Outcome::check, wrong};
-  return {wrong > 0 ? Outcome::wrong_cut : Outcome::consistent, wrong};
+  if (!tmacut::check_reasons(map).empty()) return {Outcome::check, wrong, uncut};
+  return {wrong > 0 ? Outcome::wrong_cut : Outcome::consistent, wrong, uncut};
 }
 
 }  // namespace
@@ -119,10 +131,16 @@ int main(int argc, char** argv) {
   size_t slides = 200;
   uint64_t seed = 1;
   fs::path folder = fs::temp_directory_path() / "tmacut_sweep";
+  bool print_checked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--checked") {
+      print_checked = true;
+      continue;
+    }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "usage: sweep_names [--slides N] [--seed S] [--folder DIR]\n");
+      std::fprintf(stderr,
+                   "usage: sweep_names [--slides N] [--seed S] [--folder DIR] [--checked]\n");
       return 2;
     }
     if (arg == "--slides")
@@ -139,7 +157,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   std::mt19937_64 random(seed);
   size_t counts[4] = {0, 0, 0, 0};
-  size_t wrong_in_check = 0;
+  size_t wrong_in_check = 0, uncut_in_check = 0;
   // Why slides named right were checked, by reason.
   std::map<std::string, size_t> needless;
   for (size_t k = 0; k < slides; ++k) {
@@ -157,23 +175,29 @@ int main(int argc, char** argv) {
     const tmacut::SlideMap map = tmacut::map_slide(path.string(), "sweep", options);
     const double pitch =
         std::min(plan.width, plan.height) * (1 - 2 * plan.margin) / std::max(plan.rows, plan.cols);
-    const auto [outcome, wrong] = judge(map, plan, painted, pitch);
+    const auto [outcome, wrong, uncut] = judge(map, plan, painted, pitch);
     ++counts[static_cast<int>(outcome)];
     if (outcome == Outcome::check && wrong > 0) ++wrong_in_check;
-    if (outcome == Outcome::check && wrong == 0) {
-      for (const tmacut::CheckReason reason : tmacut::check_reasons(map))
+    if (outcome == Outcome::check && wrong == 0 && uncut > 0) ++uncut_in_check;
+    if (outcome == Outcome::check && wrong == 0 && uncut == 0) {
+      std::string codes;
+      for (const tmacut::CheckReason reason : tmacut::check_reasons(map)) {
         ++needless[std::string(tmacut::check_reason_code(reason))];
+        codes += ' ';
+        codes += tmacut::check_reason_code(reason);
+      }
+      if (print_checked) std::printf("named right, check:%s: %s\n", codes.c_str(), command.c_str());
     }
     if (outcome == Outcome::wrong_cut)
       std::printf("cut with %zu names wrong: %s\n", wrong, command.c_str());
   }
   fs::remove(folder / "sweep.png");
   std::printf(
-      "%zu slides: %zu named consistently, %zu check (%zu of them with a name wrong), %zu not cut, "
-      "%zu cut with a name wrong\n",
-      slides, counts[0], counts[1], wrong_in_check, counts[2], counts[3]);
+      "%zu slides: %zu named consistently, %zu check (%zu of them with a name wrong, %zu more with "
+      "painted cores in no cell), %zu not cut, %zu cut with a name wrong\n",
+      slides, counts[0], counts[1], wrong_in_check, uncut_in_check, counts[2], counts[3]);
   if (!needless.empty()) {
-    std::printf("reasons of the slides named right and checked:");
+    std::printf("reasons of the slides named right, every core in a cell, and checked:");
     for (const auto& [code, count] : needless) std::printf(" %s %zu", code.c_str(), count);
     std::printf("\n");
   }

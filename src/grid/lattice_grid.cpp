@@ -446,12 +446,49 @@ void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vecto
 // pieces of about the same rows (a 2 x 2 cluster beside an array of twelve
 // rows is a block of its own), a lost row two of about the same columns;
 // pieces on one lattice whose spans differ more are left apart, and said.
+// The core of `piece` one step from core `i` along `step` (in columns and
+// rows of the piece's lattice), if there is one among i's neighbours.
+std::optional<size_t> one_step_on(const std::vector<Vec>& points,
+                                  const std::vector<std::vector<size_t>>& near,
+                                  const Blocks& blocks, size_t piece, size_t i, Offset step) {
+  for (const size_t k : near[i]) {
+    if (blocks.of_core[k] != piece) continue;
+    const Offset o = in_steps(blocks.steps[piece], points[k] - points[i]);
+    if (std::abs(o.columns - step.columns) < 0.25 && std::abs(o.rows - step.rows) < 0.25) return k;
+  }
+  return std::nullopt;
+}
+
+// How far apart, across the gap's way and in steps of `steps`, the rows (or
+// columns) of two pieces meet in the middle of a gap from core i to core j
+// straight across it, each run on from its last two cores; none where a
+// piece has no core one step back from the gap.
+std::optional<double> run_on_across(const std::vector<Vec>& points,
+                                    const std::vector<std::vector<size_t>>& near,
+                                    const Blocks& blocks, const Steps& steps, size_t i, size_t j,
+                                    bool lost_column, double along) {
+  const Offset o = in_steps(steps, points[j] - points[i]);
+  const double way = (lost_column ? o.columns : o.rows) > 0 ? 1 : -1;
+  const Offset back = lost_column ? Offset{-way, 0} : Offset{0, -way};
+  const std::optional<size_t> before_i =
+      one_step_on(points, near, blocks, blocks.of_core[i], i, back);
+  const std::optional<size_t> after_j =
+      one_step_on(points, near, blocks, blocks.of_core[j], j, {-back.columns, -back.rows});
+  if (!before_i || !after_j) return std::nullopt;
+  const double half = along / 2;
+  const Vec from_i = points[i] + half * (points[i] - points[*before_i]);
+  const Vec from_j = points[j] + half * (points[j] - points[*after_j]);
+  const Offset apart = in_steps(steps, from_j - from_i);
+  return lost_column ? apart.rows : apart.columns;
+}
+
 bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
                  const LatticeParameters& parameters, Blocks& blocks) {
   bool joined_any = false;
   blocks.on_one_lattice = false;
   const size_t n = points.size();
-  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links, gap_widths;
+  std::map<std::pair<std::pair<size_t, size_t>, bool>, std::vector<double>> gap_links, gap_widths,
+      run_ons;
   for (size_t i = 0; i < n; ++i) {
     for (const size_t j : near[i]) {
       const size_t a = blocks.of_core[i], b = blocks.of_core[j];
@@ -473,6 +510,13 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
       // only: a bent or turned block moves its rows, not the gap's width.
       gap_widths[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(
           lost_column ? std::abs(o.columns - columns) : std::abs(o.rows - rows));
+      // Seen from the lower-numbered piece, so that both ends of a link
+      // measure the same way.
+      if (across == 0 && a < b) {
+        if (const std::optional<double> apart =
+                run_on_across(points, near, blocks, blocks.steps[larger], i, j, lost_column, along))
+          run_ons[{{a, b}, lost_column}].push_back(*apart);
+      }
     }
   }
   const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
@@ -490,11 +534,23 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
     if (static_cast<double>(errors.size()) < least_links) continue;
     if (!(median(errors) < parameters.gap_fit)) {
       // A gap of whole steps between pieces whose rows do not meet it as
-      // closely (a lost column in a bent block, or two blocks a lost column
-      // apart): which it is cannot be told here.
-      if (two_blocks && median(gap_widths.at(key)) < parameters.gap_width_fit)
+      // closely: a lost column in a bent block, whose rows run on across
+      // it, or two blocks a lost column apart, whose rows step there.
+      if (!two_blocks || !(median(gap_widths.at(key)) < parameters.gap_width_fit)) continue;
+      const auto run_on = run_ons.find(key);
+      const double apart = run_on == run_ons.end() || run_on->second.size() < 2
+                               ? parameters.gap_fit
+                               : std::abs(median(run_on->second));
+      if (apart >= parameters.gap_fit) {
+        // The rows step at the gap: two blocks; unless that could not be
+        // measured, when which it is cannot be told here.
+        if (run_on == run_ons.end() || run_on->second.size() < 2) blocks.on_one_lattice = true;
+        continue;
+      }
+      if (!(apart < parameters.run_on_fit)) {
         blocks.on_one_lattice = true;
-      continue;
+        continue;
+      }
     }
     if (std::min(a, b) >= 0.5 * std::max(a, b)) {
       if (joined.root(pair.first) != joined.root(pair.second)) joined_any = true;

@@ -38,6 +38,12 @@ struct LatticeParameters {
   // lie 0.126 to 0.236 off whole steps across them, on the median of their
   // facing cores; a lost column in a bent block of 3 x 13, 0.06 to 0.08).
   double gap_width_fit = 0.1;
+  // Such a gap is told apart by how each piece's rows run on into it, each
+  // from its last two cores: met within `run_on_fit` of a step, the rows
+  // carry on across the gap (a bent block that lost a column: one block);
+  // `gap_fit` or more apart, the rows step there (two blocks, one shifted a
+  // share of a row); between the two, it is said, not decided.
+  double run_on_fit = 0.06;
   // Pieces of one lattice are one block across this many lost rows or
   // columns side by side.
   size_t most_lost_lines = 2;

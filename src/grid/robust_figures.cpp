@@ -80,6 +80,7 @@ constexpr NamedFigure kFigures[] = {
     TMACUT_LATTICE_FIGURE(reach),
     TMACUT_LATTICE_FIGURE(least_block_cores),
     TMACUT_LATTICE_FIGURE(gap_width_fit),
+    TMACUT_LATTICE_FIGURE(run_on_fit),
     TMACUT_LATTICE_FIGURE(most_lost_lines),
     TMACUT_LATTICE_FIGURE(unlike_step),
     TMACUT_LATTICE_FIGURE(band_reach),

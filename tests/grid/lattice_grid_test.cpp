@@ -246,6 +246,31 @@ LatticeCase a_cluster_on_the_arrays_lattice() {
   return c;
 }
 
+// Two blocks a lost column's width apart, the right one a fifth of a row
+// lower: every row of it lies that far below the left one's, where a lost
+// column in one block leaves its rows running on. Two blocks, told apart.
+LatticeCase two_blocks_a_lost_column_apart_a_fifth_of_a_row_down() {
+  return {"two_blocks_a_lost_column_apart_a_fifth_of_a_row_down",
+          {block(8, 6, 100, 100), named_from(block(8, 6, 100 + 7 * 40, 100 + 0.2 * 40), 0, 6)},
+          {},
+          8,
+          12,
+          {{8, 6}, {8, 6}}};
+}
+
+// A narrow block bent a third of a step with its fourth column lost: its rows
+// run on across the gap as they curve, so it is one block.
+LatticeCase bent_narrow_block_its_fourth_column_lost() {
+  std::vector<std::pair<uint32_t, uint32_t>> empty;
+  for (uint32_t r = 0; r < 3; ++r) empty.push_back({r, 3});
+  return {"bent_narrow_block_its_fourth_column_lost",
+          {emptied(with(block(3, 13, 100, 300), 1, 0, 0.35), empty)},
+          {},
+          3,
+          13,
+          {{3, 13}}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lattices, LatticeCases,
     ::testing::Values(
@@ -284,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{2, 2}, {12, 15}}},
         LatticeCase{"the_middle_column_empty", empty_middle_column(), {}, 2, 3, {{2, 3}}}, debris(),
         glass_edge(), ten_in_a_row_the_fourth_lost(), lost_lines_in_a_narrow_part(),
-        patches_at_half_the_step(), band_along_the_right_edge(), a_cluster_on_the_arrays_lattice()),
+        patches_at_half_the_step(), band_along_the_right_edge(), a_cluster_on_the_arrays_lattice(),
+        two_blocks_a_lost_column_apart_a_fifth_of_a_row_down(),
+        bent_narrow_block_its_fourth_column_lost()),
     [](const ::testing::TestParamInfo<LatticeCase>& c) { return c.param.name; });
 
 TEST(LatticeGrid, OneCoreIsAOneByOneGridAndNoCoreCannotBeProcessed) {
