@@ -21,6 +21,9 @@ struct ArrayCase {
   const char* name;
   tools::SlidePlan plan;
   const char* blocks;  // as the caption lists them: "1 block: 10 x 11"
+  // Why a person is asked to look, though every core is named right: what
+  // was left out of the names was said.
+  const char* reasons = "";
 };
 
 void PrintTo(const ArrayCase& c, std::ostream* os) {
@@ -66,10 +69,13 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
   // No cell besides the places: not on the glass's edge, not between blocks.
   EXPECT_EQ(map.cells.size(), slide.places.size());
   EXPECT_EQ(painted, slide.cores.size());
-  // Named right, and so not sent to a person.
+  // Named right, and so not sent to a person but for what was left out.
   std::string reasons;
-  for (const CheckReason reason : check_reasons(map)) reasons += check_reason_code(reason);
-  EXPECT_EQ(reasons, "");
+  for (const CheckReason reason : check_reasons(map)) {
+    if (!reasons.empty()) reasons += ' ';
+    reasons += check_reason_code(reason);
+  }
+  EXPECT_EQ(reasons, c.reasons);
 }
 
 tools::SlidePlan array(uint64_t seed, uint32_t rows, uint32_t cols,
@@ -111,7 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 block: 9 x 15"},
         ArrayCase{"the_glass_edge_as_patches",
                   array(6, 10, 12, [](tools::SlidePlan& p) { p.edge_patches = true; }),
-                  "1 block: 10 x 12"}),
+                  "1 block: 10 x 12"},
+        // The glass's patches a step right of the last column, at the array's
+        // rows every other patch: taken for an eleventh column, they moved
+        // every name a row down (the top patch made a row of its own).
+        ArrayCase{"the_glass_edge_as_patches_a_step_beside_the_array",
+                  array(1, 8, 10,
+                        [](tools::SlidePlan& p) {
+                          p.width = 3000, p.height = 2200, p.missing = 0, p.edge_patches = true;
+                          p.printed_mark = true, p.label_letters = 8, p.pen_strokes = 3;
+                          p.uneven_light = 0.3;
+                        }),
+                  "1 block: 8 x 10", "cores_off_grid edge_band"}),
     [](const ::testing::TestParamInfo<ArrayCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -80,11 +80,14 @@ std::pair<SlidePlan, std::string> random_plan(std::mt19937_64& random) {
 enum class Outcome { consistent, check, not_cut, wrong_cut };
 
 // How a slide ended: how many painted cores got a wrong name (off their
-// painted place by another shift than most of their block's cores), and how
-// many lie in no cell at all (a look at such a slide is no needless one).
+// painted place by another shift than most of their block's cores), how
+// many lie in no cell at all (a look at such a slide is no needless one),
+// and whether a block's names are all off its painted ones by one shift
+// (named as no person reading the array would, though alike in the block).
 struct Judged {
   Outcome outcome = Outcome::not_cut;
   size_t wrong = 0, uncut = 0;
+  bool shifted = false;
 };
 
 Judged judge(const tmacut::SlideMap& map, const SlidePlan& plan,
@@ -116,13 +119,20 @@ Judged judge(const tmacut::SlideMap& map, const SlidePlan& plan,
     ++shifts[shift];
     of_core.push_back(shift);
   }
-  std::map<uint32_t, size_t> most;
-  for (const auto& [shift, count] : shifts) most[shift.first] = std::max(most[shift.first], count);
+  std::map<uint32_t, std::pair<size_t, std::pair<long, long>>> most;
+  for (const auto& [shift, count] : shifts) {
+    auto& [best, by] = most[shift.first];
+    if (count > best) best = count, by = shift.second;
+  }
   size_t right = 0;
-  for (const auto& [block, count] : most) right += count;
+  bool shifted = false;
+  for (const auto& [block, best] : most) {
+    right += best.first;
+    shifted = shifted || best.second != std::pair<long, long>{0, 0};
+  }
   const size_t wrong = of_core.size() - right;
-  if (!tmacut::check_reasons(map).empty()) return {Outcome::check, wrong, uncut};
-  return {wrong > 0 ? Outcome::wrong_cut : Outcome::consistent, wrong, uncut};
+  if (!tmacut::check_reasons(map).empty()) return {Outcome::check, wrong, uncut, shifted};
+  return {wrong > 0 ? Outcome::wrong_cut : Outcome::consistent, wrong, uncut, shifted};
 }
 
 }  // namespace
@@ -157,7 +167,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   std::mt19937_64 random(seed);
   size_t counts[4] = {0, 0, 0, 0};
-  size_t wrong_in_check = 0, uncut_in_check = 0;
+  size_t wrong_in_check = 0, uncut_in_check = 0, shifted_cut = 0;
   // Why slides named right were checked, by reason.
   std::map<std::string, size_t> needless;
   for (size_t k = 0; k < slides; ++k) {
@@ -175,7 +185,11 @@ int main(int argc, char** argv) {
     const tmacut::SlideMap map = tmacut::map_slide(path.string(), "sweep", options);
     const double pitch =
         std::min(plan.width, plan.height) * (1 - 2 * plan.margin) / std::max(plan.rows, plan.cols);
-    const auto [outcome, wrong, uncut] = judge(map, plan, painted, pitch);
+    const auto [outcome, wrong, uncut, shifted] = judge(map, plan, painted, pitch);
+    if (outcome == Outcome::consistent && shifted) {
+      ++shifted_cut;
+      std::printf("cut with a block's names shifted: %s\n", command.c_str());
+    }
     ++counts[static_cast<int>(outcome)];
     if (outcome == Outcome::check && wrong > 0) ++wrong_in_check;
     if (outcome == Outcome::check && wrong == 0 && uncut > 0) ++uncut_in_check;
@@ -194,8 +208,10 @@ int main(int argc, char** argv) {
   fs::remove(folder / "sweep.png");
   std::printf(
       "%zu slides: %zu named consistently, %zu check (%zu of them with a name wrong, %zu more with "
-      "painted cores in no cell), %zu not cut, %zu cut with a name wrong\n",
-      slides, counts[0], counts[1], wrong_in_check, uncut_in_check, counts[2], counts[3]);
+      "painted cores in no cell), %zu not cut, %zu cut with a name wrong; of those named "
+      "consistently, %zu cut with a block's names shifted\n",
+      slides, counts[0], counts[1], wrong_in_check, uncut_in_check, counts[2], counts[3],
+      shifted_cut);
   if (!needless.empty()) {
     std::printf("reasons of the slides named right, every core in a cell, and checked:");
     for (const auto& [code, count] : needless) std::printf(" %s %zu", code.c_str(), count);

@@ -26,6 +26,9 @@ struct CoreDetection {
     int32_t threshold = 0;  // stain, thousandths of the background
     float core_radius = 0;  // working pixels
     float spacing = 0;      // working pixels
+    // Each core's area (working pixels, holes filled), in the order of the
+    // centres.
+    std::vector<uint32_t> core_areas;
   };
   std::optional<ByStain> by_stain;
 };

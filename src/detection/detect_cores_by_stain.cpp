@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "common/failure.hpp"
 #include "common/median.hpp"
@@ -36,19 +37,27 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
                             stained.core_radius * stained.core_radius);
   if (sketch != nullptr) sketch->measurement = detection.measurement;
 
-  std::vector<Point> centres;
+  // Centres rounded to pixels, top to bottom, each with its core's area; of
+  // two cores rounded to one pixel the first found is kept.
+  std::vector<std::pair<Point, uint32_t>> centres;
   for (const StainedCore& core : stained.cores) {
     const auto clamp = [](float v, uint32_t size) {
       return static_cast<uint32_t>(std::clamp(std::lround(v), 0l, static_cast<long>(size) - 1));
     };
-    centres.push_back({clamp(core.x, working.width), clamp(core.y, working.height)});
+    centres.push_back({{clamp(core.x, working.width), clamp(core.y, working.height)}, core.area});
   }
-  std::sort(centres.begin(), centres.end(),
-            [](Point a, Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
-  detection.cores.centres = std::move(centres);
-  detection.by_stain =
-      CoreDetection::ByStain{background, stained.threshold, stained.core_radius, stained.spacing};
+  const auto above = [](Point a, Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  std::stable_sort(centres.begin(), centres.end(),
+                   [&](const auto& a, const auto& b) { return above(a.first, b.first); });
+  centres.erase(std::unique(centres.begin(), centres.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                centres.end());
+  detection.by_stain = CoreDetection::ByStain{
+      background, stained.threshold, stained.core_radius, stained.spacing, {}};
+  for (const auto& [centre, area] : centres) {
+    detection.cores.centres.push_back(centre);
+    detection.by_stain->core_areas.push_back(area);
+  }
   return detection;
 }
 

@@ -368,6 +368,68 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
   trim_edges(walk, placed, parameters.edge_fit);
 }
 
+// Strips from a walked block an outer row or column that is a band along
+// the image's edge taken for a line of cores: every core of it within
+// `band_reach` steps of the edge it faces, and most of them crowded by other
+// patches nearer than `band_crowding` of a step (the glass's edge seen as
+// patches closer than cores lie). Each line stripped is listed in
+// `left_out`, its cores unplaced; the lines behind it are looked at again.
+void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
+                      const Frame& frame, const LatticeParameters& parameters, Walk& walk,
+                      std::vector<std::optional<Placed>>& placed,
+                      std::vector<LeftOutBlock>& left_out) {
+  const double step = std::min(length(walk.steps.column), length(walk.steps.row));
+  const double reach = parameters.band_reach * step;
+  for (bool stripped = true; stripped && !walk.core_at.empty();) {
+    stripped = false;
+    for (const LeftOutBlock::Edge edge : {LeftOutBlock::Edge::left, LeftOutBlock::Edge::right,
+                                          LeftOutBlock::Edge::top, LeftOutBlock::Edge::bottom}) {
+      const bool columns = edge == LeftOutBlock::Edge::left || edge == LeftOutBlock::Edge::right;
+      const bool first = edge == LeftOutBlock::Edge::left || edge == LeftOutBlock::Edge::top;
+      std::map<long, std::vector<size_t>> lines;
+      for (const auto& [place, core] : walk.core_at)
+        lines[columns ? place.second : place.first].push_back(core);
+      if (lines.size() < 3) continue;
+      const std::vector<size_t>& line = first ? lines.begin()->second : lines.rbegin()->second;
+      size_t crowded = 0;
+      bool along = true;
+      for (const size_t core : line) {
+        const Vec p = points[core];
+        const double apart = edge == LeftOutBlock::Edge::left    ? p.x
+                             : edge == LeftOutBlock::Edge::right ? frame.width - 1 - p.x
+                             : edge == LeftOutBlock::Edge::top   ? p.y
+                                                                 : frame.height - 1 - p.y;
+        along = along && apart < reach;
+        crowded += std::any_of(near[core].begin(), near[core].end(), [&](size_t j) {
+          return length(points[j] - p) < parameters.band_crowding * step;
+        });
+      }
+      if (!along || line.size() < 2 || 2 * crowded < line.size() + 1) continue;
+      LeftOutBlock out;
+      out.why = LeftOutBlock::Why::edge_band;
+      out.edge = edge;
+      out.rows = columns ? static_cast<uint32_t>(line.size()) : 1;
+      out.columns = columns ? 1 : static_cast<uint32_t>(line.size());
+      out.cores = line.size();
+      const auto pixel = [&](size_t core) {
+        return Point{static_cast<uint32_t>(std::max(0.0, std::round(points[core].x))),
+                     static_cast<uint32_t>(std::max(0.0, std::round(points[core].y)))};
+      };
+      out.low = out.high = pixel(line.front());
+      for (const size_t core : line) {
+        const Point p = pixel(core);
+        out.low = {std::min(out.low.x, p.x), std::min(out.low.y, p.y)};
+        out.high = {std::max(out.high.x, p.x), std::max(out.high.y, p.y)};
+        walk.core_at.erase({placed[core]->row, placed[core]->column});
+        placed[core].reset();
+      }
+      left_out.push_back(out);
+      stripped = true;
+      break;
+    }
+  }
+}
+
 // Where an empty place of a walked block lies: where the lattices of its
 // four nearest placed cores (by place) put it, the nearest weighing most.
 Vec empty_place(const std::vector<Vec>& points, const Walk& walk,
@@ -482,6 +544,28 @@ std::optional<double> run_on_across(const std::vector<Vec>& points,
   return lost_column ? apart.rows : apart.columns;
 }
 
+// What the rows of two pieces do at a gap of whole steps between them, by
+// where each run on to (`run_on_across`, one figure a row across the gap):
+// they carry on (a bent block that lost a line), they step (two blocks, one
+// shifted a share of a row), or the figures are too few or disagree.
+enum class GapRunOn { rows_carry_on, rows_step, undecided };
+
+GapRunOn gap_run_on(const std::vector<double>& apart, const LatticeParameters& parameters) {
+  if (apart.size() < 3) return GapRunOn::undecided;
+  const double middle = median(apart);
+  // All rows but a quarter of them, so that one row's jitter decides nothing.
+  const auto most = [&](auto test) {
+    const auto count = static_cast<size_t>(std::count_if(apart.begin(), apart.end(), test));
+    return 4 * count >= 3 * apart.size();
+  };
+  if (std::abs(middle) < parameters.run_on_fit &&
+      most([&](double v) { return std::abs(v) < parameters.gap_fit; }))
+    return GapRunOn::rows_carry_on;
+  if (std::abs(middle) >= parameters.gap_fit && most([&](double v) { return v * middle > 0; }))
+    return GapRunOn::rows_step;
+  return GapRunOn::undecided;
+}
+
 bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
                  const LatticeParameters& parameters, Blocks& blocks) {
   bool joined_any = false;
@@ -538,18 +622,15 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
       // it, or two blocks a lost column apart, whose rows step there.
       if (!two_blocks || !(median(gap_widths.at(key)) < parameters.gap_width_fit)) continue;
       const auto run_on = run_ons.find(key);
-      const double apart = run_on == run_ons.end() || run_on->second.size() < 2
-                               ? parameters.gap_fit
-                               : std::abs(median(run_on->second));
-      if (apart >= parameters.gap_fit) {
-        // The rows step at the gap: two blocks; unless that could not be
-        // measured, when which it is cannot be told here.
-        if (run_on == run_ons.end() || run_on->second.size() < 2) blocks.on_one_lattice = true;
-        continue;
-      }
-      if (!(apart < parameters.run_on_fit)) {
-        blocks.on_one_lattice = true;
-        continue;
+      switch (run_on == run_ons.end() ? GapRunOn::undecided
+                                      : gap_run_on(run_on->second, parameters)) {
+        case GapRunOn::rows_carry_on:
+          break;
+        case GapRunOn::rows_step:
+          continue;
+        case GapRunOn::undecided:
+          blocks.on_one_lattice = true;
+          continue;
       }
     }
     if (std::min(a, b) >= 0.5 * std::max(a, b)) {
@@ -675,13 +756,24 @@ LeftOutBlock::Edge band_edge(const std::vector<Vec>& points, const Walk& walk, c
   return LeftOutBlock::Edge::none;
 }
 
+// The median area of a walk's cores (0 where the areas are not known).
+double median_core_area(const Walk& walk, const std::vector<uint32_t>& core_areas) {
+  if (core_areas.empty() || walk.core_at.empty()) return 0;
+  std::vector<double> areas;
+  for (const auto& [place, core] : walk.core_at) areas.push_back(core_areas[core]);
+  return median(std::move(areas));
+}
+
 // The blocks worth a grid: not debris (fewer cores than a block has), not a
 // single row or column beside a block of rows and columns (the glass's
 // edge, a scratch), and not a block unlike the array's main block (the one
-// of most cores): its step far from the main block's, or a band along an
-// edge of the image. Those last are listed in `left_out`.
-std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<Walk>& walks,
-                              const Frame& frame, const LatticeParameters& parameters,
+// of most cores): its step far from the main block's, its cores far smaller
+// or larger, or a band along an edge of the image. Those last are listed in
+// `left_out`.
+std::vector<Kept> kept_blocks(const std::vector<Vec>& points,
+                              const std::vector<uint32_t>& core_areas,
+                              const std::vector<Walk>& walks, const Frame& frame,
+                              const LatticeParameters& parameters,
                               std::vector<LeftOutBlock>& left_out) {
   struct Span {
     long first_row, last_row, first_column, last_column;
@@ -708,6 +800,7 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
   const size_t least = std::max<size_t>(1, std::min(parameters.least_block_cores, largest));
   const Steps& main_steps = walks[main_walk].steps;
   const double main_step = std::min(length(main_steps.column), length(main_steps.row));
+  const double main_area = median_core_area(walks[main_walk], core_areas);
   std::vector<Kept> kept;
   std::vector<double> turns;
   for (size_t w = 0; w < walks.size(); ++w) {
@@ -723,13 +816,19 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points, const std::vector<
     const double row_ratio = length(walks[w].steps.row) / length(main_steps.row);
     out.step_ratio =
         std::abs(column_ratio - 1) > std::abs(row_ratio - 1) ? column_ratio : row_ratio;
-    const bool unlike =
+    const bool unlike_step =
         !(out.step_ratio <= parameters.unlike_step && out.step_ratio >= 1 / parameters.unlike_step);
+    if (main_area > 0) out.core_area_ratio = median_core_area(walks[w], core_areas) / main_area;
+    const bool unlike_cores = !(out.core_area_ratio <= parameters.unlike_core_area &&
+                                out.core_area_ratio >= 1 / parameters.unlike_core_area);
+    const bool unlike = unlike_step || unlike_cores;
     out.edge = walks.size() > 1 && w != main_walk
                    ? band_edge(points, walks[w], frame, main_step, rows, columns, parameters)
                    : LeftOutBlock::Edge::none;
     if (w != main_walk && (unlike || out.edge != LeftOutBlock::Edge::none)) {
-      out.why = unlike ? LeftOutBlock::Why::unlike_step : LeftOutBlock::Why::edge_band;
+      out.why = unlike_step    ? LeftOutBlock::Why::unlike_step
+                : unlike_cores ? LeftOutBlock::Why::unlike_cores
+                               : LeftOutBlock::Why::edge_band;
       bool first = true;
       for (const auto& [place, core] : walks[w].core_at) {
         const Point p{static_cast<uint32_t>(std::max(0.0, std::round(points[core].x))),
@@ -875,7 +974,8 @@ void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
 }  // namespace
 
 GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
-                        const LatticeParameters& parameters) {
+                        const LatticeParameters& parameters,
+                        const std::vector<uint32_t>& core_areas) {
   if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
   std::vector<Vec> points;
   for (const Position& core : cores) points.push_back({core.x, core.y});
@@ -907,9 +1007,13 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
 
   // The blocks kept, named, and their tables filled.
   GridLayout layout;
+  for (Walk& walk : walks)
+    strip_edge_bands(points, near, frame, parameters, walk, placed, layout.left_out);
   layout.walked_as_lattice = true;
   layout.blocks_on_one_lattice = blocks.on_one_lattice;
-  const std::vector<Kept> kept = kept_blocks(points, walks, frame, parameters, layout.left_out);
+  const std::vector<Kept> kept =
+      kept_blocks(points, core_areas.size() == n ? core_areas : std::vector<uint32_t>{}, walks,
+                  frame, parameters, layout.left_out);
   layout.blocks = block_shapes(kept);
   name_blocks(kept, layout.blocks);
   fill_tables(points, kept, placed, frame, parameters, layout);
@@ -926,7 +1030,8 @@ GridLayout lattice_grid(const CoreDetection& found, const LatticeParameters& par
   std::vector<Position> cores;
   for (const Point& centre : found.cores.centres)
     cores.push_back({static_cast<double>(centre.x), static_cast<double>(centre.y)});
-  return lattice_grid(cores, lattice_step(found), found.frame, parameters);
+  return lattice_grid(cores, lattice_step(found), found.frame, parameters,
+                      found.by_stain ? found.by_stain->core_areas : std::vector<uint32_t>{});
 }
 
 }  // namespace tmacut

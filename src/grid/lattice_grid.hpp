@@ -39,10 +39,12 @@ struct LatticeParameters {
   // facing cores; a lost column in a bent block of 3 x 13, 0.06 to 0.08).
   double gap_width_fit = 0.1;
   // Such a gap is told apart by how each piece's rows run on into it, each
-  // from its last two cores: met within `run_on_fit` of a step, the rows
+  // from its last two cores, on three rows or more: met within `run_on_fit`
+  // of a step on the median and within `gap_fit` on three rows in four, the rows
   // carry on across the gap (a bent block that lost a column: one block);
-  // `gap_fit` or more apart, the rows step there (two blocks, one shifted a
-  // share of a row); between the two, it is said, not decided.
+  // `gap_fit` or more apart on the median and the same way on three rows in four,
+  // the rows step there (two blocks, one shifted a share of a row); else it
+  // is said, not decided.
   double run_on_fit = 0.06;
   // Pieces of one lattice are one block across this many lost rows or
   // columns side by side.
@@ -52,11 +54,20 @@ struct LatticeParameters {
   // piece of a displaced strip 1.27 by its own few cores; a glass's edge, a
   // printed mark or a label's letter laid as cores: 0.44 to 0.59).
   double unlike_step = 1.5;
+  // A block whose cores' median area lies beyond this factor of the main
+  // block's is no block of the array either (pieces of a pen line, a
+  // label's strokes, dust), where the cores' areas are known.
+  double unlike_core_area = 2.5;
   // A block of at most two lines and at least `band_length` cores along them,
   // all within this many steps of one edge of the image, is a band along
   // the edge (the glass's edge, its shadow), not a block of the array.
   double band_reach = 2;
   size_t band_length = 5;
+  // An outer line of a block within `band_reach` of the edge it faces, most
+  // of whose cores have another patch nearer than this share of a step, is
+  // such a band taken into the block (patches of the glass's edge lie half
+  // a step apart; the cores of an array a step).
+  double band_crowding = 0.7;
 };
 
 // Lays the cores out as the array's own lattice: the two lattice directions
@@ -68,9 +79,12 @@ struct LatticeParameters {
 // puts it. Blocks side by side continue the column numbers, blocks stacked
 // continue the rows. Cores that fit no place are listed in `unplaced`.
 // `spacing` is the typical distance between neighbouring cores (0: measured
-// here); `frame` bounds the places.
+// here); `frame` bounds the places. `core_areas`, where given, holds each
+// core's area, so that a block of cores far smaller or larger than the main
+// block's is left out.
 GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, const Frame& frame,
-                        const LatticeParameters& parameters = {});
+                        const LatticeParameters& parameters = {},
+                        const std::vector<uint32_t>& core_areas = {});
 
 // The lattice grid of the cores a detection found, by their lattice step
 // (lattice_step) and in its working image. The centres are those

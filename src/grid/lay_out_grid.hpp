@@ -24,17 +24,19 @@ struct GridBlock {
 // A group of cores laid out as rows and columns that a lattice grid leaves
 // out of the slide's naming, because it is not a block of the array: its
 // step unlike the main block's (a label's letters, a printed mark, patches of
-// the glass's edge), or a band of one or two lines along an edge of the
-// image. Its cores fit no place.
+// the glass's edge), its cores far smaller or larger than the main block's,
+// or a band of one or two lines along an edge of the image. Its cores fit no
+// place.
 struct LeftOutBlock {
-  enum class Why { unlike_step, edge_band };
+  enum class Why { unlike_step, edge_band, unlike_cores };
   enum class Edge { none, left, right, top, bottom };
   Why why = Why::unlike_step;
   Edge edge = Edge::none;  // the edge it lies along, for a band
   uint32_t rows = 0, columns = 0;
   size_t cores = 0;
-  double step_ratio = 1;  // its step against the main block's (the smaller of its two)
-  Point low, high;        // the box its cores lie in, working pixels
+  double step_ratio = 1;       // its step against the main block's (the smaller of its two)
+  double core_area_ratio = 1;  // its cores' median area against the main block's
+  Point low, high;             // the box its cores lie in, working pixels
 };
 
 // The complete grid of one slide: its lines, the cells that hold a detected

@@ -73,10 +73,11 @@ std::vector<std::string> left_out_warnings(const GridLayout& grid, uint32_t divi
                          kEdges[static_cast<size_t>(out.edge)] +
                          " edge, not cores: left out of the grid");
     } else {
+      const bool by_step = out.why == LeftOutBlock::Why::unlike_step;
       char ratio[16];
-      std::snprintf(ratio, sizeof ratio, "%.2f", out.step_ratio);
+      std::snprintf(ratio, sizeof ratio, "%.2f", by_step ? out.step_ratio : out.core_area_ratio);
       warnings.push_back("a group of " + size + " patches from " + at(out.low) + " to " +
-                         at(out.high) + ", its step " + ratio +
+                         at(out.high) + (by_step ? ", its step " : ", its cores' area ") + ratio +
                          " of the array's, is not a block of the array: left out of the grid");
     }
   }

@@ -285,10 +285,9 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     reasons.push_back(CheckReason::tiny_grid);
   // What a lattice left out of the naming: a person decides whether it was
   // tissue of the array.
-  if (map.grid && std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
-                              [](const LeftOutBlock& out) {
-                                return out.why == LeftOutBlock::Why::unlike_step;
-                              }))
+  if (map.grid &&
+      std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
+                  [](const LeftOutBlock& out) { return out.why != LeftOutBlock::Why::edge_band; }))
     reasons.push_back(CheckReason::block_left_out);
   if (map.grid &&
       std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),

@@ -231,6 +231,22 @@ LatticeCase band_along_the_right_edge() {
   return c;
 }
 
+// The glass's edge as patches half a step apart, a step right of the
+// array's last column and near the image's right edge: every other patch
+// lies on the array's rows, and none is taken for a column of cores.
+LatticeCase patches_half_a_step_apart_beside_the_last_column() {
+  LatticeCase c{"patches_half_a_step_apart_beside_the_last_column",
+                {block(10, 8, 1600, 100)},
+                {},
+                10,
+                8,
+                {{10, 8}}};
+  for (uint32_t k = 0; k < 20; ++k)
+    c.extra.push_back({{1600 + 8 * 40 + 2.0 * (k % 3), 100 + 20.0 * k}, std::nullopt});
+  c.left_out = {LeftOutBlock::Why::edge_band};
+  return c;
+}
+
 // A 2 x 2 cluster on the array's own lattice two columns left of it: its
 // names may continue the array's or not, and the grid says it could not
 // tell.
@@ -311,8 +327,34 @@ INSTANTIATE_TEST_SUITE_P(
         glass_edge(), ten_in_a_row_the_fourth_lost(), lost_lines_in_a_narrow_part(),
         patches_at_half_the_step(), band_along_the_right_edge(), a_cluster_on_the_arrays_lattice(),
         two_blocks_a_lost_column_apart_a_fifth_of_a_row_down(),
+        patches_half_a_step_apart_beside_the_last_column(),
         bent_narrow_block_its_fourth_column_lost()),
     [](const ::testing::TestParamInfo<LatticeCase>& c) { return c.param.name; });
+
+// Specks at the array's own step, each a tenth of a core's area (dust, a
+// pen line's dots): no block of the array, where the cores' areas are known.
+TEST(LatticeGrid, ABlockOfCoresFarSmallerThanTheArraysIsLeftOut) {
+  std::vector<Position> points;
+  std::vector<uint32_t> areas;
+  for (uint32_t r = 0; r < 8; ++r) {
+    for (uint32_t c = 0; c < 8; ++c) points.push_back({400 + 40.0 * c, 400 + 40.0 * r});
+  }
+  areas.assign(points.size(), 500);
+  for (uint32_t r = 0; r < 3; ++r) {
+    for (uint32_t c = 0; c < 3; ++c) points.push_back({100 + 40.0 * c, 100 + 40.0 * r});
+  }
+  areas.resize(points.size(), 50);
+  const GridLayout layout = lattice_grid(points, 0, Frame{2000, 2000, 1}, {}, areas);
+  ASSERT_EQ(layout.blocks.size(), 1u);
+  EXPECT_EQ(layout.rows(), 8u);
+  EXPECT_EQ(layout.columns(), 8u);
+  ASSERT_EQ(layout.left_out.size(), 1u);
+  EXPECT_EQ(layout.left_out[0].why, LeftOutBlock::Why::unlike_cores);
+  EXPECT_NEAR(layout.left_out[0].core_area_ratio, 0.1, 1e-9);
+  EXPECT_EQ(layout.unplaced.size(), 9u);
+  // Without their areas the specks are a 3 x 3 block of the array.
+  EXPECT_EQ(lattice_grid(points, 0, Frame{2000, 2000, 1}).blocks.size(), 2u);
+}
 
 TEST(LatticeGrid, OneCoreIsAOneByOneGridAndNoCoreCannotBeProcessed) {
   const GridLayout one = lattice_grid({{50, 60}}, 0, Frame{100, 100, 1});
