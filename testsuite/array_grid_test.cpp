@@ -128,7 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                           p.printed_mark = true, p.label_letters = 8, p.pen_strokes = 3;
                           p.uneven_light = 0.3;
                         }),
-                  "1 block: 8 x 10", "cores_off_grid edge_band"}),
+                  "1 block: 8 x 10", "cores_off_grid edge_band"},
+        // Multiplexed scans shown as one RGB picture on black, as figures
+        // show them: nuclei blue, cells by marker, dark between cells; the
+        // first an overview under 1000 pixels, the second a 4 x 4 of 420.
+        ArrayCase{"a_multicolour_composite_on_black",
+                  array(5, 6, 8,
+                        [](tools::SlidePlan& p) {
+                          p.width = 760, p.height = 640, p.missing = 3, p.multicolour = true;
+                        }),
+                  "1 block: 6 x 8"},
+        ArrayCase{"a_small_multicolour_composite_of_4_x_4",
+                  array(3, 4, 4,
+                        [](tools::SlidePlan& p) {
+                          p.width = 420, p.height = 420, p.missing = 0, p.multicolour = true;
+                        }),
+                  "1 block: 4 x 4"}),
     [](const ::testing::TestParamInfo<ArrayCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

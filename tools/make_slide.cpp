@@ -1,7 +1,7 @@
 // make_slide: writes a synthetic tissue microarray slide as an 8-bit RGB PNG.
 //   make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M]
 //              [--seed S] [--rotation DEG] [--jitter F] [--margin F] [--level Z]
-//              [--tint R,G,B] [--fluorescence] [--pale F] [--fragmented F]
+//              [--tint R,G,B] [--fluorescence] [--multicolour] [--pale F] [--fragmented F]
 //              [--touching] [--blocks N] [--block-shift F] [--pen N] [--slide-edge]
 //              [--shear F] [--bend F] [--empty-column C]...
 //              [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]
@@ -9,7 +9,8 @@
 //              [--section N [--turn DEG] [--shift X,Y] [--mirror] [--lost K] [--folded K]]
 //              [--truth FILE] OUT.png
 // --tint multiplies every channel (a grey or tinted background, as scanners
-// with another white point give); --fluorescence inverts the finished slide.
+// with another white point give); --fluorescence inverts the finished slide;
+// --multicolour paints a multiplexed scan shown as one RGB picture on black.
 // Prints the grid and the missing cells (as row letter and column number).
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_slide [--width W] [--height H] [--rows R] [--cols C] [--missing M] [--seed S]\n"
     "                  [--rotation DEG] [--jitter F] [--margin F] [--level Z] [--tint R,G,B]\n"
-    "                  [--fluorescence] [--pale F] [--fragmented F] [--touching]\n"
+    "                  [--fluorescence] [--multicolour] [--pale F] [--fragmented F] [--touching]\n"
     "                  [--blocks N] [--block-shift F] [--pen N] [--slide-edge]\n"
     "                  [--shear F] [--bend F] [--empty-column C]...\n"
     "                  [--printed-mark] [--label N] [--edge-patches] [--uneven-light F]\n"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--fluorescence")
       plan.fluorescence = true;
+    else if (arg == "--multicolour")
+      plan.multicolour = true;
     else if (arg == "--pale")
       plan.pale = std::strtod(value(), nullptr);
     else if (arg == "--fragmented")

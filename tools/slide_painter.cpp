@@ -193,7 +193,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
   const double light_x = random.between(0.3, 0.7) * plan.width;
   const double light_y = random.between(0.3, 0.7) * plan.height;
   const double diagonal = std::hypot(plan.width, plan.height);
-  const Rgb paper{244, 241, 245};
+  const Rgb paper = plan.multicolour ? Rgb{10, 10, 12} : Rgb{244, 241, 245};
   Random grain{plan.seed ^ 0xA5A5A5A5ull};
   for (uint32_t y = 0; y < plan.height; ++y) {
     uint8_t* row = image.pixels.data() + 3 * static_cast<size_t>(y) * plan.width;
@@ -208,7 +208,7 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
 
   const Rgb haematoxylin{96, 58, 148};
   const Rgb eosin{214, 118, 168};
-  const Rgb hole{236, 226, 236};
+  const Rgb hole = plan.multicolour ? paper : Rgb{236, 226, 236};
   const Rgb pale_blue{226, 226, 238};
   const Rgb dab{170, 120, 80};
   const Rgb dab_dark{110, 70, 40};
@@ -235,7 +235,15 @@ PaintedSlide paint_slide(const SlidePlan& plan) {
         Rgb tissue =
             mix(haematoxylin, eosin, std::clamp(core.stain_mix + (t - 0.5) * 0.9, 0.0, 1.0));
         tissue = mix(tissue, haematoxylin, speckle * 0.25);
-        if (core.stain == Core::Stain::pale) {
+        if (plan.multicolour) {
+          // Nuclei where the fine noise peaks; cells between them lit by the
+          // core's markers, as bright as the coarse noise says, and dark gaps
+          // where it is low.
+          const Rgb nucleus{40, 70, 235}, marker_a{210, 50, 60}, marker_b{50, 200, 80};
+          const double lit = std::clamp((t - 0.45) / 0.45, 0.0, 1.0);
+          tissue = speckle > 0.7 ? mix(paper, nucleus, 0.6 + 0.4 * t)
+                                 : mix(paper, mix(marker_a, marker_b, core.stain_mix), 0.75 * lit);
+        } else if (core.stain == Core::Stain::pale) {
           // Haematoxylin alone, a few percent darker than the glass.
           tissue = mix(paper, pale_blue, 0.55 + 0.45 * t);
         } else if (core.stain == Core::Stain::fragmented) {

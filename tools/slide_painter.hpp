@@ -21,6 +21,10 @@ struct SlidePlan {
   // background as scanners with another white point give.
   double tint[3] = {1.0, 1.0, 1.0};
   bool fluorescence = false;  // the finished slide inverted: bright cores on black
+  // A multiplexed fluorescence scan shown as one RGB picture: black glass,
+  // each core's nuclei bright blue and its cells red, green or yellow by
+  // marker, dark between cells.
+  bool multicolour = false;
   // What real slides show, each off by default (the slides above keep their
   // pixels): a share of the cores stained with haematoxylin alone, pale and
   // blue; a share stained with DAB in fragments, brown grains with white

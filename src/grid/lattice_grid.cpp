@@ -370,16 +370,17 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
 
 // Strips from a walked block an outer row or column that is a band along
 // the image's edge taken for a line of cores: every core of it within
-// `band_reach` steps of the edge it faces, and most of them crowded by other
-// patches nearer than `band_crowding` of a step (the glass's edge seen as
-// patches closer than cores lie). Each line stripped is listed in
-// `left_out`, its cores unplaced; the lines behind it are looked at again.
+// `band_strip_reach` steps of the edge it faces, and most of them crowded
+// along the line by other patches about half a step away (the glass's edge
+// seen as patches closer than cores lie; the pieces of a fragmented core lie
+// about it every way). Each line stripped is listed in `left_out`, its cores
+// unplaced; the lines behind it are looked at again.
 void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
                       const Frame& frame, const LatticeParameters& parameters, Walk& walk,
                       std::vector<std::optional<Placed>>& placed,
                       std::vector<LeftOutBlock>& left_out) {
   const double step = std::min(length(walk.steps.column), length(walk.steps.row));
-  const double reach = parameters.band_reach * step;
+  const double reach = parameters.band_strip_reach * step;
   for (bool stripped = true; stripped && !walk.core_at.empty();) {
     stripped = false;
     for (const LeftOutBlock::Edge edge : {LeftOutBlock::Edge::left, LeftOutBlock::Edge::right,
@@ -401,7 +402,10 @@ void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vec
                                                                  : frame.height - 1 - p.y;
         along = along && apart < reach;
         crowded += std::any_of(near[core].begin(), near[core].end(), [&](size_t j) {
-          return length(points[j] - p) < parameters.band_crowding * step;
+          const Offset o = in_steps(walk.steps, points[j] - p);
+          const double on = std::abs(columns ? o.rows : o.columns);
+          const double off = std::abs(columns ? o.columns : o.rows);
+          return on > 1 - parameters.band_crowding && on < parameters.band_crowding && off < 0.3;
         });
       }
       if (!along || line.size() < 2 || 2 * crowded < line.size() + 1) continue;

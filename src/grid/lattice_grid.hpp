@@ -63,10 +63,12 @@ struct LatticeParameters {
   // the edge (the glass's edge, its shadow), not a block of the array.
   double band_reach = 2;
   size_t band_length = 5;
-  // An outer line of a block within `band_reach` of the edge it faces, most
-  // of whose cores have another patch nearer than this share of a step, is
-  // such a band taken into the block (patches of the glass's edge lie half
-  // a step apart; the cores of an array a step).
+  // An outer line of a block within `band_strip_reach` steps of the edge it
+  // faces, most of whose cores have another patch along the line between
+  // 1 - `band_crowding` and `band_crowding` of a step away, is such a band
+  // taken into the block (patches of the glass's edge lie half a step apart;
+  // the cores of an array a step).
+  double band_strip_reach = 1;
   double band_crowding = 0.7;
 };
 

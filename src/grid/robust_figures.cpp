@@ -86,6 +86,7 @@ constexpr NamedFigure kFigures[] = {
     TMACUT_LATTICE_FIGURE(unlike_core_area),
     TMACUT_LATTICE_FIGURE(band_reach),
     TMACUT_LATTICE_FIGURE(band_length),
+    TMACUT_LATTICE_FIGURE(band_strip_reach),
     TMACUT_LATTICE_FIGURE(band_crowding),
     TMACUT_GRID_FIGURE(crowded_share),
     TMACUT_GRID_FIGURE(recentre_reach),

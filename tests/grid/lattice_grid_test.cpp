@@ -236,13 +236,13 @@ LatticeCase band_along_the_right_edge() {
 // lies on the array's rows, and none is taken for a column of cores.
 LatticeCase patches_half_a_step_apart_beside_the_last_column() {
   LatticeCase c{"patches_half_a_step_apart_beside_the_last_column",
-                {block(10, 8, 1600, 100)},
+                {block(10, 8, 1650, 100)},
                 {},
                 10,
                 8,
                 {{10, 8}}};
   for (uint32_t k = 0; k < 20; ++k)
-    c.extra.push_back({{1600 + 8 * 40 + 2.0 * (k % 3), 100 + 20.0 * k}, std::nullopt});
+    c.extra.push_back({{1650 + 8 * 40 + 2.0 * (k % 3), 100 + 20.0 * k}, std::nullopt});
   c.left_out = {LeftOutBlock::Why::edge_band};
   return c;
 }
