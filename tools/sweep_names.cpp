@@ -5,7 +5,8 @@
 // cut with a name wrong. Each slide cut with a wrong name is printed as the
 // make_slide command that paints it again.
 // With --checked, each slide named right but "check" is printed too, with
-// its reasons, to find the next needless look.
+// its reasons (or how many painted cores lie in no cell), to find the next
+// needless look.
 //   sweep_names [--slides N] [--seed S] [--folder DIR] [--checked]
 #include <algorithm>
 #include <cmath>
@@ -192,7 +193,11 @@ int main(int argc, char** argv) {
     }
     ++counts[static_cast<int>(outcome)];
     if (outcome == Outcome::check && wrong > 0) ++wrong_in_check;
-    if (outcome == Outcome::check && wrong == 0 && uncut > 0) ++uncut_in_check;
+    if (outcome == Outcome::check && wrong == 0 && uncut > 0) {
+      ++uncut_in_check;
+      if (print_checked)
+        std::printf("check, %zu painted cores in no cell: %s\n", uncut, command.c_str());
+    }
     if (outcome == Outcome::check && wrong == 0 && uncut == 0) {
       std::string codes;
       for (const tmacut::CheckReason reason : tmacut::check_reasons(map)) {
