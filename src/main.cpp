@@ -9,7 +9,7 @@
 #include "common/failure.hpp"
 #include "common/interrupt_cleanup.hpp"
 #include "common/path_text.hpp"
-#include "driver/run_batch.hpp"
+#include "pipeline/run_batch.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/progress_line.hpp"
+#include "common/progress_line.hpp"
 #include "export/slide_reader.hpp"
 #include "map/slide_map.hpp"
 #include "preparation/background.hpp"

@@ -1,4 +1,4 @@
-#include "driver/input_listing.hpp"
+#include "common/input_listing.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "driver/progress_line.hpp"
+#include "common/progress_line.hpp"
 
 namespace tmacut {
 

@@ -1,14 +1,14 @@
-#include "driver/run_batch.hpp"
+#include "pipeline/run_batch.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
+#include "common/console.hpp"
 #include "common/failure.hpp"
+#include "common/input_listing.hpp"
 #include "common/path_text.hpp"
-#include "driver/console.hpp"
-#include "driver/input_listing.hpp"
-#include "driver/process_image.hpp"
+#include "pipeline/process_image.hpp"
 
 namespace tmacut {
 

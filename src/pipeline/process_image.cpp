@@ -1,4 +1,4 @@
-#include "driver/process_image.hpp"
+#include "pipeline/process_image.hpp"
 
 #include "detection/detect_cores.hpp"
 #include "export/export_cells.hpp"

@@ -1,4 +1,4 @@
-#include "driver/progress_line.hpp"
+#include "common/progress_line.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
