@@ -72,6 +72,9 @@ WrittenBatch CellBatchWriter::write(size_t first, size_t count) {
          i < seen && !first_failure.compare_exchange_weak(seen, i);) {
     }
   });
+  // Worker 0 may have written none of the batch's cells (the others took
+  // them all): the batch's count is reported once more from here.
+  if (progress_ && written.load() > 0) progress_(first + written.load(), jobs_.size());
   const size_t failed = first_failure.load();
   if (failed < count) batch.failure = std::move(failures[failed]);
   // Files after the failure are gone already; none is ever renamed.

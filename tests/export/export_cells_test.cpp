@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "export/cell_file_name.hpp"
 #include "export/compose_cell_image.hpp"
@@ -54,6 +56,23 @@ TEST_F(ExportCells, WritesEveryCellAsTheSquareItCutsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(png.pixels, compose_cell_image(image, cell_square(Point{14, 10}, 2, 10)).pixels);
   EXPECT_EQ(testing::read_png("output/s_A-1.png").pixels,
             compose_cell_image(image, cell_square(Point{4, 4}, 2, 10)).pixels);
+}
+
+// The status line's last count is every cell, reported from the calling
+// thread, whichever worker wrote the cells (worker 0 may write none).
+TEST_F(ExportCells, ProgressEndsAtEveryCellFromTheCallingThread) {
+  const DecodedImage image = testing::patterned_image(40, 30);
+  for (int round = 0; round < 20; ++round) {
+    std::pair<size_t, size_t> last{0, 0};
+    bool elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    export_cells(image, cut(kTable, kGeometry), "./output/", "s", [&](size_t done, size_t all) {
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      last = {done, all};
+    });
+    EXPECT_EQ(last, (std::pair<size_t, size_t>{4, 4})) << "round " << round;
+    EXPECT_FALSE(elsewhere);
+  }
 }
 
 TEST_F(ExportCells, ALinkAtACellsNameIsReplacedAndItsTargetKept) {
