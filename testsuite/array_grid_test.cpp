@@ -103,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"the_glass_edge",
                   array(6, 8, 12, [](tools::SlidePlan& p) { p.slide_edge = true; }),
                   "1 block: 8 x 12"},
+        // Five columns in three blocks, the last a single column whose
+        // seventh core is lost: a line of the array on the others' rows.
+        ArrayCase{
+            "five_columns_in_three_blocks_the_last_a_single_column",
+            array(9, 8, 5,
+                  [](tools::SlidePlan& p) { p.missing = 3, p.blocks = 3, p.block_shift = 0.25; }),
+            "3 blocks: 8 x 2, 8 x 2, 8 x 1"},
         ArrayCase{"a_lost_column",
                   array(7, 5, 7, [](tools::SlidePlan& p) { p.empty_columns = {3}; }),
                   "1 block: 5 x 7"},

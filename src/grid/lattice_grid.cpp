@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 #include <queue>
+#include <set>
 #include <utility>
 
 #include "common/failure.hpp"
@@ -208,9 +209,14 @@ void trim_edges(Walk& walk, std::vector<std::optional<Placed>>& placed, double l
     trimmed = false;
     for (const bool rows : {true, false}) {
       std::map<long, std::vector<size_t>> lines;
-      for (const auto& [place, core] : walk.core_at)
+      std::set<long> across;
+      for (const auto& [place, core] : walk.core_at) {
         lines[rows ? place.first : place.second].push_back(core);
-      if (lines.size() < 2) continue;
+        across.insert(rows ? place.second : place.first);
+      }
+      // A single column's rows each hold its one core: none is debris by
+      // its count, and a lost core parts none from it.
+      if (lines.size() < 2 || across.size() < 2) continue;
       std::vector<double> counts;
       for (const auto& [line, cores] : lines) counts.push_back(static_cast<double>(cores.size()));
       const double few = std::max(1.0, 0.25 * median(counts));
@@ -527,8 +533,9 @@ std::optional<size_t> one_step_on(const std::vector<Vec>& points,
 
 // How far apart, across the gap's way and in steps of `steps`, the rows (or
 // columns) of two pieces meet in the middle of a gap from core i to core j
-// straight across it, each run on from its last two cores; none where a
-// piece has no core one step back from the gap.
+// straight across it, each run on from its last two cores (where a piece
+// has no core one step back from the gap, the other's row runs on to its
+// core); none where neither has.
 std::optional<double> run_on_across(const std::vector<Vec>& points,
                                     const std::vector<std::vector<size_t>>& near,
                                     const Blocks& blocks, const Steps& steps, size_t i, size_t j,
@@ -536,14 +543,22 @@ std::optional<double> run_on_across(const std::vector<Vec>& points,
   const Offset o = in_steps(steps, points[j] - points[i]);
   const double way = (lost_column ? o.columns : o.rows) > 0 ? 1 : -1;
   const Offset back = lost_column ? Offset{-way, 0} : Offset{0, -way};
+  // Only the cores at the gap's two sides: a core with one of its own piece
+  // toward the gap runs its row on across its own.
+  if (one_step_on(points, near, blocks, blocks.of_core[i], i, {-back.columns, -back.rows}) ||
+      one_step_on(points, near, blocks, blocks.of_core[j], j, back))
+    return std::nullopt;
   const std::optional<size_t> before_i =
       one_step_on(points, near, blocks, blocks.of_core[i], i, back);
   const std::optional<size_t> after_j =
       one_step_on(points, near, blocks, blocks.of_core[j], j, {-back.columns, -back.rows});
-  if (!before_i || !after_j) return std::nullopt;
-  const double half = along / 2;
-  const Vec from_i = points[i] + half * (points[i] - points[*before_i]);
-  const Vec from_j = points[j] + half * (points[j] - points[*after_j]);
+  if (!before_i && !after_j) return std::nullopt;
+  // Both run on to the middle of the gap; a piece one core across (a single
+  // column) has no line to run on, and the other's runs on to its core.
+  const double to_i = after_j ? along / 2 : 0;
+  const double to_j = before_i ? along - to_i : 0;
+  const Vec from_i = before_i ? points[i] + to_j * (points[i] - points[*before_i]) : points[i];
+  const Vec from_j = after_j ? points[j] + to_i * (points[j] - points[*after_j]) : points[j];
   const Offset apart = in_steps(steps, from_j - from_i);
   return lost_column ? apart.rows : apart.columns;
 }
@@ -589,22 +604,23 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
       const double error = std::max(std::abs(o.columns - columns), std::abs(o.rows - rows));
       const double along = std::max(std::abs(columns), std::abs(rows));
       const double across = std::min(std::abs(columns), std::abs(rows));
-      if (along < 2 || along > static_cast<double>(parameters.most_lost_lines + 1) || across > 1 ||
-          !(error < 0.25))
+      if (along < 2 || along > static_cast<double>(parameters.most_lost_lines + 1) || across > 1)
         continue;
       const bool lost_column = std::abs(columns) > std::abs(rows);
-      gap_links[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(error);
-      // How far the gap itself lies from whole steps, across the lost line
-      // only: a bent or turned block moves its rows, not the gap's width.
-      gap_widths[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(
-          lost_column ? std::abs(o.columns - columns) : std::abs(o.rows - rows));
-      // Seen from the lower-numbered piece, so that both ends of a link
-      // measure the same way.
+      // Where the rows run on to, on every link straight across the gap
+      // (seen from the lower-numbered piece, so that both ends of a link
+      // measure the same way), however far off whole steps it lies.
       if (across == 0 && a < b) {
         if (const std::optional<double> apart =
                 run_on_across(points, near, blocks, blocks.steps[larger], i, j, lost_column, along))
           run_ons[{{a, b}, lost_column}].push_back(*apart);
       }
+      if (!(error < 0.25)) continue;
+      gap_links[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(error);
+      // How far the gap itself lies from whole steps, across the lost line
+      // only: a bent or turned block moves its rows, not the gap's width.
+      gap_widths[{{std::min(a, b), std::max(a, b)}, lost_column}].push_back(
+          lost_column ? std::abs(o.columns - columns) : std::abs(o.rows - rows));
     }
   }
   const std::vector<Offset> spans = group_spans(points, blocks.of_core, blocks.count, blocks.steps);
@@ -685,6 +701,11 @@ struct Kept {
   const Walk* walk = nullptr;
   long first_row = 0, first_column = 0;
   Extent extent;
+  // A single row or column kept beside a block of rows and columns: the
+  // block (in the kept list) whose rows it lies on, and where its first core
+  // lies in that block's rows (its columns, for a row).
+  std::optional<size_t> lines_up_with;
+  long first_in_anchor = 0;
 };
 
 // Sets each block's first row and column in the slide's naming: a block
@@ -715,6 +736,16 @@ void name_blocks(const std::vector<Kept>& kept, std::vector<GridBlock>& blocks) 
       if (kept[a].extent.bottom < kept[b].extent.top)
         blocks[b].first_row = std::max(blocks[b].first_row, blocks[a].first_row + blocks[a].rows);
     }
+  }
+  // A single column beside a block takes the rows of the block it lies on
+  // (a single row, its columns): a lost first core moves none of its names.
+  for (size_t b = 0; b < kept.size(); ++b) {
+    if (!kept[b].lines_up_with) continue;
+    const GridBlock& anchor = blocks[*kept[b].lines_up_with];
+    if (blocks[b].columns == 1)
+      blocks[b].first_row = anchor.first_row + static_cast<uint32_t>(kept[b].first_in_anchor);
+    else
+      blocks[b].first_column = anchor.first_column + static_cast<uint32_t>(kept[b].first_in_anchor);
   }
   for (size_t k = 0; k < left_to_right.size(); ++k) {
     GridBlock& block = blocks[left_to_right[k]];
@@ -758,6 +789,62 @@ LeftOutBlock::Edge band_edge(const std::vector<Vec>& points, const Walk& walk, c
   if (!upright && top < reach) return LeftOutBlock::Edge::top;
   if (!upright && bottom > height - 1 - reach) return LeftOutBlock::Edge::bottom;
   return LeftOutBlock::Edge::none;
+}
+
+// The block of rows and columns (among the first `count` kept) that a
+// single column lies beside, and the row of it where the column's first
+// core lies (for a single row, the column). Each core of the line says where
+// the line starts in the rows of the nearest such block, from the block's
+// core nearest it (at most `most_lost_lines` + 1 columns away); they must
+// agree within `edge_fit` of a row, and their mean must lie within
+// `line_shift` of a whole row, so that a column shifted a share of a row
+// (a block of its own, lower) still takes its rows and one shifted about
+// half a row, which could start either way, does not.
+std::optional<std::pair<size_t, long>> line_anchor(const std::vector<Vec>& points, const Walk& line,
+                                                   bool column, long line_first_row,
+                                                   long line_first_column,
+                                                   const std::vector<Kept>& kept, size_t count,
+                                                   const LatticeParameters& parameters) {
+  std::optional<std::pair<size_t, long>> best;
+  double nearest = std::numeric_limits<double>::max();
+  for (size_t k = 0; k < count; ++k) {
+    std::vector<double> starts;
+    double farthest = 0;
+    bool near_enough = true;
+    for (const auto& [place, core] : line.core_at) {
+      size_t nearest_core = SIZE_MAX;
+      std::pair<long, long> nearest_place;
+      double d = std::numeric_limits<double>::max();
+      for (const auto& [their_place, their_core] : kept[k].walk->core_at) {
+        const double e = length(points[their_core] - points[core]);
+        if (e < d) d = e, nearest_core = their_core, nearest_place = their_place;
+      }
+      farthest = std::max(farthest, d);
+      const Offset o = in_steps(kept[k].walk->steps, points[core] - points[nearest_core]);
+      if (!(std::abs(column ? o.columns : o.rows) <=
+            static_cast<double>(parameters.most_lost_lines + 1))) {
+        near_enough = false;
+        break;
+      }
+      const double in_anchor =
+          static_cast<double>(column ? nearest_place.first - kept[k].first_row
+                                     : nearest_place.second - kept[k].first_column) +
+          (column ? o.rows : o.columns);
+      starts.push_back(in_anchor - static_cast<double>(column ? place.first - line_first_row
+                                                              : place.second - line_first_column));
+    }
+    if (!near_enough || starts.empty()) continue;
+    const auto [low, high] = std::minmax_element(starts.begin(), starts.end());
+    double mean = 0;
+    for (const double v : starts) mean += v;
+    mean /= static_cast<double>(starts.size());
+    const double start = std::round(mean);
+    if (!(*high - *low < 2 * parameters.edge_fit) ||
+        !(std::abs(mean - start) < parameters.line_shift) || start < 0)
+      continue;
+    if (farthest < nearest) nearest = farthest, best = std::pair{k, static_cast<long>(start)};
+  }
+  return best;
 }
 
 // The median area of a walk's cores (0 where the areas are not known).
@@ -807,10 +894,15 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points,
   const double main_area = median_core_area(walks[main_walk], core_areas);
   std::vector<Kept> kept;
   std::vector<double> turns;
+  std::vector<size_t> lines;  // single rows or columns beside blocks of rows and columns
   for (size_t w = 0; w < walks.size(); ++w) {
     const Span& span = spans[w];
     const bool line = span.first_row == span.last_row || span.first_column == span.last_column;
-    if (walks[w].core_at.size() < least || (two_dimensional && line)) continue;
+    if (walks[w].core_at.size() < least) continue;
+    if (two_dimensional && line) {
+      lines.push_back(w);
+      continue;
+    }
     const long rows = span.last_row - span.first_row + 1;
     const long columns = span.last_column - span.first_column + 1;
     LeftOutBlock out;
@@ -844,8 +936,37 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points,
       left_out.push_back(out);
       continue;
     }
-    kept.push_back({&walks[w], span.first_row, span.first_column, {}});
+    kept.push_back({&walks[w], span.first_row, span.first_column, {}, std::nullopt, 0});
     turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
+  }
+  // A single row or column is kept only where it is plainly a line of the
+  // array: cores enough, their step and size the main block's, no band
+  // along an edge, and every core of it on the rows (or columns) of the
+  // nearest block beside it. Else it is left out unsaid, as a scratch or
+  // the glass's edge beside the array.
+  const size_t blocks_of_rows_and_columns = kept.size();
+  for (const size_t w : lines) {
+    const Span& span = spans[w];
+    const Walk& walk = walks[w];
+    const bool column = span.first_column == span.last_column;
+    const long length_in_cores =
+        column ? span.last_row - span.first_row + 1 : span.last_column - span.first_column + 1;
+    if (walk.core_at.size() < parameters.least_line_cores) continue;
+    const double along = length(column ? walk.steps.row : walk.steps.column) /
+                         length(column ? main_steps.row : main_steps.column);
+    const double area = main_area > 0 ? median_core_area(walk, core_areas) / main_area : 1;
+    if (!(along <= parameters.line_step && along >= 1 / parameters.line_step) ||
+        !(area <= parameters.unlike_core_area && area >= 1 / parameters.unlike_core_area))
+      continue;
+    if (band_edge(points, walk, frame, main_step, column ? length_in_cores : 1,
+                  column ? 1 : length_in_cores, parameters) != LeftOutBlock::Edge::none)
+      continue;
+    if (const std::optional<std::pair<size_t, long>> anchor =
+            line_anchor(points, walk, column, span.first_row, span.first_column, kept,
+                        blocks_of_rows_and_columns, parameters)) {
+      kept.push_back({&walk, span.first_row, span.first_column, {}, anchor->first, anchor->second});
+      turns.push_back(std::atan2(walk.steps.column.y, walk.steps.column.x));
+    }
   }
   if (kept.empty()) return kept;
   const double turn = median(turns);

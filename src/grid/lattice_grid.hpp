@@ -39,13 +39,14 @@ struct LatticeParameters {
   // facing cores; a lost column in a bent block of 3 x 13, 0.06 to 0.08).
   double gap_width_fit = 0.1;
   // Such a gap is told apart by how each piece's rows run on into it, each
-  // from its last two cores, on three rows or more: met within `run_on_fit`
+  // from its two cores nearest the gap (a piece one core across runs on to
+  // that core), on three rows or more: met within `run_on_fit`
   // of a step on the median and within `gap_fit` on three rows in four, the rows
   // carry on across the gap (a bent block that lost a column: one block);
   // `gap_fit` or more apart on the median and the same way on three rows in four,
   // the rows step there (two blocks, one shifted a share of a row); else it
   // is said, not decided.
-  double run_on_fit = 0.06;
+  double run_on_fit = 0.09;
   // Pieces of one lattice are one block across this many lost rows or
   // columns side by side.
   size_t most_lost_lines = 2;
@@ -69,6 +70,14 @@ struct LatticeParameters {
   // taken into the block (patches of the glass's edge lie half a step apart;
   // the cores of an array a step).
   double band_strip_reach = 1;
+  // A single row or column beside a block of rows and columns is a line of
+  // the array when it holds this many cores or more, its step lies within
+  // `line_step` of the main block's along it, and its cores say alike where
+  // it starts in the rows (or columns) of the block beside it, within
+  // `line_shift` of a whole row; else it is left out.
+  size_t least_line_cores = 3;
+  double line_step = 1.15;
+  double line_shift = 0.35;
   double band_crowding = 0.7;
 };
 

@@ -247,6 +247,28 @@ LatticeCase patches_half_a_step_apart_beside_the_last_column() {
   return c;
 }
 
+// A single column beside the array, a third of a row lower, its first core
+// lost: a line of the array, named on the array's rows from B.
+LatticeCase a_column_beside_the_array_its_first_core_lost() {
+  return {"a_column_beside_the_array_its_first_core_lost",
+          {block(8, 6, 100, 100),
+           named_from(emptied(block(8, 1, 100 + 7 * 40, 100 + 0.3 * 40), {{0, 0}}), 0, 6)},
+          {},
+          8,
+          7,
+          {{8, 6}, {7, 1}}};
+}
+
+// A single column half a row lower than the array beside it: where its rows
+// start cannot be told, so it is left out of the names.
+LatticeCase a_column_half_a_row_lower_is_left_out() {
+  LatticeCase c{
+      "a_column_half_a_row_lower_is_left_out", {block(8, 6, 100, 100)}, {}, 8, 6, {{8, 6}}};
+  for (uint32_t r = 1; r < 8; ++r)
+    c.extra.push_back({{100 + 7 * 40, 100 + 40.0 * r + 0.5 * 40}, std::nullopt});
+  return c;
+}
+
 // A 2 x 2 cluster on the array's own lattice two columns left of it: its
 // names may continue the array's or not, and the grid says it could not
 // tell.
@@ -328,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         patches_at_half_the_step(), band_along_the_right_edge(), a_cluster_on_the_arrays_lattice(),
         two_blocks_a_lost_column_apart_a_fifth_of_a_row_down(),
         patches_half_a_step_apart_beside_the_last_column(),
+        a_column_beside_the_array_its_first_core_lost(), a_column_half_a_row_lower_is_left_out(),
         bent_narrow_block_its_fourth_column_lost()),
     [](const ::testing::TestParamInfo<LatticeCase>& c) { return c.param.name; });
 

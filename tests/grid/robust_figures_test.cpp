@@ -53,7 +53,7 @@ TEST(RobustFigures, AreSetByNameOrSayWhyNot) {
 TEST(RobustFigures, TheirListSetsThemBack) {
   const RobustParameters defaults;
   const std::string text = robust_figures_text(defaults);
-  EXPECT_EQ(text_lines(text).size(), 53u);
+  EXPECT_EQ(text_lines(text).size(), 56u);
   EXPECT_NE(text.find("noise_spreads=4\n"), std::string::npos) << text;
   EXPECT_NE(text.find("least_core_area_share=0.3\n"), std::string::npos) << text;
   RobustParameters changed;
