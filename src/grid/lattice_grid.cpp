@@ -510,14 +510,6 @@ void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vecto
                                     slide_steps, parameters);
 }
 
-// The blocks' cores regrouped where pieces lie on one lattice: links from a
-// core of one piece to a core of another two or more whole steps away along
-// a row or a column of the first's lattice (one or more lines lost between
-// them), and how far each lies from whole steps; whether any two pieces were
-// joined. A lost column parts two
-// pieces of about the same rows (a 2 x 2 cluster beside an array of twelve
-// rows is a block of its own), a lost row two of about the same columns;
-// pieces on one lattice whose spans differ more are left apart, and said.
 // The core of `piece` one step from core `i` along `step` (in columns and
 // rows of the piece's lattice), if there is one among i's neighbours.
 std::optional<size_t> one_step_on(const std::vector<Vec>& points,
@@ -585,6 +577,16 @@ GapRunOn gap_run_on(const std::vector<double>& apart, const LatticeParameters& p
   return GapRunOn::undecided;
 }
 
+// The blocks' cores regrouped where pieces lie on one lattice: links from a
+// core of one piece to a core of another two or more whole steps away along
+// a row or a column of the first's lattice (one or more lines lost between
+// them), and how far each lies from whole steps; whether any two pieces were
+// joined. A lost column parts two
+// pieces of about the same rows (a 2 x 2 cluster beside an array of twelve
+// rows is a block of its own), a lost row two of about the same columns;
+// pieces on one lattice whose spans differ more are left apart, and said.
+// Pieces whose rows meet a gap of whole steps less closely are told apart
+// by how their rows run on into it (`gap_run_on`).
 bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
                  const LatticeParameters& parameters, Blocks& blocks) {
   bool joined_any = false;
