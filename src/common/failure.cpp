@@ -31,8 +31,8 @@ std::optional<FailureKind> failure_kind_of_name(const std::string& name) {
   return std::nullopt;
 }
 
-void failure_stop(FailureKind kind, std::string message) {
-  throw FailureStop{kind, std::move(message)};
+void failure_stop(FailureKind kind, std::string message, FailureCause cause) {
+  throw FailureStop{kind, std::move(message), cause};
 }
 
 void cannot_process() {

@@ -18,6 +18,11 @@ enum class FailureKind {
 const char* failure_kind_name(FailureKind kind);
 std::optional<FailureKind> failure_kind_of_name(const std::string& name);
 
+// What the stage that stopped knew the fault to be, where a person is told it
+// in other words than the message's (tmacut-map's reason for a slide it did
+// not cut): the file holds no PNG at all, or it ends before its image does.
+enum class FailureCause { unsaid, not_a_png, ends_early };
+
 // A stage that cannot go on reports a failure by calling failure_stop; whether
 // that ends the run is the caller's decision (tmacut's main ends it with 101).
 // The type deliberately does not derive from std::exception, so no generic
@@ -25,10 +30,13 @@ std::optional<FailureKind> failure_kind_of_name(const std::string& name);
 struct FailureStop {
   FailureKind kind = FailureKind::internal;
   std::string message;
+  FailureCause cause = FailureCause::unsaid;
 };
 
-// Reports a failure of `kind` with `message`: throws FailureStop.
-[[noreturn]] void failure_stop(FailureKind kind, std::string message);
+// Reports a failure of `kind` with `message` (and its cause, where the stage
+// knows it): throws FailureStop.
+[[noreturn]] void failure_stop(FailureKind kind, std::string message,
+                               FailureCause cause = FailureCause::unsaid);
 
 // The report for an image that cannot be analysed.
 inline constexpr const char* kCannotProcess = "Sorry, we could not process this image!";

@@ -403,6 +403,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   } catch (const FailureStop& stop) {
     map.failure = stop.message;
     map.failure_kind = stop.kind;
+    map.failure_cause = stop.cause;
   }
   if (unreduced.width > 0 && unreduced.height > 0) {
     map.image.width = unreduced.width;
@@ -638,11 +639,10 @@ std::string_view no_grid_reason_code(NoGridReason reason) {
 std::string plain_reason(const SlideMap& map) {
   if (map.processed()) return "";
   if (!map.reason.empty()) return map.reason;
-  // The decoder's words for a file that is not a PNG, or ends early, said
-  // as a person would.
-  if (map.failure_kind == FailureKind::bad_input && map.failure.ends_with(": invalid signature"))
-    return not_a_png(map.path);
-  if (map.failure_kind == FailureKind::bad_input && map.failure.ends_with(": end of stream"))
+  // A file that is not a PNG, or ends early, said as a person would, by the
+  // cause the decoder gave.
+  if (map.failure_cause == FailureCause::not_a_png) return not_a_png(map.path);
+  if (map.failure_cause == FailureCause::ends_early)
     return "the file ends early: it was cut short (truncated?), perhaps while it was copied";
   if (map.failure_kind != FailureKind::cannot_process) return map.failure;
   std::string reason = detection_reason(map);

@@ -83,6 +83,7 @@ struct SlideMap {
   // found, none for most slides), the contact sheet, and the cells cut.
   std::string failure;
   FailureKind failure_kind = FailureKind::internal;
+  FailureCause failure_cause = FailureCause::unsaid;
   std::string reason;
   std::vector<std::string> warnings;
   std::vector<uint8_t> sheet_png;  // the cells laid out as the array (contact_sheet_png)

@@ -39,11 +39,16 @@ constexpr size_t kReadBufferBytes = size_t{128} << 10;
   if (filter != nullptr && filter->checksum_failed()) code = SPNG_ECHUNK_CRC;
   std::string reason = spng_strerror(code);
   FailureKind kind = FailureKind::bad_input;
+  FailureCause cause = code == SPNG_ESIGNATURE ? FailureCause::not_a_png
+                       : code == SPNG_IO_EOF   ? FailureCause::ends_early
+                                               : FailureCause::unsaid;
   if (file != nullptr && std::ferror(file)) {
     reason += " (" + os_error_text(errno) + ")";
     kind = FailureKind::input_output;
+    cause = FailureCause::unsaid;
   }
-  failure_stop(kind, "cannot decode " + quoted_notation(name) + " as a PNG image: " + reason);
+  failure_stop(kind, "cannot decode " + quoted_notation(name) + " as a PNG image: " + reason,
+               cause);
 }
 
 const char* colour_type_name(uint8_t colour_type) {

@@ -20,6 +20,16 @@ std::string decode_bytes_message(const std::string& bytes) {
   });
 }
 
+// The cause the decoder gives with its failure.
+FailureCause decode_bytes_cause(const std::string& bytes) {
+  try {
+    decode_png_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "input/x.png");
+  } catch (const FailureStop& stop) {
+    return stop.cause;
+  }
+  return FailureCause::unsaid;
+}
+
 TEST(DecodeInputImage, DecodesRgbExactly) {
   testing::TempDir dir;
   DecodedImage image = testing::flat_image(3, 2, 0, 0, 0);
@@ -95,6 +105,12 @@ TEST(DecodeInputImage, ReportsCodecErrorsForBrokenFiles) {
   for (const auto& [bytes, reason] : cases) {
     EXPECT_EQ(decode_bytes_message(bytes),
               std::string("cannot decode \"input/x.png\" as a PNG image: ") + reason);
+    // The cause a person's words are chosen by, raised with the failure.
+    const std::string_view said = reason;
+    EXPECT_EQ(decode_bytes_cause(bytes), said == "invalid signature" ? FailureCause::not_a_png
+                                         : said == "end of stream"   ? FailureCause::ends_early
+                                                                     : FailureCause::unsaid)
+        << reason;
   }
 }
 
