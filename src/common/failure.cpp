@@ -35,8 +35,8 @@ void failure_stop(FailureKind kind, std::string message, FailureCause cause) {
   throw FailureStop{kind, std::move(message), cause};
 }
 
-void cannot_process() {
-  failure_stop(FailureKind::cannot_process, kCannotProcess);
+void cannot_process(FailureCause cause) {
+  failure_stop(FailureKind::cannot_process, kCannotProcess, cause);
 }
 
 std::string os_error_text(int error_code) {

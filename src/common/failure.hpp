@@ -20,8 +20,23 @@ std::optional<FailureKind> failure_kind_of_name(const std::string& name);
 
 // What the stage that stopped knew the fault to be, where a person is told it
 // in other words than the message's (tmacut-map's reason for a slide it did
-// not cut): the file holds no PNG at all, or it ends before its image does.
-enum class FailureCause { unsaid, not_a_png, ends_early };
+// not cut), raised where it is decided: the file holds no PNG at all, or it
+// ends before its image does; and for an image in which no grid can be found
+// (kCannotProcess), why: smaller or larger than taken, thinner than its
+// reduction, no tissue at all, no step in its grey levels, no regions of
+// one size, tissue of no core's shape. `unsaid` for any other.
+enum class FailureCause {
+  unsaid,
+  not_a_png,
+  ends_early,
+  too_small,
+  too_large,
+  too_thin,
+  blank,
+  no_threshold,
+  few_regions,
+  no_core_shapes,
+};
 
 // A stage that cannot go on reports a failure by calling failure_stop; whether
 // that ends the run is the caller's decision (tmacut's main ends it with 101).
@@ -41,8 +56,9 @@ struct FailureStop {
 // The report for an image that cannot be analysed.
 inline constexpr const char* kCannotProcess = "Sorry, we could not process this image!";
 
-// Reports that no grid can be found in the image: kCannotProcess.
-[[noreturn]] void cannot_process();
+// Reports that no grid can be found in the image: kCannotProcess, with why
+// where the stage knows it.
+[[noreturn]] void cannot_process(FailureCause cause = FailureCause::unsaid);
 
 // "<strerror> (os error N)" for an errno value.
 std::string os_error_text(int error_code);

@@ -1,5 +1,6 @@
 #include "detection/detect_cores.hpp"
 
+#include "common/failure.hpp"
 #include "detection/region_geometry.hpp"
 #include "detection/regions.hpp"
 #include "preparation/select_threshold.hpp"
@@ -17,6 +18,9 @@ CoreDetection detect_cores(const WorkingImage& working, DetectionSketch* sketch)
     for (const Region& region : regions)
       sketch->regions.push_back({bounding_box(region), region.area()});
   }
+  // A slide thinner than its reduction has no working pixels to look at
+  // (its threshold and regions are kept, as found).
+  if (working.width == 0 || working.height == 0) cannot_process(FailureCause::too_thin);
   detection.measurement = measure_cores(regions);
   if (sketch != nullptr) sketch->measurement = detection.measurement;
   detection.cores = find_core_centres(regions, detection.measurement);

@@ -23,7 +23,8 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
     for (const StainedPatch& patch : stained.patches)
       sketch->regions.push_back({patch.box, patch.area});
   }
-  if (stained.cores.empty()) cannot_process();
+  if (stained.cores.empty())
+    cannot_process(stained.patches.empty() ? FailureCause::blank : FailureCause::no_core_shapes);
 
   std::vector<float> radii;
   for (const StainedCore& core : stained.cores)

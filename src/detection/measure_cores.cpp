@@ -42,7 +42,7 @@ CoreMeasurement measure_cores(const std::vector<Region>& regions) {
   for (const Region& region : regions) areas.push_back(region.area());
   std::sort(areas.begin(), areas.end());
   const std::optional<AreaBand> band = find_area_band(areas);
-  if (!band) cannot_process();
+  if (!band) cannot_process(regions.empty() ? FailureCause::blank : FailureCause::few_regions);
 
   // The largest side of the well-shaped (at most 2:1) core-sized regions.
   uint32_t largest_side = 0;

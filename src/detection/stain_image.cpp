@@ -33,7 +33,7 @@ std::array<std::array<int16_t, 256>, 3> stain_tables(const std::array<uint8_t, 3
 
 StainImage stain_image(const WorkingImage& working, const std::array<uint8_t, 3>& background) {
   // A slide narrower than its reduction has no working pixels to look at.
-  if (working.width == 0 || working.height == 0) cannot_process();
+  if (working.width == 0 || working.height == 0) cannot_process(FailureCause::too_thin);
   StainImage stain;
   stain.width = working.width;
   stain.height = working.height;

@@ -599,16 +599,28 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
 NoGridReason no_grid_reason(const SlideMap& map) {
   if (map.processed() || !map.reason.empty() || map.failure_kind != FailureKind::cannot_process)
     return NoGridReason::none;
-  const uint32_t larger = std::max(map.image.width, map.image.height);
-  if (larger > 0 && larger < map.image.least_side) return NoGridReason::too_small;
-  if (larger >= kTooLargeSide) return NoGridReason::too_large;
-  if (std::min(map.image.width, map.image.height) < map.image.divisor)
-    return NoGridReason::too_thin;
-  if (map.sketch.by_stain)
-    return map.sketch.regions.empty() ? NoGridReason::blank : NoGridReason::no_core_shapes;
-  if (!map.sketch.threshold) return NoGridReason::no_threshold;
-  if (map.sketch.regions.empty()) return NoGridReason::blank;
-  if (!map.sketch.measurement) return NoGridReason::few_regions;
+  // As the stage that stopped raised it; a grid that could not be laid on
+  // the cores found says nothing more.
+  switch (map.failure_cause) {
+    case FailureCause::too_small:
+      return NoGridReason::too_small;
+    case FailureCause::too_large:
+      return NoGridReason::too_large;
+    case FailureCause::too_thin:
+      return NoGridReason::too_thin;
+    case FailureCause::blank:
+      return NoGridReason::blank;
+    case FailureCause::no_threshold:
+      return NoGridReason::no_threshold;
+    case FailureCause::few_regions:
+      return NoGridReason::few_regions;
+    case FailureCause::no_core_shapes:
+      return NoGridReason::no_core_shapes;
+    case FailureCause::unsaid:
+    case FailureCause::not_a_png:
+    case FailureCause::ends_early:
+      break;
+  }
   return NoGridReason::no_grid;
 }
 

@@ -101,7 +101,8 @@ DecodedImage decode(spng_ctx* context, PngChunkFilter& filter, const std::string
   // A side past any slide's (the larger at most 9,998,999 pixels) cannot be
   // processed, whatever the data holds: say so before anything is allocated
   // (a 74-byte file claiming 300,000,000 x 1 cost 3.5 GB to decode first).
-  if (std::max(header.width, header.height) >= kTooLargeSide) cannot_process();
+  if (std::max(header.width, header.height) >= kTooLargeSide)
+    cannot_process(FailureCause::too_large);
 
   size_t byte_count = 0;
   if (const int code = spng_decoded_image_size(context, SPNG_FMT_RGB8, &byte_count); code != 0) {

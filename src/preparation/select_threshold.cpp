@@ -36,7 +36,7 @@ uint8_t select_threshold(const WorkingImage& image) {
   std::array<uint32_t, 256> histogram{};
   for (const uint8_t value : image.luma) ++histogram[value];
   const std::optional<uint8_t> level = find_valley_level(histogram);
-  if (!level || *level < 50) cannot_process();
+  if (!level || *level < 50) cannot_process(FailureCause::no_threshold);
   return *level;
 }
 
