@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "export/encode_cell_png.hpp"
+#include "slides/png_encoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);

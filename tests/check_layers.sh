@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The source folders form layers: common, preparation, detection, measures, grid,
+# The source folders form layers: common, slides, preparation, detection, measures, grid,
 # export, scan, pipeline, records, pictures, map, pages, batch. A file may
 # include its own folder and those below it only, and another folder's
 # internal headers never.
 set -euo pipefail
 src="${1:?usage: check_layers.sh SRC_DIR}"
-layers=(common preparation detection measures grid export scan pipeline records pictures map pages batch)
+layers=(common slides preparation detection measures grid export scan pipeline records pictures map pages batch)
 status=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
   folder="${layers[i]}"

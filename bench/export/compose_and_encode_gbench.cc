@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "export/compose_cell_image.hpp"
-#include "export/encode_cell_png.hpp"
 #include "slide_painter.hpp"
+#include "slides/png_encoder.hpp"
 #include "write_png.hpp"
 
 namespace tmacut {

@@ -13,8 +13,8 @@
 #include "common/temporary_file.hpp"
 #include "export/cell_writer.hpp"
 #include "export/compose_cell_image.hpp"
-#include "export/encode_cell_png.hpp"
 #include "preparation/decoded_image.hpp"
+#include "slides/png_encoder.hpp"
 
 namespace tmacut {
 

@@ -7,9 +7,9 @@
 #include "common/expected.hpp"
 #include "common/temporary_file.hpp"
 #include "export/compose_cell_image.hpp"
-#include "export/encode_cell_png.hpp"
 #include "grid/slide_layout.hpp"
 #include "preparation/decoded_image.hpp"
+#include "slides/png_encoder.hpp"
 
 namespace tmacut {
 

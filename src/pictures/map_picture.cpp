@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "export/encode_cell_png.hpp"
 #include "preparation/lanczos_reduce.hpp"
+#include "slides/png_encoder.hpp"
 
 namespace tmacut {
 

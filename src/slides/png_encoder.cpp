@@ -1,4 +1,4 @@
-#include "export/encode_cell_png.hpp"
+#include "slides/png_encoder.hpp"
 
 #include <libdeflate.h>
 
