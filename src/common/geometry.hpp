@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace tmacut {
@@ -11,10 +12,24 @@ struct Point {
 };
 
 // A position anywhere on a slide, between pixels too: a core's centre or a
-// grid's place, in the units of the slide or grid it belongs to.
+// grid's place, in the units of the slide or grid it belongs to; and a step
+// between two, with the arithmetic of both.
 struct Position {
   double x = 0, y = 0;
 };
+inline Position operator-(Position a, Position b) {
+  return {a.x - b.x, a.y - b.y};
+}
+inline Position operator+(Position a, Position b) {
+  return {a.x + b.x, a.y + b.y};
+}
+inline Position operator*(double k, Position a) {
+  return {k * a.x, k * a.y};
+}
+// Plain square roots: positions in pixels neither overflow nor underflow.
+inline double length(Position a) {
+  return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
 // The geometry that detection, grid and export share: the working image's
 // size and the divisor that maps it onto the full-resolution slide (working

@@ -19,27 +19,10 @@ namespace tmacut {
 
 namespace {
 
-struct Vec {
-  double x = 0, y = 0;
-};
-Vec operator-(Vec a, Vec b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Vec operator+(Vec a, Vec b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Vec operator*(double k, Vec a) {
-  return {k * a.x, k * a.y};
-}
-// Plain square roots: positions in pixels neither overflow nor underflow.
-double length(Vec a) {
-  return std::sqrt(a.x * a.x + a.y * a.y);
-}
-
 // A lattice's two steps: from one column to the next along a row, and from
 // one row to the next down a column.
 struct Steps {
-  Vec column, row;
+  Position column, row;
 };
 
 // A displacement in steps of a lattice.
@@ -48,29 +31,28 @@ struct Offset {
   double length() const { return std::sqrt(columns * columns + rows * rows); }
 };
 
-Offset in_steps(const Steps& steps, Vec d) {
+Offset in_steps(const Steps& steps, Position d) {
   const double det = steps.column.x * steps.row.y - steps.column.y * steps.row.x;
   if (!(std::abs(det) > 1e-9)) return {std::numeric_limits<double>::infinity(), 0};
   return {(d.x * steps.row.y - d.y * steps.row.x) / det,
           (steps.column.x * d.y - steps.column.y * d.x) / det};
 }
 
-Vec at_offset(const Steps& steps, double columns, double rows) {
+Position at_offset(const Steps& steps, double columns, double rows) {
   return columns * steps.column + rows * steps.row;
 }
 
 // For every core, the other cores within `radius`, nearest first.
-std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& points, double radius) {
-  std::vector<Position> at;
-  for (const Vec& p : points) at.push_back({p.x, p.y});
+std::vector<std::vector<size_t>> neighbours_within(const std::vector<Position>& points,
+                                                   double radius) {
   // Cells a little wider than the radius, so that no rounding of a point's
   // cell loses a neighbour at the radius itself.
-  const PointIndex index(at, radius * 1.001);
+  const PointIndex index(points, radius * 1.001);
   std::vector<std::vector<size_t>> lists(points.size());
   std::vector<std::pair<double, size_t>> near;
   for (size_t i = 0; i < points.size(); ++i) {
     near.clear();
-    index.near(at[i], [&](size_t j) {
+    index.near(points[i], [&](size_t j) {
       if (j == i) return;
       const double d = length(points[j] - points[i]);
       if (d <= radius) near.push_back({d, j});
@@ -84,7 +66,7 @@ std::vector<std::vector<size_t>> neighbours_within(const std::vector<Vec>& point
 // The steps of the lattice the cores `members` lie on, from each core's
 // nearest neighbour along a row and down a column; `fallback` where too few
 // neighbours show a direction.
-Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& members,
+Steps measure_steps(const std::vector<Position>& points, const std::vector<size_t>& members,
                     const std::vector<size_t>& group, size_t group_id,
                     const std::vector<std::vector<size_t>>& neighbours, double spacing,
                     const Steps& fallback, const LatticeParameters& parameters) {
@@ -92,12 +74,12 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
   // Each core's nearest neighbour along a row and down a column within
   // `reach` steps, as a vector of one step (a neighbour two steps away across
   // a lost row or column counts half).
-  const auto nearest_steps = [&](double reach, bool along_row) -> std::optional<Vec> {
+  const auto nearest_steps = [&](double reach, bool along_row) -> std::optional<Position> {
     std::vector<double> xs, ys;
     for (const size_t i : members) {
       for (const size_t j : neighbours[i]) {
         if (group[j] != group_id) continue;
-        const Vec d = points[j] - points[i];
+        const Position d = points[j] - points[i];
         const double l = length(d);
         if (l > reach * spacing) break;
         const bool in_cone = along_row ? d.x > 0 && std::abs(d.y) < cone * d.x
@@ -109,23 +91,23 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
       }
     }
     if (xs.size() < 2) return std::nullopt;
-    return Vec{median(xs), median(ys)};
+    return Position{median(xs), median(ys)};
   };
-  std::optional<Vec> column = nearest_steps(1.5, true), row = nearest_steps(1.5, false);
+  std::optional<Position> column = nearest_steps(1.5, true), row = nearest_steps(1.5, false);
   if (!column) column = nearest_steps(parameters.reach, true);
   if (!row) row = nearest_steps(parameters.reach, false);
   if (!column && !row) return fallback;
-  if (!column) column = Vec{row->y, -row->x};
-  if (!row) row = Vec{-column->y, column->x};
+  if (!column) column = Position{row->y, -row->x};
+  if (!row) row = Position{-column->y, column->x};
   // Once more, each core's neighbour nearest a step away.
   Steps steps{*column, *row};
   std::vector<double> cx2, cy2, rx2, ry2;
   for (const size_t i : members) {
-    std::optional<Vec> right, down;
+    std::optional<Position> right, down;
     double right_error = 0.3 * length(steps.column), down_error = 0.3 * length(steps.row);
     for (const size_t j : neighbours[i]) {
       if (group[j] != group_id) continue;
-      const Vec d = points[j] - points[i];
+      const Position d = points[j] - points[i];
       const double along_row = length(d - steps.column), along_column = length(d - steps.row);
       if (along_row < right_error) right = d, right_error = along_row;
       if (along_column < down_error) down = d, down_error = along_column;
@@ -133,8 +115,8 @@ Steps measure_steps(const std::vector<Vec>& points, const std::vector<size_t>& m
     if (right) cx2.push_back(right->x), cy2.push_back(right->y);
     if (down) rx2.push_back(down->x), ry2.push_back(down->y);
   }
-  if (cx2.size() >= 2) steps.column = Vec{median(cx2), median(cy2)};
-  if (rx2.size() >= 2) steps.row = Vec{median(rx2), median(ry2)};
+  if (cx2.size() >= 2) steps.column = Position{median(cx2), median(cy2)};
+  if (rx2.size() >= 2) steps.row = Position{median(rx2), median(ry2)};
   return steps;
 }
 
@@ -168,8 +150,9 @@ std::vector<size_t> group_numbers(Groups& groups, size_t& count) {
 }
 
 // How many rows and columns each group's cores span on its own lattice.
-std::vector<Offset> group_spans(const std::vector<Vec>& points, const std::vector<size_t>& group,
-                                size_t count, const std::vector<Steps>& steps) {
+std::vector<Offset> group_spans(const std::vector<Position>& points,
+                                const std::vector<size_t>& group, size_t count,
+                                const std::vector<Steps>& steps) {
   std::vector<std::optional<size_t>> first(count);
   std::vector<Offset> low(count), high(count);
   for (size_t i = 0; i < points.size(); ++i) {
@@ -239,9 +222,10 @@ void trim_edges(Walk& walk, std::vector<std::optional<Placed>>& placed, double l
 
 // The seed of a block's walk: the core with the most neighbours one step
 // away, then the one nearest the block's middle.
-size_t walk_seed(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
+size_t walk_seed(const std::vector<Position>& points,
+                 const std::vector<std::vector<size_t>>& neighbours,
                  const std::vector<size_t>& group, size_t group_id, const Walk& walk) {
-  Vec middle;
+  Position middle;
   for (const size_t i : walk.members) middle = middle + points[i];
   middle = (1.0 / static_cast<double>(walk.members.size())) * middle;
   size_t seed = walk.members.front();
@@ -264,11 +248,11 @@ size_t walk_seed(const std::vector<Vec>& points, const std::vector<std::vector<s
 
 // Core i placed at (row, column) of the walk, with the steps of its placed
 // neighbours one step away (else those it inherited).
-void place_core(const std::vector<Vec>& points, Walk& walk,
+void place_core(const std::vector<Position>& points, Walk& walk,
                 std::vector<std::optional<Placed>>& placed, size_t i, long row, long column,
                 const Steps& inherited, double misfit) {
   Placed p{row, column, inherited, misfit};
-  Vec column_sum, row_sum;
+  Position column_sum, row_sum;
   int columns = 0, rows = 0;
   for (const long d : {-1L, 1L}) {
     if (auto it = walk.core_at.find({row, column + d}); it != walk.core_at.end())
@@ -292,7 +276,7 @@ struct PlaceEstimate {
 
 // Core j's place by the block's placed cores within reach, the nearest
 // weighing most; none when no placed core is within reach.
-std::optional<PlaceEstimate> estimate_place(const std::vector<Vec>& points,
+std::optional<PlaceEstimate> estimate_place(const std::vector<Position>& points,
                                             const std::vector<std::vector<size_t>>& neighbours,
                                             const std::vector<size_t>& group, size_t group_id,
                                             const Walk& walk,
@@ -320,7 +304,8 @@ std::optional<PlaceEstimate> estimate_place(const std::vector<Vec>& points,
 
 // Walks the block's rows and columns from a core with full neighbours, each
 // core placed where its placed neighbours' lattices put it.
-void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& neighbours,
+void walk_block(const std::vector<Position>& points,
+                const std::vector<std::vector<size_t>>& neighbours,
                 const std::vector<size_t>& group, size_t group_id, Walk& walk,
                 std::vector<std::optional<Placed>>& placed, const LatticeParameters& parameters) {
   const auto is_member = [&](size_t j) { return group[j] == group_id; };
@@ -381,8 +366,9 @@ void walk_block(const std::vector<Vec>& points, const std::vector<std::vector<si
 // seen as patches closer than cores lie; the pieces of a fragmented core lie
 // about it every way). Each line stripped is listed in `left_out`, its cores
 // unplaced; the lines behind it are looked at again.
-void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
-                      const Frame& frame, const LatticeParameters& parameters, Walk& walk,
+void strip_edge_bands(const std::vector<Position>& points,
+                      const std::vector<std::vector<size_t>>& near, const Frame& frame,
+                      const LatticeParameters& parameters, Walk& walk,
                       std::vector<std::optional<Placed>>& placed,
                       std::vector<LeftOutBlock>& left_out) {
   const double step = std::min(length(walk.steps.column), length(walk.steps.row));
@@ -401,7 +387,7 @@ void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vec
       size_t crowded = 0;
       bool along = true;
       for (const size_t core : line) {
-        const Vec p = points[core];
+        const Position p = points[core];
         const double apart = edge == LeftOutBlock::Edge::left    ? p.x
                              : edge == LeftOutBlock::Edge::right ? frame.width - 1 - p.x
                              : edge == LeftOutBlock::Edge::top   ? p.y
@@ -442,8 +428,8 @@ void strip_edge_bands(const std::vector<Vec>& points, const std::vector<std::vec
 
 // Where an empty place of a walked block lies: where the lattices of its
 // four nearest placed cores (by place) put it, the nearest weighing most.
-Vec empty_place(const std::vector<Vec>& points, const Walk& walk,
-                const std::vector<std::optional<Placed>>& placed, long row, long column) {
+Position empty_place(const std::vector<Position>& points, const Walk& walk,
+                     const std::vector<std::optional<Placed>>& placed, long row, long column) {
   // The placed cores nearest by place, from the places in a square around
   // it, grown until it holds four within its half-width: every place that
   // near lies in the square, so they are the four the whole block gives.
@@ -472,7 +458,7 @@ Vec empty_place(const std::vector<Vec>& points, const Walk& walk,
   }
   const size_t k = std::min<size_t>(4, nearest.size());
   std::partial_sort(nearest.begin(), nearest.begin() + static_cast<ptrdiff_t>(k), nearest.end());
-  Vec sum;
+  Position sum;
   double weights = 0;
   for (size_t m = 0; m < k; ++m) {
     const size_t core = nearest[m].second;
@@ -499,9 +485,9 @@ struct Blocks {
   std::vector<std::vector<size_t>> members;
 };
 
-void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
-                    double spacing, const Steps& slide_steps, const LatticeParameters& parameters,
-                    Blocks& blocks) {
+void measure_blocks(const std::vector<Position>& points,
+                    const std::vector<std::vector<size_t>>& near, double spacing,
+                    const Steps& slide_steps, const LatticeParameters& parameters, Blocks& blocks) {
   blocks.members.assign(blocks.count, {});
   for (size_t i = 0; i < points.size(); ++i) blocks.members[blocks.of_core[i]].push_back(i);
   blocks.steps.assign(blocks.count, {});
@@ -512,7 +498,7 @@ void measure_blocks(const std::vector<Vec>& points, const std::vector<std::vecto
 
 // The core of `piece` one step from core `i` along `step` (in columns and
 // rows of the piece's lattice), if there is one among i's neighbours.
-std::optional<size_t> one_step_on(const std::vector<Vec>& points,
+std::optional<size_t> one_step_on(const std::vector<Position>& points,
                                   const std::vector<std::vector<size_t>>& near,
                                   const Blocks& blocks, size_t piece, size_t i, Offset step) {
   for (const size_t k : near[i]) {
@@ -528,7 +514,7 @@ std::optional<size_t> one_step_on(const std::vector<Vec>& points,
 // straight across it, each run on from its last two cores (where a piece
 // has no core one step back from the gap, the other's row runs on to its
 // core); none where neither has.
-std::optional<double> run_on_across(const std::vector<Vec>& points,
+std::optional<double> run_on_across(const std::vector<Position>& points,
                                     const std::vector<std::vector<size_t>>& near,
                                     const Blocks& blocks, const Steps& steps, size_t i, size_t j,
                                     bool lost_column, double along) {
@@ -549,8 +535,8 @@ std::optional<double> run_on_across(const std::vector<Vec>& points,
   // column) has no line to run on, and the other's runs on to its core.
   const double to_i = after_j ? along / 2 : 0;
   const double to_j = before_i ? along - to_i : 0;
-  const Vec from_i = before_i ? points[i] + to_j * (points[i] - points[*before_i]) : points[i];
-  const Vec from_j = after_j ? points[j] + to_i * (points[j] - points[*after_j]) : points[j];
+  const Position from_i = before_i ? points[i] + to_j * (points[i] - points[*before_i]) : points[i];
+  const Position from_j = after_j ? points[j] + to_i * (points[j] - points[*after_j]) : points[j];
   const Offset apart = in_steps(steps, from_j - from_i);
   return lost_column ? apart.rows : apart.columns;
 }
@@ -587,7 +573,7 @@ GapRunOn gap_run_on(const std::vector<double>& apart, const LatticeParameters& p
 // pieces on one lattice whose spans differ more are left apart, and said.
 // Pieces whose rows meet a gap of whole steps less closely are told apart
 // by how their rows run on into it (`gap_run_on`).
-bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
+bool join_pieces(const std::vector<Position>& points, const std::vector<std::vector<size_t>>& near,
                  const LatticeParameters& parameters, Blocks& blocks) {
   bool joined_any = false;
   blocks.on_one_lattice = false;
@@ -676,8 +662,9 @@ bool join_pieces(const std::vector<Vec>& points, const std::vector<std::vector<s
 
 // Cores within a step and a half of each other form a block; two blocks
 // that lie on one lattice across a lost row or column are one.
-Blocks find_blocks(const std::vector<Vec>& points, const std::vector<std::vector<size_t>>& near,
-                   double spacing, const Steps& slide_steps, const LatticeParameters& parameters) {
+Blocks find_blocks(const std::vector<Position>& points,
+                   const std::vector<std::vector<size_t>>& near, double spacing,
+                   const Steps& slide_steps, const LatticeParameters& parameters) {
   const size_t n = points.size();
   Groups linked(n);
   for (size_t i = 0; i < n; ++i) {
@@ -771,8 +758,8 @@ void name_blocks(const std::vector<Kept>& kept, std::vector<GridBlock>& blocks) 
 // Which edge of the image a block of at most two lines lies along as a band:
 // a line of `band_length` cores or more, every core within `band_reach` steps
 // of that edge, the line running along it.
-LeftOutBlock::Edge band_edge(const std::vector<Vec>& points, const Walk& walk, const Frame& frame,
-                             double step, long rows, long columns,
+LeftOutBlock::Edge band_edge(const std::vector<Position>& points, const Walk& walk,
+                             const Frame& frame, double step, long rows, long columns,
                              const LatticeParameters& parameters) {
   const bool across_thin = columns <= 2 && rows >= static_cast<long>(parameters.band_length);
   const bool down_thin = rows <= 2 && columns >= static_cast<long>(parameters.band_length);
@@ -802,9 +789,9 @@ LeftOutBlock::Edge band_edge(const std::vector<Vec>& points, const Walk& walk, c
 // `line_shift` of a whole row, so that a column shifted a share of a row
 // (a block of its own, lower) still takes its rows and one shifted about
 // half a row, which could start either way, does not.
-std::optional<std::pair<size_t, long>> line_anchor(const std::vector<Vec>& points, const Walk& line,
-                                                   bool column, long line_first_row,
-                                                   long line_first_column,
+std::optional<std::pair<size_t, long>> line_anchor(const std::vector<Position>& points,
+                                                   const Walk& line, bool column,
+                                                   long line_first_row, long line_first_column,
                                                    const std::vector<Kept>& kept, size_t count,
                                                    const LatticeParameters& parameters) {
   std::optional<std::pair<size_t, long>> best;
@@ -863,7 +850,7 @@ double median_core_area(const Walk& walk, const std::vector<uint32_t>& core_area
 // of most cores): its step far from the main block's, its cores far smaller
 // or larger, or a band along an edge of the image. Those last are listed in
 // `left_out`.
-std::vector<Kept> kept_blocks(const std::vector<Vec>& points,
+std::vector<Kept> kept_blocks(const std::vector<Position>& points,
                               const std::vector<uint32_t>& core_areas,
                               const std::vector<Walk>& walks, const Frame& frame,
                               const LatticeParameters& parameters,
@@ -976,7 +963,7 @@ std::vector<Kept> kept_blocks(const std::vector<Vec>& points,
   for (Kept& k : kept) {
     bool first = true;
     for (const auto& [place, core] : k.walk->core_at) {
-      const Vec p = points[core];
+      const Position p = points[core];
       const double along = p.x * cos_t + p.y * sin_t, across = -p.x * sin_t + p.y * cos_t;
       if (first) k.extent = {along, along, across, across}, first = false;
       k.extent.left = std::min(k.extent.left, along);
@@ -1017,7 +1004,7 @@ std::vector<GridBlock> block_shapes(const std::vector<Kept>& kept) {
 // of the block's cores (a core pushed half a step aside, a corner's core a
 // gap away from the rest), counted in its block. The cores no place took are
 // unplaced.
-void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
+void fill_tables(const std::vector<Position>& points, const std::vector<Kept>& kept,
                  const std::vector<std::optional<Placed>>& placed, const Frame& frame,
                  const LatticeParameters& parameters, GridLayout& layout) {
   const size_t n = points.size();
@@ -1026,7 +1013,7 @@ void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
     rows = std::max(rows, block.first_row + block.rows);
     columns = std::max(columns, block.first_column + block.columns);
   }
-  const auto to_point = [&](Vec p) {
+  const auto to_point = [&](Position p) {
     const auto clamp = [](double v, uint32_t size) {
       return static_cast<uint32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(size - 1)));
     };
@@ -1038,14 +1025,12 @@ void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
   // The cores by where they lie, for the cores empty places claim: cells a
   // little wider than the widest block's reach, so that no rounding of a
   // core's cell loses one at the reach itself.
-  std::vector<Position> positions;
-  for (const Vec& p : points) positions.push_back({p.x, p.y});
   double widest_reach = 1e-9;
   for (const Kept& k : kept)
     widest_reach = std::max(
         widest_reach,
         parameters.claim_reach * std::min(length(k.walk->steps.column), length(k.walk->steps.row)));
-  const PointIndex within_reach(positions, widest_reach * 1.001);
+  const PointIndex within_reach(points, widest_reach * 1.001);
   for (const Kept& k : kept) {
     for (const auto& [place, core] : k.walk->core_at) placed_in_kept[core] = true;
   }
@@ -1068,7 +1053,7 @@ void fill_tables(const std::vector<Vec>& points, const std::vector<Kept>& kept,
       for (long column = kept[b].first_column; column < kept[b].first_column + block.columns;
            ++column) {
         if (walk.core_at.count({row, column}) != 0) continue;
-        const Vec estimate = empty_place(points, walk, placed, row, column);
+        const Position estimate = empty_place(points, walk, placed, row, column);
         // The nearest core within reach, clear of the block's cores; of
         // cores equally near, the first.
         std::optional<size_t> claimed;
@@ -1104,13 +1089,8 @@ GridLayout lattice_grid(const std::vector<Position>& cores, double spacing, cons
                         const LatticeParameters& parameters,
                         const std::vector<uint32_t>& core_areas) {
   if (cores.empty() || frame.width == 0 || frame.height == 0) cannot_process();
-  std::vector<Vec> points;
-  for (const Position& core : cores) points.push_back({core.x, core.y});
-  if (!(spacing > 0)) {
-    std::vector<Position> centres;
-    for (const Vec& p : points) centres.push_back({p.x, p.y});
-    spacing = lattice_step(centres);
-  }
+  const std::vector<Position>& points = cores;
+  if (!(spacing > 0)) spacing = lattice_step(points);
   if (!(spacing > 0)) spacing = 1;
   const size_t n = points.size();
 
