@@ -785,7 +785,7 @@ LeftOutBlock::Edge band_edge(const std::vector<Position>& points, const Walk& wa
 // core lies (for a single row, the column). Each core of the line says where
 // the line starts in the rows of the nearest such block, from the block's
 // core nearest it (at most `most_lost_lines` + 1 columns away); they must
-// agree within `edge_fit` of a row, and their mean must lie within
+// lie within twice `edge_fit` of each other, and their mean within
 // `line_shift` of a whole row, so that a column shifted a share of a row
 // (a block of its own, lower) still takes its rows and one shifted about
 // half a row, which could start either way, does not.
