@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/median.hpp"
+#include "grid/point_index.hpp"
 
 namespace tmacut {
 
@@ -101,33 +102,27 @@ bool cells_overlap(const std::vector<CellRecord>& cells) {
 }
 
 // Whether an estimated place lies on a core the detection found: the grid
-// put a place where it found a core and gave that core no place. Cores are
-// bucketed by cell sides, so that each place looks at its neighbours only.
+// put a place where it found a core and gave that core no place. The cores
+// are indexed by cells of the widest cell's side, so that each place looks
+// at its neighbours only.
 bool estimated_on_core(const SlideMap& map) {
   if (!map.found) return false;
   const int64_t divisor = map.found->frame.divisor;
-  std::map<std::pair<int64_t, int64_t>, std::vector<Point>> buckets;
-  int64_t bucket = 0;
-  for (const CellRecord& cell : map.cells) bucket = std::max<int64_t>(bucket, cell.square.side);
-  if (bucket == 0) return false;
+  int64_t widest = 0;
+  for (const CellRecord& cell : map.cells) widest = std::max<int64_t>(widest, cell.square.side);
+  if (widest == 0) return false;
+  std::vector<Position> cores;
   for (const Point& core : map.found->cores.centres)
-    buckets[{core.x * divisor / bucket, core.y * divisor / bucket}].push_back(core);
+    cores.push_back({static_cast<double>(core.x * divisor), static_cast<double>(core.y * divisor)});
+  const PointIndex index(cores, static_cast<double>(widest));
   for (const CellRecord& cell : map.cells) {
     if (!cell.estimated) continue;
-    const auto bx = static_cast<int64_t>(cell.centre.x) / bucket;
-    const auto by = static_cast<int64_t>(cell.centre.y) / bucket;
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        const auto found = buckets.find({bx + dx, by + dy});
-        if (found == buckets.end()) continue;
-        for (const Point& core : found->second) {
-          if (std::hypot(static_cast<double>(core.x * divisor) - cell.centre.x,
-                         static_cast<double>(core.y * divisor) - cell.centre.y) <
-              kOnCoreShare * cell.square.side)
-            return true;
-        }
-      }
-    }
+    bool on_core = false;
+    index.near({cell.centre.x, cell.centre.y}, [&](size_t k) {
+      on_core = on_core || std::hypot(cores[k].x - cell.centre.x, cores[k].y - cell.centre.y) <
+                               kOnCoreShare * cell.square.side;
+    });
+    if (on_core) return true;
   }
   return false;
 }
