@@ -70,6 +70,7 @@ struct LatticeParameters {
   // taken into the block (patches of the glass's edge lie half a step apart;
   // the cores of an array a step).
   double band_strip_reach = 1;
+  double band_crowding = 0.7;
   // A single row or column beside a block of rows and columns is a line of
   // the array when it holds this many cores or more, its step lies within
   // `line_step` of the main block's along it, and its cores say alike where
@@ -78,7 +79,6 @@ struct LatticeParameters {
   size_t least_line_cores = 3;
   double line_step = 1.15;
   double line_shift = 0.35;
-  double band_crowding = 0.7;
 };
 
 // Lays the cores out as the array's own lattice: the two lattice directions

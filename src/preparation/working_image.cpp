@@ -62,8 +62,8 @@ std::optional<uint32_t> divisor_for(uint32_t width, uint32_t height) {
 uint32_t scale_divisor(uint32_t width, uint32_t height) {
   const std::optional<uint32_t> divisor = divisor_for(width, height);
   if (!divisor)
-    cannot_process(std::max(width, height) < 1000 ? FailureCause::too_small
-                                                  : FailureCause::too_large);
+    cannot_process(std::max(width, height) >= kTooLargeSide ? FailureCause::too_large
+                                                            : FailureCause::too_small);
   return *divisor;
 }
 
