@@ -5,7 +5,8 @@
 # tmacut-map run (detection on the DNA channel, every channel of every cell
 # cut from level 0) beside one `vips avg` of every channel's level 0, the
 # read any tool of the scan makes; median of 3 each, taking turns; peak
-# memory of each. The cells take about 1.5 times the scan's raw size on disk
+# memory of each; and the same run without the cores' measures
+# (--no-measures), whose every channel is measured otherwise. The cells take about 1.5 times the scan's raw size on disk
 # while a run lasts: without that room the benchmark says so and stops.
 #   bench/multiplexed_bench.sh BUILD_DIR [WIDTH HEIGHT CHANNELS ROWS COLUMNS]
 set -euo pipefail
@@ -29,7 +30,7 @@ fi
   --channels "$channels" --rows "$rows" --cols "$columns" --missing 6 --seed 5 "$slide" > /dev/null
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-reads=() read_peaks=() runs=() run_users=() run_peaks=()
+reads=() read_peaks=() runs=() run_users=() run_peaks=() bare_runs=()
 for _ in 1 2 3; do
   /usr/bin/time -f '%e %U %M' -o "$data/time" vips avg "${slide}[n=-1]" > /dev/null
   read -r wall _ peak < "$data/time"
@@ -39,6 +40,10 @@ for _ in 1 2 3; do
     --cell-format ome-tiff --cells "$data/cells" -o "$data/map" -- "$slide" > /dev/null
   read -r wall user peak < "$data/time"
   runs+=("$wall") run_users+=("$user") run_peaks+=("$peak")
+  rm -rf "$data/cells" "$data/map"
+  /usr/bin/time -f '%e' -o "$data/time" "$build/tmacut-map" --detection robust --cut --no-measures \
+    --cell-format ome-tiff --cells "$data/cells" -o "$data/map" -- "$slide" > /dev/null
+  bare_runs+=("$(cat "$data/time")")
 done
 cells=$(find "$data/cells" -name '*.ome.tif' | wc -l)
 cell_mb=$(du -sm "$data/cells" | cut -f1)
@@ -54,3 +59,6 @@ printf '%-12s %10s %8s %10.1f %10.1f %7.2f %9.1f %9.0f %7s %8s\n' "" "${width}x$
   "$read_s" "$run_s" "$(awk -v r="$run_s" -v a="$read_s" 'BEGIN { print r / a }')" "$user_s" \
   "$((run_peak / 1024))" "$cells" "$cell_mb"
 echo "(vips avg's peak: $((read_peak / 1024)) MiB)"
+bare_s=$(printf '%s\n' "${bare_runs[@]}" | median)
+printf '%-12s %12s %10s %9s\n' measures without_s with_s with/without
+printf '%-12s %12.1f %10.1f %9.3f\n' "" "$bare_s" "$run_s" "$(awk -v r="$run_s" -v b="$bare_s" 'BEGIN { print r / b }')"

@@ -68,7 +68,7 @@ class Cell:
         """"pass", or the core's QC flags joined by "," (little_tissue, in_pieces, folded, blurred, marked); "" where measures=False."""
     @property
     def measures(self) -> dict[str, float | None]:
-        """The core's QC figures and stain measures by the table's column names (None where the slide's kind has no such figure)."""
+        """The core's QC figures and stain measures by the table's column names (None where the slide's kind has no such figure); a multiplexed scan's also channel_<k>_mean and channel_<k>_p95 for each of its channels."""
     @property
     def measured_circle(self) -> tuple[float, float, float] | None:
         """(x, y, radius) of the circle the core was measured in, in full-resolution pixels; None where measures=False."""

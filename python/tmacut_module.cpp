@@ -194,7 +194,9 @@ class MappedSlide {
   TableScale table() const {
     return table_scale(scale * map.image.level_scale, map.image.pixels_per_metre);
   }
-  std::string geojson() const { return cells_geojson(map.cells, table(), map.stem); }
+  std::string geojson() const {
+    return cells_geojson(map.cells, table(), map.stem, map.image.scan_channels);
+  }
   std::string qptma() const { return cells_qptma(map.cells, map.rows(), map.columns(), table()); }
   py::object path() const {
     if (map.path.empty()) return py::none();
@@ -402,6 +404,11 @@ void describe(MappedSlide& slide) {
       cell.qc = qc_text(record.assessment->qc);
       for (const MeasureColumn& column : measure_columns())
         cell.measures.emplace_back(column.column, column.value(*record.assessment));
+      const std::vector<ChannelMeasure>& channels = record.assessment->stain.scan_channels;
+      for (size_t k = 0; k < channels.size(); ++k) {
+        cell.measures.emplace_back(channel_column(k, false), channels[k].mean);
+        cell.measures.emplace_back(channel_column(k, true), channels[k].p95);
+      }
       const double divisor = slide.map.image.divisor;
       const SlideMap::MeasuredWith& with = *slide.map.measured_with;
       const double radius =
@@ -646,7 +653,8 @@ PYBIND11_MODULE(tmacut, module) {
             return figures;
           },
           "The core's QC figures and stain measures by the table's column names (None where "
-          "the slide's kind has no such figure).")
+          "the slide's kind has no such figure); a multiplexed scan's also channel_<k>_mean "
+          "and channel_<k>_p95 for each of its channels.")
       .def_readonly("measured_circle", &MappedCell::measured_circle,
                     "(x, y, radius) of the circle the core was measured in, in full-resolution "
                     "pixels; None where measures=False.")
@@ -784,9 +792,12 @@ PYBIND11_MODULE(tmacut, module) {
             if (!s.cells.empty() && !s.cells.front().measures.empty()) {
               column("qc", [](const MappedCell& c) { return c.qc; });
               const py::object nan = py::float_(std::nan(""));
-              for (size_t k = 0; k < measure_columns().size(); ++k)
-                column(std::string(measure_columns()[k].column).c_str(), [&](const MappedCell& c) {
-                  const std::optional<double>& value = c.measures.at(k).second;
+              // The table's figures, then a multiplexed scan's channels.
+              const auto& first = s.cells.front().measures;
+              for (size_t k = 0; k < first.size(); ++k)
+                column(std::string(first[k].first).c_str(), [&](const MappedCell& c) {
+                  const std::optional<double> value =
+                      k < c.measures.size() ? c.measures[k].second : std::nullopt;
                   return value ? py::object(py::float_(*value)) : nan;
                 });
             }

@@ -109,6 +109,18 @@ def test_a_scan_cell_is_every_channel_of_its_region(multiplexed, tmp_path):
         expected = region(channels, cell.square, 0)
         assert numpy.array_equal(pixels, expected), cell.name
         assert numpy.array_equal(same, expected), cell.name
+    # Every channel of each core measured, the scan and its pixels as an
+    # array alike: the frame's columns and each cell's figures.
+    frame, same_frame = slide.cells_frame(), as_array.cells_frame()
+    means = [f"channel_{k}_mean" for k in range(4)]
+    assert all(column in frame.columns for column in means)
+    detected = frame[frame["status"] == "detected"]
+    # The scan's are read from its pyramid's level nearest the working image.
+    assert numpy.allclose(detected[means].to_numpy(),
+                          same_frame.loc[detected.index, means].to_numpy(), rtol=5e-3)
+    assert (detected["channel_0_p95"] >= detected["channel_0_mean"]).all()
+    assert slide.cells[0].measures["channel_3_mean"] == frame["channel_3_mean"][0]
+    assert len(slide.record["measured_with"]["channels"]) == 4
     # As tmacut-map writes them: every channel of each cell in an OME-TIFF.
     files = as_array.write(tmp_path, cell_format="ome-tiff")
     first = slide.cells[0]

@@ -205,7 +205,8 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   write_output_file(folder / names.svg, slide_map_svg(map));
   write_output_file(folder / names.tsv,
                     cells_tsv(map.cells, scale, stem, map.image.cell_extension));
-  write_output_file(folder / names.geojson, cells_geojson(map.cells, scale, stem));
+  write_output_file(folder / names.geojson,
+                    cells_geojson(map.cells, scale, stem, map.image.scan_channels));
   if (!map.sheet_png.empty()) {
     write_output_file(folder / names.sheet,
                       std::string(map.sheet_png.begin(), map.sheet_png.end()));

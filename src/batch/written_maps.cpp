@@ -64,7 +64,8 @@ SlideRecord slide_record(const SlideMap& map) {
         with.background,
         with.tissue_threshold,
         with.core_radius,
-        map.image.divisor};
+        map.image.divisor,
+        map.image.scan_channels};
   }
   for (const GridBlock& block : map.blocks)
     record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,

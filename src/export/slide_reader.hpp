@@ -10,6 +10,7 @@
 #include "grid/cell_table.hpp"
 #include "preparation/decode_progress.hpp"
 #include "preparation/decoded_image.hpp"
+#include "slides/channel_plane.hpp"
 
 namespace tmacut {
 
@@ -59,6 +60,9 @@ struct SlideDescription {
   // Bright cores on a dark background: a multiplexed scan's channel, or an
   // array of more than 8-bit RGB.
   bool fluorescence = false;
+  // Every channel's name (empty where the scan gives none), in the scan's
+  // order, of a multiplexed scan; none for one image.
+  std::vector<std::string> scan_channels;
 };
 
 // A slide's pixels and what they are.
@@ -97,6 +101,15 @@ class SlideReader {
   // decoded: those cut_cells writes into the cell's file, white past a
   // bright-field slide's edges and black past a fluorescence slide's.
   virtual CellPixels cut_cell(const CellSquare& square) = 0;
+
+  // Channel `channel` of the description's scan_channels at the level
+  // decoded, reduced as the decoded slide was by `divisor` (each pixel the
+  // mean of a divisor x divisor square) and given at `width` x `height`:
+  // what the cores' measures read it at. Nothing but for a multiplexed scan.
+  virtual ChannelPlane reduced_channel(size_t /*channel*/, uint32_t /*divisor*/, uint32_t /*width*/,
+                                       uint32_t /*height*/) {
+    return {};
+  }
 
   // The files cut_cells writes from now on.
   virtual void set_cell_format(CellFormat format) = 0;

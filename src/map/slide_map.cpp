@@ -251,8 +251,10 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
 // inside the core's circle the detection measured the tissue share in (a
 // found core's radius, else half the place's size), by the stain that counts
 // as tissue there.
+// A multiplexed scan's every channel is measured over the same tissue, one
+// channel at a time, read from the scan at the working image's size.
 void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSettings& settings,
-                  std::optional<SlideStain>& made) {
+                  std::optional<SlideStain>& made, SlideReader& reader) {
   const std::optional<CoreDetection::ByStain>& by_stain =
       map.found ? map.found->by_stain : std::nullopt;
   const std::array<uint8_t, 3> background =
@@ -288,6 +290,14 @@ void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSe
       used, by_stain ? by_stain->background : map.image.background.level, slide.tissue_threshold,
       one_radius ? by_stain->core_radius : 0.0f, vectors_from};
   std::vector<CoreAssessment> assessed = assess_cores(slide, circles, judged, used);
+  for (size_t k = 0; k < map.image.scan_channels.size(); ++k) {
+    stop_if_asked();
+    const ChannelPlane plane =
+        reader.reduced_channel(k, working.divisor, working.width, working.height);
+    const std::vector<ChannelMeasure> measured = measure_channel(slide, circles, plane);
+    for (size_t c = 0; c < assessed.size(); ++c)
+      assessed[c].stain.scan_channels.push_back(measured[c]);
+  }
   for (size_t k = 0; k < map.cells.size(); ++k) map.cells[k].assessment = std::move(assessed[k]);
 }
 
@@ -340,6 +350,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       read = std::move(decoded.description);
       map.image.source = read.text;
       map.image.level_scale = read.scale;
+      map.image.scan_channels = read.scan_channels;
       return std::move(decoded.image);
     };
     PreparedSlide slide = options.detection == DetectionMode::robust
@@ -386,7 +397,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       map_found_grid(map, slide.working, detect_on, robust, stain);
     }
     if (map.processed() && options.assessment)
-      assess_cells(map, slide.working, *options.assessment, stain);
+      assess_cells(map, slide.working, *options.assessment, stain, reader);
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)

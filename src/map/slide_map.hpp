@@ -38,8 +38,10 @@ struct SlideImage {
   std::string source;
   double level_scale = 1;
   std::string cell_extension = ".png";  // of the cells' files
-  Background background;                // the estimate, and the step taken for detection
-  std::vector<uint8_t> thumbnail_png;   // the slide reduced to at most 2000 pixels a side
+  // Every channel's name (may be empty), of a multiplexed scan.
+  std::vector<std::string> scan_channels;
+  Background background;               // the estimate, and the step taken for detection
+  std::vector<uint8_t> thumbnail_png;  // the slide reduced to at most 2000 pixels a side
   // The decoded slide, kept when asked for, to cut cells from later.
   std::shared_ptr<const DecodedImage> pixels;
 };

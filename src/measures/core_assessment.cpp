@@ -528,6 +528,43 @@ std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
   return estimated;
 }
 
+std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
+                                            const std::vector<CoreCircle>& circles,
+                                            const ChannelPlane& plane) {
+  const WorkingImage& working = *slide.working;
+  const StainImage& stain = *slide.stain;
+  std::vector<ChannelMeasure> measures;
+  measures.reserve(circles.size());
+  const bool fits = plane.width == working.width && plane.height == working.height &&
+                    plane.values.size() == static_cast<size_t>(plane.width) * plane.height;
+  std::vector<float> values;
+  for (const CoreCircle& circle : circles) {
+    values.clear();
+    if (fits) {
+      for_each_in_ring(working.width, working.height, circle.x, circle.y, 0.0f, circle.radius,
+                       [&](std::optional<size_t> pixel) {
+                         if (!pixel || stain.value[*pixel] <= slide.tissue_threshold) return;
+                         const float v = plane.values[*pixel];
+                         if (std::isfinite(v)) values.push_back(v);
+                       });
+    }
+    ChannelMeasure measure;
+    if (!values.empty()) {
+      double sum = 0;
+      for (const float v : values) sum += v;
+      measure.mean = sum / static_cast<double>(values.size());
+      // The least value with 95 % of them at or below it, as the histogram's
+      // percentile of the working image's channels is taken.
+      const double wanted = std::ceil(0.95 * static_cast<double>(values.size()));
+      const size_t at = static_cast<size_t>(std::max(wanted, 1.0)) - 1;
+      std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(at), values.end());
+      measure.p95 = values[at];
+    }
+    measures.push_back(measure);
+  }
+  return measures;
+}
+
 std::string qc_text(const CoreQc& qc) {
   if (qc.flags.empty()) return "pass";
   std::string text;

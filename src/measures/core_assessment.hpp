@@ -8,6 +8,7 @@
 
 #include "detection/stain_image.hpp"
 #include "preparation/working_image.hpp"
+#include "slides/channel_plane.hpp"
 
 namespace tmacut {
 
@@ -84,10 +85,18 @@ struct CoreQc {
   std::vector<QcFlag> flags;    // in kQcFlags order; none: "pass"
 };
 
+// One channel's values over a core's tissue, in the scan's own units.
+struct ChannelMeasure {
+  double mean = 0;
+  double p95 = 0;  // the value at or below which 95 % of them lie
+  friend bool operator==(const ChannelMeasure&, const ChannelMeasure&) = default;
+};
+
 // A core's stains over its tissue: for a bright-field slide, the mean
 // density of each stain and, with DAB, the shares of the tissue at weak,
 // moderate and strong DAB and the H-score they make; for a slide on a dark
-// background (fluorescence), each channel's mean and 95th percentile.
+// background (fluorescence), each channel's mean and 95th percentile; for a
+// multiplexed scan, also every channel of the scan's, at its own depth.
 struct StainMeasures {
   bool bright_field = true;
   StainPair pair = StainPair::haematoxylin_dab;
@@ -96,6 +105,7 @@ struct StainMeasures {
   double weak = 0, moderate = 0, strong = 0;
   double h_score = 0;  // 100 x (weak + 2 moderate + 3 strong), 0 to 300
   std::array<double, 3> channel_mean{}, channel_p95{};
+  std::vector<ChannelMeasure> scan_channels;  // in the scan's order; empty but for a scan's
 };
 
 struct CoreAssessment {
@@ -154,6 +164,14 @@ std::vector<CoreAssessment> assess_cores(const AssessedSlide& slide,
 std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
                                                    const std::vector<CoreCircle>& circles,
                                                    const std::vector<bool>& judged, StainPair pair);
+
+// Each circle's mean and 95th percentile of `plane` (a channel at the
+// working image's size) over the same tissue assess_core measures: the
+// pixels of the circle whose stain lies above the slide's threshold, less
+// those the plane holds no number for. Zero for a circle without any.
+std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
+                                            const std::vector<CoreCircle>& circles,
+                                            const ChannelPlane& plane);
 
 // "pass", or the flags' codes joined by ",".
 std::string qc_text(const CoreQc& qc);

@@ -66,6 +66,34 @@ std::string measures_header() {
   return header;
 }
 
+// A multiplexed scan's channel columns, after the measures'.
+std::string channel_header(size_t channel) {
+  // Appended piece by piece: a chain of + trips a false warning in GCC 12.
+  std::string header = "\t";
+  header += channel_column(channel, false);
+  header += '\t';
+  header += channel_column(channel, true);
+  return header;
+}
+std::string channels_header(size_t channels) {
+  std::string header;
+  for (size_t k = 0; k < channels; ++k) header += channel_header(k);
+  return header;
+}
+
+// How many channels a header's rest after the measures names, in order; none
+// where it is not such columns.
+std::optional<size_t> header_channels(std::string_view rest) {
+  size_t channels = 0;
+  while (!rest.empty()) {
+    const std::string next = channel_header(channels);
+    if (!rest.starts_with(next)) return std::nullopt;
+    rest.remove_prefix(next.size());
+    ++channels;
+  }
+  return channels;
+}
+
 // A core's assessment read back from its columns, or why they are not one.
 Expected<CoreAssessment> read_measure_fields(const std::vector<std::string_view>& fields) {
   CoreAssessment assessment;
@@ -83,6 +111,18 @@ Expected<CoreAssessment> read_measure_fields(const std::vector<std::string_view>
     dark = dark || !assessment.stain.bright_field;
   }
   assessment.stain.bright_field = !dark;
+  // A scan's channels, each its mean and percentile.
+  for (size_t k = 1 + columns.size(); k + 1 < fields.size(); k += 2) {
+    ChannelMeasure measure;
+    for (const bool p95 : {false, true}) {
+      const std::string_view text = fields[k + (p95 ? 1 : 0)];
+      if (!is_coordinate(text) || text.size() > 64)
+        return unexpected("the " + channel_column((k - 1 - columns.size()) / 2, p95) +
+                          " is not a number");
+      (p95 ? measure.p95 : measure.mean) = decimal_number(text).value_or(0);
+    }
+    assessment.stain.scan_channels.push_back(measure);
+  }
   return assessment;
 }
 
@@ -143,10 +183,13 @@ Expected<TsvCells> read_cells_tsv(std::string_view text) {
   const bool with_block = today && rest.starts_with("\tblock");
   if (with_block) rest.remove_prefix(6);
   const std::string measures = measures_header();
-  const bool with_measures = today && rest == measures;
-  if (lines.empty() || (!without_file && !(today && (rest.empty() || with_measures))))
+  const bool with_measures = today && rest.starts_with(measures);
+  const std::optional<size_t> channels =
+      with_measures ? header_channels(rest.substr(measures.size())) : 0;
+  if (lines.empty() || (!without_file && !(today && (rest.empty() || (with_measures && channels)))))
     return unexpected("its first line is not the header \"" + kTsvHeader + "\"");
-  const size_t measure_fields = with_measures ? 1 + measure_columns().size() : 0;
+  const size_t measure_fields =
+      with_measures ? 1 + measure_columns().size() + 2 * channels.value_or(0) : 0;
   for (size_t k = 1; k < lines.size(); ++k) {
     std::string_view line = lines[k];
     std::optional<CoreAssessment> assessment;
@@ -236,8 +279,12 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
   const bool assessed = std::any_of(cells.begin(), cells.end(), [](const CellRecord& cell) {
     return cell.assessment.has_value();
   });
-  std::string out =
-      kTsvHeader + (blocks ? "\tblock" : "") + (assessed ? measures_header() : "") + "\n";
+  // A multiplexed scan's channels after them.
+  size_t channels = 0;
+  for (const CellRecord& cell : cells)
+    if (cell.assessment) channels = std::max(channels, cell.assessment->stain.scan_channels.size());
+  std::string out = kTsvHeader + (blocks ? "\tblock" : "") +
+                    (assessed ? measures_header() + channels_header(channels) : "") + "\n";
   char number[32];
   std::string um;
   if (scale.um_per_pixel > 0) {
@@ -280,6 +327,15 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
       for (const MeasureColumn& column : measure_columns()) {
         out += '\t';
         if (cell.assessment) out += measure_text(column, *cell.assessment);
+      }
+      for (size_t k = 0; k < channels; ++k) {
+        const std::vector<ChannelMeasure>* measured =
+            cell.assessment ? &cell.assessment->stain.scan_channels : nullptr;
+        for (const bool p95 : {false, true}) {
+          out += '\t';
+          if (measured && k < measured->size())
+            out += channel_value_text(p95 ? (*measured)[k].p95 : (*measured)[k].mean);
+        }
       }
     }
     out += "\n";

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 
 namespace tmacut {
 
@@ -117,6 +118,30 @@ std::string measure_text(const MeasureColumn& column, const CoreAssessment& asse
   char text[48];
   std::snprintf(text, sizeof text, "%.*f", column.decimals, *value);
   return text;
+}
+
+std::string channel_column(size_t channel, bool p95) {
+  return "channel_" + std::to_string(channel) + (p95 ? "_p95" : "_mean");
+}
+
+std::string channel_value_text(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+std::vector<std::string> channel_measurement_stems(const std::vector<std::string>& channels) {
+  std::vector<std::string> stems;
+  std::set<std::string> taken;
+  for (size_t k = 0; k < channels.size(); ++k) {
+    const std::string& name = channels[k];
+    std::string stem =
+        name.empty() || taken.count(name) > 0 ? "Channel " + std::to_string(k) : name;
+    while (taken.count(stem) > 0) stem += " (" + std::to_string(k) + ")";
+    taken.insert(stem);
+    stems.push_back(std::move(stem));
+  }
+  return stems;
 }
 
 }  // namespace tmacut

@@ -60,8 +60,9 @@ std::string feature_id(std::string_view stem, std::string_view cell) {
 }
 
 std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale,
-                          std::string_view stem) {
+                          std::string_view stem, const std::vector<std::string>& channels) {
   Json features = Json::array();
+  std::vector<std::string> channel_stems = channel_measurement_stems(channels);
   for (const CellRecord& cell : cells) {
     const double s = scale.scale;
     const Json x0 = coordinate(static_cast<double>(cell.square.left) * s);
@@ -94,6 +95,12 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
       for (const MeasureColumn& column : measure_columns())
         if (const std::optional<double> value = column.value(assessment))
           measurements[std::string(column.measurement)] = *value;
+      const std::vector<ChannelMeasure>& measured = assessment.stain.scan_channels;
+      for (size_t k = 0; k < measured.size(); ++k) {
+        if (channel_stems.size() <= k) channel_stems.push_back("Channel " + std::to_string(k));
+        measurements[channel_stems[k] + ": Mean"] = measured[k].mean;
+        measurements[channel_stems[k] + ": 95th percentile"] = measured[k].p95;
+      }
       properties["metadata"]["qc"] = qc_text(assessment.qc);
     }
     features.push_back({

@@ -24,9 +24,12 @@ inline constexpr Rgb kEstimatedColour{255, 127, 0};  // #ff7f00
 // as metadata when there is one. Valid JSON whatever bytes a case ID holds.
 // Each feature has an `id`, a UUID made from the slide's stem and the cell's
 // name (feature_id): QuPath 0.4 and later keep it as the object's ID, so a
-// second import of the same cells is recognised.
+// second import of the same cells is recognised. An assessed core's QC and
+// figures are measurements too, and a multiplexed scan's channels (named by
+// `channels`, the scan's names) each their "<name>: Mean" and "<name>: 95th
+// percentile".
 std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale& scale,
-                          std::string_view stem);
+                          std::string_view stem, const std::vector<std::string>& channels = {});
 
 // The same slide and cell always give the same UUID (version 8, RFC 9562).
 std::string feature_id(std::string_view stem, std::string_view cell);

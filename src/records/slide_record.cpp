@@ -78,6 +78,7 @@ std::string slide_record_json(const SlideRecord& record) {
         {"vectors", with.vectors},         {"dab_levels", with.dab_levels},
         {"background", with.background},   {"tissue_threshold", with.tissue_threshold},
         {"core_radius", with.core_radius}, {"divisor", with.divisor}};
+    if (!with.channels.empty()) json["measured_with"]["channels"] = with.channels;
   }
   json["blocks"] = Json::array();
   for (const BlockRecord& block : record.blocks)
@@ -162,6 +163,8 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
       read.tissue_threshold = with.at("tissue_threshold").get<int32_t>();
       read.core_radius = with.at("core_radius").get<double>();
       read.divisor = static_cast<uint32_t>(count_at(with, "divisor", 1000000));
+      if (with.contains("channels"))
+        read.channels = with.at("channels").get<std::vector<std::string>>();
       if (read.stains != "h-dab" && read.stains != "h-e")
         return unexpected("the measures' stains are unknown");
       record.measured_with = std::move(read);

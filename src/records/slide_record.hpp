@@ -69,6 +69,9 @@ struct SlideRecord {
     int32_t tissue_threshold = 0;
     double core_radius = 0;
     uint32_t divisor = 1;
+    // A multiplexed scan's channels, each measured: their names, in the
+    // order of the tables' channel_<k> columns.
+    std::vector<std::string> channels;
     friend bool operator==(const MeasuredWith&, const MeasuredWith&) = default;
   };
   std::optional<MeasuredWith> measured_with;

@@ -51,7 +51,17 @@ class ArrayReader final : public SlideReader {
     }
     decoded.pixels_per_metre_across = pixels_per_metre();
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    return {std::move(decoded), {1, std::move(description), !bright_field(array_)}};
+    std::vector<std::string> names;
+    for (const ScanChannel& channel : channels_) names.push_back(channel.name);
+    return {std::move(decoded),
+            {1, std::move(description), !bright_field(array_), std::move(names)}};
+  }
+
+  ChannelPlane reduced_channel(size_t channel, uint32_t divisor, uint32_t width,
+                               uint32_t height) override {
+    if (!opened_ || channel >= channels_.size()) return {};
+    return read_channel_plane(channel_image(channel).get(), divisor, width, height,
+                              "the array's " + channel_text(channels_, channel));
   }
 
   // The cells come from the caller's array, which stays: the slide is never

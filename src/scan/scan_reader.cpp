@@ -113,6 +113,7 @@ class ScanReader final : public SlideReader {
     });
     open();
     const LevelChoice choice = detection_level();
+    decoded_ = true;
     const ScanLevel& level = levels_[choice.index];
     VipsImagePointer image = open_level(link_->path(), level, detection_page());
     scale_ = level.downsample;
@@ -142,7 +143,28 @@ class ScanReader final : public SlideReader {
         read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
     decoded.pixels_per_metre_across = pixels_per_metre(scale_);
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    return {std::move(decoded), {scale_, std::move(description), !channels_.empty()}};
+    std::vector<std::string> names;
+    for (const ScanChannel& channel : channels_) names.push_back(channel.name);
+    return {std::move(decoded),
+            {scale_, std::move(description), !channels_.empty(), std::move(names)}};
+  }
+
+  // Read from the coarsest level no coarser than the working image, not the
+  // level decoded: a pixel of the working image is the mean of the same
+  // square of the scan, and a 20000-pixel level is not read whole for it.
+  ChannelPlane reduced_channel(size_t channel, uint32_t divisor, uint32_t width,
+                               uint32_t height) override {
+    if (!decoded_ || channel >= channels_.size()) return {};
+    const double working_downsample = scale_ * divisor;
+    size_t chosen = 0;
+    for (size_t k = 0; k < levels_.size(); ++k)
+      if (levels_[k].downsample <= working_downsample * (1 + 1e-9) &&
+          levels_[k].downsample > levels_[chosen].downsample)
+        chosen = k;
+    const VipsImagePointer image =
+        open_level(link_->path(), levels_[chosen], channels_[channel].page);
+    return read_channel_plane(image.get(), working_downsample / levels_[chosen].downsample, width,
+                              height, "the scan's " + channel_text(channels_, channel));
   }
 
   bool cuts_elsewhere() const override { return options_.cut_level.has_value() || ome_tiff(); }
@@ -349,6 +371,7 @@ class ScanReader final : public SlideReader {
   std::vector<ScanLevel> levels_;
   double microns_ = 0;
   double scale_ = 1;                   // of the level detection read, shrinking included
+  bool decoded_ = false;               // scale_ is the decoded level's
   std::optional<SampleRange> range_;   // how its samples were brought to 8 bits
   std::vector<ScanChannel> channels_;  // of a multiplexed scan; empty for one image
   size_t channel_ = 0;                 // the one detection reads

@@ -116,6 +116,48 @@ TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
   EXPECT_EQ(qc_text(core.qc), "pass");
 }
 
+// A scan's channel is measured over the same tissue as the working image's
+// channels, in its own units: its mean and percentile match theirs for the
+// same values, a pixel the scan holds no number for is left out, the
+// background around the core counts for nothing, and a plane of another
+// size measures nothing.
+TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
+  WorkingImage working;
+  working.width = working.height = 60;
+  working.rgb.assign(3 * 60 * 60, 5);
+  working.luma.assign(60 * 60, 5);
+  ChannelPlane plane{60, 60, std::vector<float>(60 * 60, 70000.0f)};
+  for (uint32_t y = 0; y < 60; ++y) {
+    for (uint32_t x = 0; x < 60; ++x) {
+      if (std::hypot(x - 30.0, y - 30.0) > 20) continue;
+      uint8_t* px = &working.rgb[3 * (y * 60 + x)];
+      px[0] = static_cast<uint8_t>(100 + (x - 10) * 99 / 40);
+      px[1] = 150;
+      plane.values[y * 60 + x] = 256.0f * px[0];
+    }
+  }
+  const StainImage stain = stain_image(working, {5, 5, 5});
+  const AssessedSlide slide{&working, &stain, 100, false};
+  const CoreAssessment core = assess_core(slide, {30, 30, 20}, {});
+  const std::vector<ChannelMeasure> measured = measure_channel(slide, {{30, 30, 20}}, plane);
+  ASSERT_EQ(measured.size(), 1u);
+  EXPECT_NEAR(measured[0].mean, 256.0 * core.stain.channel_mean[0], 1e-6);
+  EXPECT_DOUBLE_EQ(measured[0].p95, 256.0 * core.stain.channel_p95[0]);
+
+  // The core's brightest pixels hold no number: the rest are measured.
+  ChannelPlane holed = plane;
+  for (float& v : holed.values)
+    if (v >= 256.0f * 190 && v < 70000.0f) v = std::nanf("");
+  const std::vector<ChannelMeasure> without = measure_channel(slide, {{30, 30, 20}}, holed);
+  EXPECT_LT(without[0].p95, 256.0 * 190);
+  EXPECT_LT(without[0].mean, measured[0].mean);
+
+  // A circle on the background alone, and a plane of another size.
+  EXPECT_EQ(measure_channel(slide, {{4, 4, 3}}, plane)[0], ChannelMeasure{});
+  const ChannelPlane smaller{30, 30, std::vector<float>(30 * 30, 1.0f)};
+  EXPECT_EQ(measure_channel(slide, {{30, 30, 20}}, smaller)[0], ChannelMeasure{});
+}
+
 // Each fault painted on a core raises its flag there and nowhere else; a
 // bubble, which is not told apart, raises none.
 TEST(CoreAssessment, EachPaintedFaultIsFlaggedOnItsCoreAlone) {

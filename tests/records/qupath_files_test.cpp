@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "records/measure_columns.hpp"
+
 namespace tmacut {
 namespace {
 
@@ -22,6 +24,20 @@ TEST(QuPathFiles, FeatureIdsAreUuidsFixedBySlideAndCell) {
   cell.row = 2, cell.column = 11;  // C-12
   const std::string geojson = cells_geojson({cell}, TableScale{1.0, 0}, "slide7");
   EXPECT_NE(geojson.find("\"id\": \"" + id + "\""), std::string::npos) << geojson;
+}
+
+}  // namespace
+}  // namespace tmacut
+
+namespace tmacut {
+namespace {
+
+// QuPath's table holds each measurement once: a channel without a name, or
+// with an earlier one's, is measured under its number, never over another.
+TEST(QuPathFiles, EachChannelsMeasurementsHaveANameOfTheirOwn) {
+  EXPECT_EQ(channel_measurement_stems({"CD45", "", "CD45", "Channel 1", "DAPI"}),
+            (std::vector<std::string>{"CD45", "Channel 1", "Channel 2", "Channel 3", "DAPI"}));
+  EXPECT_TRUE(channel_measurement_stems({}).empty());
 }
 
 }  // namespace

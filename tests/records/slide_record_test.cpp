@@ -34,7 +34,8 @@ TEST(SlideRecord, ReadsBackWhatItWrites) {
       {250, 248, 251},
       63,
       21.5,
-      2};
+      2,
+      {"DAPI", "CD45 \"naïve\"\t", ""}};
   for (const SlideRecord& record : {failed, cut}) {
     const Expected<SlideRecord> read = read_slide_record(slide_record_json(record));
     ASSERT_TRUE(read) << read.error();

@@ -3,10 +3,11 @@
 by tifffile, a reader of its own: each channel of each cell is the same
 region of the scan (0 past its edges), at its depth, with its channel names,
 pixel size and place; the grid found on the DNA channel is the slide's
-truth. A bright-field scan's cells are RGB, white past its edges.
+truth, and each core's every channel is measured as numpy measures it. A bright-field scan's cells are RGB, white past its edges.
 
 usage: ome_tiff_cells_test.py MAKE_MULTIPLEXED_SLIDE TMACUT_MAP MAKE_SLIDE"""
 import csv
+import json
 import math
 import os
 import subprocess
@@ -95,6 +96,38 @@ def check_cells(cells_dir, rows, scan, fill, names, downsample=1, microns=0.65):
         check((levels > 1) == (side > 1024), f"{row['file']}: {levels} levels for a side of {side}")
 
 
+def check_channel_measures(rows, scan, dna, record, geojson):
+    """Each core's every channel measured over its tissue, as numpy measures the
+    same scan: the mean and 95th percentile of each channel over the pixels of
+    the core's circle whose DNA stands well above the slide's background."""
+    with open(record, encoding="utf-8") as f:
+        measured_with = json.load(f)["measured_with"]
+    check(measured_with.get("channels") == NAMES, f"the record's channels: {measured_with.get('channels')}")
+    radius = measured_with["core_radius"] * measured_with["divisor"]
+    height, width = scan.shape[1:]
+    ys, xs = numpy.mgrid[0:height, 0:width]
+    background = numpy.median(scan[dna])
+    worst = 0.0
+    for row in rows:
+        if row["status"] != "detected":
+            continue
+        x, y = float(row["centre_x"]), float(row["centre_y"])
+        tissue = ((xs - x) ** 2 + (ys - y) ** 2 <= radius * radius) & (scan[dna] > 5 * background)
+        for channel in range(len(NAMES)):
+            values = scan[channel][tissue].astype(numpy.float64)
+            for figure, want in (("mean", values.mean()), ("p95", numpy.percentile(values, 95))):
+                got = float(row[f"channel_{channel}_{figure}"])
+                worst = max(worst, abs(got - want) / want)
+                check(abs(got - want) <= 0.01 * want,
+                      f"{row['name']} channel {channel} {figure}: {got}, numpy gives {want:.1f}")
+    print(f"channel measures: at most {100 * worst:.2f} % from numpy's")
+    with open(geojson, encoding="utf-8") as f:
+        first = json.load(f)["features"][0]["properties"]["measurements"]
+    for name in NAMES:
+        check(f"{name}: Mean" in first and f"{name}: 95th percentile" in first,
+              f"the GeoJSON has no measurements of {name!r}")
+
+
 def main():
     make_multiplexed, tmacut_map, make_slide = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
@@ -123,6 +156,8 @@ def main():
                     float(cell["centre_y"]) - float(place["y"]))
                 check(distance < 30, f"{place['name']} found {distance:.0f} px from its place")
             check(cell["file"] == f"mx_{place['name']}.ome.tif", f"file column {cell['file']}")
+        check_channel_measures(rows, scan, NAMES.index("DAPI"), "map/mx_record.json",
+                               "map/mx_cells.geojson")
         check(sorted(os.listdir("cells")) == sorted(row["file"] for row in rows),
               "the cells folder is not the table's files")
         check_cells("cells", rows, scan, 0, NAMES)
