@@ -32,6 +32,7 @@
 #include "export/png_reader.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_verdict.hpp"
+#include "pages/map_warnings.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_records.hpp"
@@ -731,7 +732,7 @@ PYBIND11_MODULE(tmacut, module) {
           "warning", [](const MappedSlide& s) { return warnings_text(s.map.warnings); },
           "What tmacut-map warns of for the slide, or \"\".")
       .def_property_readonly(
-          "warnings", [](const MappedSlide& s) { return s.map.warnings; },
+          "warnings", [](const MappedSlide& s) { return warning_texts(s.map.warnings); },
           "The same, one warning an item.")
       .def_property_readonly(
           "source", [](const MappedSlide& s) { return s.map.image.source; },

@@ -25,6 +25,7 @@
 #include "map/slide_map.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/batch_report.hpp"
+#include "pages/map_warnings.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/array_map.hpp"
 #include "records/cell_tables.hpp"
@@ -341,7 +342,8 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (!outside.reference_unavailable.empty() && map.processed()) {
       map.origin.reference_unavailable = true;
       map.warnings.insert(map.warnings.begin(),
-                          outside.reference_unavailable + ": this slide was named by its own grid");
+                          MapWarning{.code = WarningCode::reference_unavailable,
+                                     .detail = outside.reference_unavailable});
     }
     if (options.cut && !map.processed() && !earlier.empty()) {
       // A transient state (a file still being copied, a share gone) costs

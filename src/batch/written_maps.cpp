@@ -13,6 +13,7 @@
 #include "common/regular_file.hpp"
 #include "export/cell_file_name.hpp"
 #include "map/slide_verdict.hpp"
+#include "pages/map_warnings.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/cell_tables.hpp"
 #include "records/map_file_names.hpp"
@@ -28,7 +29,8 @@ SlideRecord slide_record(const SlideMap& map) {
   if (!map.failure.empty()) record.kind = map.failure_kind;
   record.reason = plain_reason(map);
   record.caption = map_caption(map, CaptionWarnings::left_out);
-  record.warnings = map.warnings;
+  record.warnings = warning_texts(map.warnings);
+  record.warning_codes = map.warnings;
   record.rows = map.rows();
   record.columns = map.columns();
   for (const CheckReason reason : check_reasons(map))

@@ -37,54 +37,43 @@ namespace {
 // of a lattice step from their places, on the root mean square.
 constexpr double kPoorResidual = 0.15;
 
-// The cores a lattice grid found no place for, named by where they lie on
-// the slide (at most ten of them).
-std::string unplaced_warning(const GridLayout& grid, uint32_t divisor) {
-  const size_t count = grid.unplaced.size();
-  std::string text = std::to_string(count) +
-                     (count == 1 ? " core found fits no place of the grid and was not cut: at "
-                                 : " cores found fit no place of the grid and were not cut: at ");
-  for (size_t i = 0; i < count && i < 10; ++i) {
-    const Point at = grid.unplaced[i];
-    text += (i == 0 ? "(" : ", (") + std::to_string(static_cast<uint64_t>(at.x) * divisor) + ", " +
-            std::to_string(static_cast<uint64_t>(at.y) * divisor) + ")";
-  }
-  if (count > 10) text += " and " + std::to_string(count - 10) + " more";
-  return text;
+// Where a working-image point lies on the slide.
+SlidePlace on_slide(Point at, uint32_t divisor) {
+  return {static_cast<uint64_t>(at.x) * divisor, static_cast<uint64_t>(at.y) * divisor};
 }
 
-// What a lattice grid left out of its blocks, one warning each, named by
-// where it lies on the slide.
-std::vector<std::string> left_out_warnings(const GridLayout& grid, uint32_t divisor) {
-  std::vector<std::string> warnings;
-  const auto at = [&](Point p) {
-    std::string text = "(";
-    text += std::to_string(static_cast<uint64_t>(p.x) * divisor);
-    text += ", ";
-    text += std::to_string(static_cast<uint64_t>(p.y) * divisor);
-    text += ")";
-    return text;
-  };
+// The cores a lattice grid found no place for, by where they lie on the
+// slide (the first ten of them).
+MapWarning unplaced_warning(const GridLayout& grid, uint32_t divisor) {
+  MapWarning warning{WarningCode::cores_unplaced};
+  warning.count = grid.unplaced.size();
+  for (size_t i = 0; i < grid.unplaced.size() && i < 10; ++i)
+    warning.at.push_back(on_slide(grid.unplaced[i], divisor));
+  return warning;
+}
+
+// What a lattice grid left out of its blocks, one warning each, by where it
+// lies on the slide.
+std::vector<MapWarning> left_out_warnings(const GridLayout& grid, uint32_t divisor) {
+  std::vector<MapWarning> warnings;
   for (const LeftOutBlock& out : grid.left_out) {
-    const std::string size = std::to_string(out.rows) + " x " + std::to_string(out.columns);
+    MapWarning warning;
+    warning.rows = out.rows;
+    warning.columns = out.columns;
     if (out.why == LeftOutBlock::Why::edge_band) {
       static constexpr std::array<const char*, 5> kEdges{"", "left", "right", "top", "bottom"};
-      warnings.push_back("a band of " + size + " patches along the " +
-                         kEdges[static_cast<size_t>(out.edge)] +
-                         " edge, not cores: left out of the grid");
+      warning.code = WarningCode::band_left_out;
+      warning.name = kEdges[static_cast<size_t>(out.edge)];
     } else {
       const bool by_step = out.why == LeftOutBlock::Why::unlike_step;
-      char ratio[16];
-      std::snprintf(ratio, sizeof ratio, "%.2f", by_step ? out.step_ratio : out.core_area_ratio);
-      warnings.push_back("a group of " + size + " patches from " + at(out.low) + " to " +
-                         at(out.high) + (by_step ? ", its step " : ", its cores' area ") + ratio +
-                         " of the array's, is not a block of the array: left out of the grid");
+      warning.code = WarningCode::group_left_out;
+      warning.at = {on_slide(out.low, divisor), on_slide(out.high, divisor)};
+      warning.name = by_step ? "step" : "core_area";
+      warning.ratio = by_step ? out.step_ratio : out.core_area_ratio;
     }
+    warnings.push_back(std::move(warning));
   }
-  if (grid.blocks_on_one_lattice)
-    warnings.push_back(
-        "two blocks lie on one lattice across lost rows or columns but were kept apart: check "
-        "that the names of one continue the other's");
+  if (grid.blocks_on_one_lattice) warnings.push_back({WarningCode::blocks_on_one_lattice});
   return warnings;
 }
 
@@ -128,7 +117,7 @@ void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingIma
   if (robust) {
     stain = &make_stain(made, working, map.found->by_stain->background);
     map.grid = robust_grid(*map.found, *stain, robust->grid);
-    for (std::string& warning : left_out_warnings(*map.grid, map.image.divisor))
+    for (MapWarning& warning : left_out_warnings(*map.grid, map.image.divisor))
       map.warnings.push_back(std::move(warning));
     if (!map.grid->unplaced.empty())
       map.warnings.push_back(unplaced_warning(*map.grid, map.image.divisor));
@@ -165,15 +154,11 @@ void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid&
   take_layout(map, layout,
               place_tissue(stain, stain_threshold(stain_noise(stain)), working.divisor));
   if (!map.origin.written_for.empty() && map.origin.written_for != map.stem)
-    map.warnings.push_back("the grid was written for slide " +
-                           quoted_notation(map.origin.written_for) +
-                           ", not this one: is it this slide's?");
-  if (map.origin.places_unplaced > 0)
     map.warnings.push_back(
-        std::to_string(map.origin.places_unplaced) +
-        (map.origin.places_unplaced == 1
-             ? " place of the grid has no bounds in the file and was not cut"
-             : " places of the grid have no bounds in the file and were not cut"));
+        MapWarning{.code = WarningCode::grid_for_other_slide, .name = map.origin.written_for});
+  if (map.origin.places_unplaced > 0)
+    map.warnings.push_back(MapWarning{.code = WarningCode::places_without_bounds,
+                                      .count = map.origin.places_unplaced});
 }
 
 // The cells of a reference's grid laid on the cores found here.
@@ -200,31 +185,26 @@ void map_reference_grid(SlideMap& map, const WorkingImage& working, const Workin
   }
   take_layout(map, laid->layout, place_tissue(stain, threshold, working.divisor));
   map.origin.fit = laid->fit;
-  if (map.origin.fit->mirrored)
-    map.warnings.push_back("the section lies mirrored against the reference (mounted face down?)");
-  if (map.origin.fit->turned_round)
-    map.warnings.push_back("the section lies turned round against the reference");
+  if (map.origin.fit->mirrored) map.warnings.push_back({WarningCode::mirrored});
+  if (map.origin.fit->turned_round) map.warnings.push_back({WarningCode::turned_round});
   size_t present = 0;
   for (const GridPlace& place : reference.grid->places) present += place.present;
   // Cores named by places the reference holds empty: a fit a step or a side
   // off names them so.
   map.origin.cores_on_empty_places = laid->cores_on_empty_places;
   if (map.origin.cores_on_empty_places > 0)
-    map.warnings.push_back(std::to_string(map.origin.cores_on_empty_places) +
-                           (map.origin.cores_on_empty_places == 1
-                                ? " core found lies on a place the reference holds empty"
-                                : " cores found lie on places the reference holds empty"));
+    map.warnings.push_back(MapWarning{.code = WarningCode::cores_on_empty_places,
+                                      .count = map.origin.cores_on_empty_places});
   const double step = lattice_step(*map.found) * map.found->frame.divisor * scale;
   map.origin.fit_poor = 2 * map.origin.fit->matched < std::min(present, map.origin.cores_found) ||
                         (step > 0 && map.origin.fit->residual > kPoorResidual * step);
-  if (map.origin.fit_poor)
-    map.warnings.push_back("the fit to the reference is poor: check the names on the map");
+  if (map.origin.fit_poor) map.warnings.push_back({WarningCode::reference_fit_poor});
   if (laid->off_slide > 0)
-    map.warnings.push_back(std::to_string(laid->off_slide) +
-                           " places of the reference lie off this slide and have no cell");
+    map.warnings.push_back(
+        MapWarning{.code = WarningCode::places_off_slide, .count = laid->off_slide});
   if (!map.origin.fit->unplaced_cores.empty())
-    map.warnings.push_back(std::to_string(map.origin.fit->unplaced_cores.size()) +
-                           " cores found lie on no place of the reference and were not cut");
+    map.warnings.push_back(MapWarning{.code = WarningCode::cores_off_reference,
+                                      .count = map.origin.fit->unplaced_cores.size()});
 }
 
 // The background step: the one asked for, else the slide's kind's and the
@@ -401,7 +381,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)
-        map.warnings.push_back("no contact sheet: the grid is too large, or memory ran short");
+        map.warnings.push_back({WarningCode::no_contact_sheet});
     }
     if (map.processed()) stop_if_asked();
     if (map.processed() && options.cut_folder) {
@@ -493,12 +473,6 @@ std::string not_a_png(const std::string& path) {
 
 }  // namespace
 
-std::string warnings_text(const std::vector<std::string>& warnings) {
-  std::string text;
-  for (const std::string& warning : warnings) text += (text.empty() ? "" : "; ") + warning;
-  return text;
-}
-
 namespace {
 
 // The cells of a block, counted from its first row and column.
@@ -540,7 +514,8 @@ void lay_array_map_by_block(const ArrayMap& array_map, SlideMap& map) {
   }
   if (!misfit.empty()) {
     map.array_map_misfit = true;
-    map.warnings.insert(map.warnings.begin(), misfit + ": no case IDs were written");
+    map.warnings.insert(map.warnings.begin(),
+                        MapWarning{.code = WarningCode::array_map_misfit, .detail = misfit});
     return;
   }
   for (const ArrayMap::Block& given : array_map.blocks) {
@@ -569,7 +544,8 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
     apply_array_map(array_map, map.cells);
     if (std::optional<std::string> note =
             array_map_mismatch(array_map, map.rows(), map.columns(), map.cells))
-      map.warnings.insert(map.warnings.begin(), std::move(*note));
+      map.warnings.insert(map.warnings.begin(),
+                          MapWarning{.code = WarningCode::array_map_unnamed, .detail = *note});
     return;
   }
   // The blocks the map fits, each judged on its own cells counted from its
@@ -585,26 +561,24 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
     const GridBlock& block = map.blocks[fitting.front()];
     // The map is the block's size: cells of other blocks lie outside it.
     apply_array_map(array_map, map.cells, block.first_row, block.first_column);
-    std::string note = "the array map (" + std::to_string(array_map.rows) + " x " +
-                       std::to_string(array_map.columns) + ") is laid on the block of rows " +
-                       row_letters(block.first_row) + " to " +
-                       row_letters(block.first_row + block.rows - 1) + ", columns " +
-                       std::to_string(block.first_column + 1) + " to " +
-                       std::to_string(block.first_column + block.columns) +
-                       "; the other blocks' cells have no case";
-    if (std::optional<std::string> unnamed =
-            array_map_mismatch(array_map, block.rows, block.columns, block_cells[fitting.front()]))
-      note += "; " + *unnamed;
+    MapWarning note{.code = WarningCode::array_map_on_block,
+                    .rows = array_map.rows,
+                    .columns = array_map.columns,
+                    .block = {block.first_row, block.first_column, block.rows, block.columns}};
+    note.detail =
+        array_map_mismatch(array_map, block.rows, block.columns, block_cells[fitting.front()])
+            .value_or("");
     map.warnings.insert(map.warnings.begin(), std::move(note));
     return;
   }
   for (CellRecord& cell : map.cells) cell.case_id.clear();
   map.array_map_misfit = true;
-  std::string why = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells)
-                        .value_or("the array map does not fit the grid");
-  if (fitting.size() > 1)
-    why += ", and it fits " + std::to_string(fitting.size()) + " of its blocks alike";
-  map.warnings.insert(map.warnings.begin(), why + ": no case IDs were written");
+  map.warnings.insert(
+      map.warnings.begin(),
+      MapWarning{.code = WarningCode::array_map_misfit,
+                 .count = fitting.size(),
+                 .detail = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells)
+                               .value_or("the array map does not fit the grid")});
 }
 
 NoGridReason no_grid_reason(const SlideMap& map) {

@@ -18,6 +18,7 @@
 #include "records/array_map.hpp"
 #include "records/cell_records.hpp"
 #include "records/grid_file.hpp"
+#include "records/map_warning.hpp"
 
 namespace tmacut {
 
@@ -87,7 +88,7 @@ struct SlideMap {
   FailureKind failure_kind = FailureKind::internal;
   FailureCause failure_cause = FailureCause::unsaid;
   std::string reason;
-  std::vector<std::string> warnings;
+  std::vector<MapWarning> warnings;
   std::vector<uint8_t> sheet_png;  // the cells laid out as the array (contact_sheet_png)
   // An array map was given and fits neither the grid nor one block of it:
   // no cell has a case.
@@ -167,9 +168,6 @@ struct SlideMapOptions {
 // whatever was found before it.
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options = {});
-
-// The warnings as one line, "; " between them.
-std::string warnings_text(const std::vector<std::string>& warnings);
 
 // The cases of the array map laid on the slide's cells: on the whole grid
 // where the map fits it, else on the one block of the grid it fits (a map of

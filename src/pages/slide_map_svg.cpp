@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pages/map_warnings.hpp"
 #include "pictures/base64.hpp"
 #include "pictures/web_text.hpp"
 #include "records/cell_tables.hpp"

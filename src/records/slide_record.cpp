@@ -50,6 +50,69 @@ uint64_t count_at(const Json& json, const char* key, uint64_t most) {
   return value.get<uint64_t>();
 }
 
+// A warning's code and the figures it has: "at" as x, y, x, y, ... (a record
+// is kept shallow).
+constexpr size_t kMostWarnings = 1000, kMostWarningPlaces = 100;
+
+Json warning_json(const MapWarning& warning) {
+  Json json = {{"code", warning_code_name(warning.code)}};
+  if (warning.count > 0) json["count"] = warning.count;
+  if (warning.rows > 0 || warning.columns > 0) {
+    json["rows"] = warning.rows;
+    json["columns"] = warning.columns;
+  }
+  if (!warning.at.empty()) {
+    Json& at = json["at"] = Json::array();
+    for (const SlidePlace& place : warning.at) {
+      at.push_back(place[0]);
+      at.push_back(place[1]);
+    }
+  }
+  if (warning.ratio != 0) json["ratio"] = warning.ratio;
+  if (!warning.name.empty()) json["name"] = warning.name;
+  if (!warning.detail.empty()) json["detail"] = warning.detail;
+  if (warning.block.rows > 0)
+    json["block"] = {{"first_row", warning.block.first_row},
+                     {"first_column", warning.block.first_column},
+                     {"rows", warning.block.rows},
+                     {"columns", warning.block.columns}};
+  return json;
+}
+
+Expected<MapWarning> read_warning(const Json& json) {
+  if (!json.is_object()) return unexpected("a warning is not an object");
+  MapWarning warning;
+  const std::optional<WarningCode> code = warning_code_of_name(json.at("code").get<std::string>());
+  if (!code) return unexpected("a warning's code is unknown");
+  warning.code = *code;
+  if (json.contains("count")) warning.count = count_at(json, "count", UINT64_MAX);
+  if (json.contains("rows")) {
+    warning.rows = static_cast<uint32_t>(count_at(json, "rows", kMostLines));
+    warning.columns = static_cast<uint32_t>(count_at(json, "columns", kMostLines));
+  }
+  if (json.contains("at")) {
+    const Json& at = json.at("at");
+    if (!at.is_array() || at.size() % 2 != 0 || at.size() > 2 * kMostWarningPlaces)
+      return unexpected("a warning's places are not x, y pairs");
+    for (size_t k = 0; k < at.size(); k += 2) {
+      if (!at[k].is_number_unsigned() || !at[k + 1].is_number_unsigned())
+        return unexpected("a warning's places are not x, y pairs");
+      warning.at.push_back({at[k].get<uint64_t>(), at[k + 1].get<uint64_t>()});
+    }
+  }
+  if (json.contains("ratio")) warning.ratio = json.at("ratio").get<double>();
+  if (json.contains("name")) warning.name = json.at("name").get<std::string>();
+  if (json.contains("detail")) warning.detail = json.at("detail").get<std::string>();
+  if (json.contains("block")) {
+    const Json& block = json.at("block");
+    warning.block = {static_cast<uint32_t>(count_at(block, "first_row", kMostLines)),
+                     static_cast<uint32_t>(count_at(block, "first_column", kMostLines)),
+                     static_cast<uint32_t>(count_at(block, "rows", kMostLines)),
+                     static_cast<uint32_t>(count_at(block, "columns", kMostLines))};
+  }
+  return warning;
+}
+
 }  // namespace
 
 std::string slide_record_json(const SlideRecord& record) {
@@ -67,6 +130,10 @@ std::string slide_record_json(const SlideRecord& record) {
   if (!record.no_grid.empty()) json["no_grid"] = record.no_grid;
   if (!record.detection.empty()) json["detection"] = record.detection;
   if (!record.warnings.empty()) json["warnings"] = record.warnings;
+  if (!record.warning_codes.empty()) {
+    Json& codes = json["warning_codes"];
+    for (const MapWarning& warning : record.warning_codes) codes.push_back(warning_json(warning));
+  }
   if (record.qc) {
     json["qc"] = {{"pass", record.qc->pass}};
     for (const auto& [code, count] : record.qc->flags) json["qc"][code] = count;
@@ -135,6 +202,16 @@ Expected<SlideRecord> read_slide_record(const std::string& text, const std::stri
     // caption.
     if (json.contains("warnings"))
       record.warnings = json.at("warnings").get<std::vector<std::string>>();
+    if (json.contains("warning_codes")) {
+      const Json& codes = json.at("warning_codes");
+      if (!codes.is_array() || codes.size() > kMostWarnings)
+        return unexpected("the warnings' codes are not a list of warnings");
+      for (const Json& code : codes) {
+        Expected<MapWarning> warning = read_warning(code);
+        if (!warning) return unexpected(warning.error());
+        record.warning_codes.push_back(std::move(*warning));
+      }
+    }
     // Records written before cores were judged, or with --no-measures, have
     // no QC counts.
     if (json.contains("qc")) {

@@ -9,6 +9,7 @@
 
 #include "common/expected.hpp"
 #include "common/failure.hpp"
+#include "records/map_warning.hpp"
 
 namespace tmacut {
 
@@ -32,7 +33,10 @@ struct SlideRecord {
   std::optional<FailureKind> kind;    // the failure's kind, when it failed
   std::string reason;                 // the failure in plain words
   std::vector<std::string> caption;   // the map's caption, line by line, but its warnings
-  std::vector<std::string> warnings;  // what the run warns of; written only when any
+  std::vector<std::string> warnings;  // what the run warns of, in words; written only when any
+  // The same warnings as their codes and figures, for programs; none in
+  // records written before warnings had codes.
+  std::vector<MapWarning> warning_codes;
   uint32_t rows = 0, columns = 0;
   size_t detected = 0, estimated = 0;
   std::vector<BlockRecord> blocks;  // none where the grid is not a lattice's

@@ -7,6 +7,7 @@
 #include "common/stop_request.hpp"
 #include "grid/place_name.hpp"
 #include "map/slide_verdict.hpp"
+#include "pages/map_warnings.hpp"
 #include "pages/slide_map_svg.hpp"
 #include "records/grid_file.hpp"
 #include "slide_painter.hpp"
@@ -358,7 +359,9 @@ TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
     }
   }
   ASSERT_FALSE(map.warnings.empty());
-  EXPECT_EQ(map.warnings.front(),
+  EXPECT_EQ(map.warnings.front().code, WarningCode::array_map_on_block);
+  EXPECT_EQ(map.warnings.front().block, (GridSpan{0, 2, 12, 15}));
+  EXPECT_EQ(warning_text(map.warnings.front()),
             "the array map (12 x 15) is laid on the block of rows A to L, columns 3 to 17; the "
             "other blocks' cells have no case");
 
@@ -375,8 +378,9 @@ TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
     EXPECT_TRUE(c.map.array_map_misfit) << c.what;
     for (const CellRecord& cell : c.map.cells) EXPECT_EQ(cell.case_id, "") << c.what;
     ASSERT_FALSE(c.map.warnings.empty());
-    EXPECT_TRUE(c.map.warnings.front().ends_with(": no case IDs were written"))
-        << c.map.warnings.front();
+    EXPECT_EQ(c.map.warnings.front().code, WarningCode::array_map_misfit) << c.what;
+    EXPECT_TRUE(warning_text(c.map.warnings.front()).ends_with(": no case IDs were written"))
+        << warning_text(c.map.warnings.front());
   }
 }
 
@@ -409,7 +413,7 @@ TEST(SlideMap, AnArrayMapByBlockNamesEachBlocksCores) {
   lay_array_map(by_block, shorter);
   EXPECT_TRUE(shorter.array_map_misfit);
   for (const CellRecord& cell : shorter.cells) EXPECT_EQ(cell.case_id, "") << cell.name();
-  EXPECT_EQ(shorter.warnings.front(),
+  EXPECT_EQ(warning_text(shorter.warnings.front()),
             "the array map's block 2 (12 x 15) does not fit the grid's block 2 (13 x 15): no case "
             "IDs were written");
   EXPECT_EQ(read_array_map("block,row,column,case_id\nx,1,1,a\n").error(),
