@@ -545,7 +545,10 @@ std::unique_ptr<MappedSlide> map_for_python(
   } else {
     path = path_of(source);
     stem = name ? *name : slide_stem(path).value_or("slide");
-    if (is_read_through_libvips(path)) slide->reader = scan_reader(path, request.scan);
+    // A PNG's cells come from its pixels, kept in the map; any other
+    // slide's from its reader.
+    const SlideFormat format = format_of(path, scan_and_png_formats(request.scan));
+    if (format.name != "png") slide->reader = format.open(path);
     request.options.keep_pixels = true;
   }
   // The name starts every cell's file name: it is a file's stem, never a path.

@@ -84,10 +84,7 @@ int main(int argc, char** argv) {
   tmacut::MapOptions options = parsed.options;
   [[maybe_unused]] const tmacut::ScanOptions& scan = parsed.scan;
 #ifdef TMACUT_HAVE_SCANS
-  options.readers = [scan](const std::string& path) -> std::unique_ptr<tmacut::SlideReader> {
-    if (!tmacut::is_read_through_libvips(path)) return nullptr;
-    return tmacut::scan_reader(path, scan);
-  };
+  options.formats = tmacut::scan_and_png_formats(scan);
 #else
   if (parsed.scan_option) {
     std::fprintf(stderr,

@@ -116,7 +116,7 @@ std::vector<std::string> slides_to_map(const MapOptions& options, int& status) {
     std::error_code kind;
     if (matches_png_pattern(name) || name.starts_with(".") || !it->is_regular_file(kind)) continue;
     const std::optional<std::string> reason =
-        skipped_reason(name, static_cast<bool>(options.readers));
+        skipped_reason(name, reads_other_than_png(options.formats));
     if (!reason) {
       others.push_back("input/" + name);
     } else {
@@ -270,7 +270,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
   status.clear();
   print_line(quoted_notation(path) + " (the reference)");
   try {
-    const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
+    const std::unique_ptr<SlideReader> reader = open_slide(path, options.formats);
     const SlideMap map = map_slide(path, slide_stem(path).value_or("reference"),
                                    slide_map_options(options, reader.get()));
     if (!map.processed()) {
@@ -322,7 +322,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
                    const fs::path& folder, const MapFileNames& names, ReportedSlide& entry,
                    ProgressLine& status) {
   try {
-    const std::unique_ptr<SlideReader> reader = options.readers ? options.readers(path) : nullptr;
+    const std::unique_ptr<SlideReader> reader = open_slide(path, options.formats);
     SlideMapOptions slide_options = slide_map_options(options, reader.get());
     // The slide's earlier cells, exactly those its earlier table lists: they
     // are removed only once the new ones are in place, and only those not

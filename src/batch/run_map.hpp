@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/progress_line.hpp"
+#include "export/slide_formats.hpp"
 #include "export/slide_reader.hpp"
 #include "map/slide_map.hpp"
 #include "preparation/background.hpp"
@@ -25,7 +26,7 @@ struct MapOptions {
   RobustParameters robust;  // its figures: the defaults but in a sweep (tools/map_with_figures)
   std::string grid;         // --grid: cut the grid this .qptma or cell table gives
   std::string reference;    // --reference: name cores by this section's grid (file or slide)
-  SlideReaders readers;     // how slides other than PNGs are read, when they can be
+  SlideFormats formats = png_formats();  // how each slide is read: the first that claims it
   // Each core's QC flags and stain measures (--stains, --dab-levels); none
   // with --no-measures.
   std::optional<AssessmentSettings> assessment = AssessmentSettings{};

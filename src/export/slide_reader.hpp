@@ -115,7 +115,4 @@ class SlideReader {
   virtual void set_cell_format(CellFormat format) = 0;
 };
 
-// The reader for the slide at `path`, or none to read it as a PNG.
-using SlideReaders = std::function<std::unique_ptr<SlideReader>(const std::string& path)>;
-
 }  // namespace tmacut

@@ -17,7 +17,7 @@
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
-#include "export/png_reader.hpp"
+#include "export/slide_formats.hpp"
 #include "grid/fit_reference_grid.hpp"
 #include "grid/lattice_step.hpp"
 #include "grid/place_name.hpp"
@@ -316,8 +316,9 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   map.stem = stem;
   map.detection = options.detection == DetectionMode::robust ? "robust" : "exact";
   if (options.detection == DetectionMode::robust) map.image.least_side = kSmallestOverview;
-  std::unique_ptr<SlideReader> png;
-  SlideReader& reader = options.reader != nullptr ? *options.reader : *(png = png_reader(path));
+  std::unique_ptr<SlideReader> own;
+  SlideReader& reader =
+      options.reader != nullptr ? *options.reader : *(own = open_slide(path, png_formats()));
   // A slide of a size tmacut does not reduce, or reduces to nothing, still
   // gets its picture.
   DecodedImage unreduced;

@@ -150,8 +150,8 @@ struct SlideMapOptions {
   // When set, the decoded slide is kept in the map (unless the reader cuts
   // its cells from elsewhere), so that cells can be cut from it later.
   bool keep_pixels = false;
-  // When set, the slide is read (and cut) through it; otherwise it is a PNG
-  // read by png_reader.
+  // When set, the slide is read (and cut) through it; otherwise it is opened
+  // as a PNG (open_slide with png_formats).
   SlideReader* reader = nullptr;
   // Where the slide's grid comes from: found on it, unless given.
   std::variant<FoundGrid, GivenGrid, ReferenceGrid> grid;

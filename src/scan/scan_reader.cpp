@@ -407,4 +407,13 @@ std::unique_ptr<SlideReader> scan_reader(const std::string& path, const ScanOpti
   return std::make_unique<ScanReader>(path, options);
 }
 
+SlideFormat scan_format(const ScanOptions& options) {
+  return {"scan", is_read_through_libvips,
+          [options](const std::string& path) { return scan_reader(path, options); }};
+}
+
+SlideFormats scan_and_png_formats(const ScanOptions& options) {
+  return {scan_format(options), png_format()};
+}
+
 }  // namespace tmacut

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/scan_options.hpp"
+#include "export/slide_formats.hpp"
 #include "export/slide_reader.hpp"
 
 namespace tmacut {
@@ -26,5 +27,13 @@ bool is_read_through_libvips(const std::string& path);
 // OpenSlide reads): the chosen level straight into memory, no file between;
 // with a cut level, cells from that level, region by region.
 std::unique_ptr<SlideReader> scan_reader(const std::string& path, const ScanOptions& options);
+
+// Scans and the images libvips brings to 8-bit RGB (is_read_through_libvips),
+// read by scan_reader with `options`: the format before PNG in tmacut-map's
+// table.
+SlideFormat scan_format(const ScanOptions& options);
+
+// The table of a program that reads scans: scan_format, then png_format.
+SlideFormats scan_and_png_formats(const ScanOptions& options);
 
 }  // namespace tmacut

@@ -221,6 +221,42 @@ TEST(ScanReader, APngFarShorterThanItsImageIsRefusedAtOnce) {
   }
 }
 
+// tmacut-map's table of formats, by file: the first that claims a file reads
+// it. Only an 8-bit RGB PNG is tmacut's own; a scan, a JPEG under a .png
+// name and a PNG of another depth or colour go to libvips.
+TEST(SlideFormats, EachFileIsReadByTheFirstFormatThatClaimsIt) {
+  const TempDir dir;
+  const auto png_head = [](char bit_depth, char colour_type) {
+    const std::string size("\0\0\0\x10\0\0\0\x10", 8);
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           testing::png_chunk("IHDR", size + std::string{bit_depth, colour_type, 0, 0, 0});
+  };
+  const struct {
+    const char* name;
+    std::string head;
+    const char* format;
+  } cases[] = {
+      {"rgb.png", png_head(8, 2), "png"},
+      {"RGB.PNG", png_head(8, 2), "png"},
+      {"grey.png", png_head(8, 0), "scan"},
+      {"rgba.png", png_head(8, 6), "scan"},
+      {"deep.png", png_head(16, 2), "scan"},
+      {"photo.png", std::string("\xFF\xD8\xFF\xE0", 4), "scan"},
+      {"scan.tif", "II*", "scan"},
+      {"slide.svs", "", "scan"},
+      {"empty.png", "", "png"},
+  };
+  const SlideFormats formats = scan_and_png_formats(ScanOptions{});
+  EXPECT_TRUE(reads_other_than_png(formats));
+  EXPECT_FALSE(reads_other_than_png(png_formats()));
+  for (const auto& c : cases) {
+    const std::filesystem::path path = dir / c.name;
+    testing::write_file(path, c.head);
+    EXPECT_EQ(format_of(path.string(), formats).name, c.format) << c.name;
+    EXPECT_EQ(format_of(path.string(), png_formats()).name, "png") << c.name;
+  }
+}
+
 // Rewrites the first image's width and height in a little-endian TIFF.
 void claim_first_page_size(std::string& tiff, uint32_t width, uint32_t height) {
   const auto at = [&](size_t offset, int bytes) {
