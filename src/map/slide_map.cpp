@@ -78,21 +78,62 @@ std::vector<MapWarning> left_out_warnings(const GridLayout& grid, uint32_t divis
 }
 
 // The cores on the slide, by the detection asked for: the robust one with
-// its figures, else the exact one.
-void find_cores(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                const RobustParameters* robust) {
-  map.found = robust ? detect_cores_by_stain(working, map.image.background.level, &map.sketch,
-                                             robust->stain)
-                     : detect_cores(detect_on, &map.sketch);
+// its figures, else the exact one; what it saw goes into `sketch`, kept
+// when it finds none.
+CoreDetection find_cores(const WorkingImage& working, const WorkingImage& detect_on,
+                         const Background& background, const RobustParameters* robust,
+                         DetectionSketch& sketch) {
+  return robust ? detect_cores_by_stain(working, background.level, &sketch, robust->stain)
+                : detect_cores(detect_on, &sketch);
 }
 
+// What laying out the grid made of a slide: the cores found (where they were
+// looked for) and the grid found among them, the layout taken (its kind,
+// size in rows and columns, blocks, and its places as cells), where it came
+// from, what it warns of, and why no grid was laid, when none was.
+struct LaidGrid {
+  std::optional<CoreDetection> found;
+  std::optional<GridLayout> grid;
+  LayoutKind layout_kind = LayoutKind::walk;
+  uint32_t rows = 0, columns = 0;
+  std::vector<GridBlock> blocks;
+  std::vector<CellRecord> cells;
+  GridOrigin origin;
+  std::vector<MapWarning> warnings;
+  std::string failure, reason;  // empty when the grid was laid
+};
+
 // The layout's size, and its places as cells with the tissue `measure` gives.
-void take_layout(SlideMap& map, const SlideLayout& layout, const TissueMeasure& measure) {
-  map.layout_kind = layout.kind;
-  map.grid_rows = layout.rows;
-  map.grid_columns = layout.columns;
-  map.blocks = layout.blocks;
-  map.cells = cell_records(layout, measure);
+void take_layout(LaidGrid& laid, const SlideLayout& layout, const TissueMeasure& measure) {
+  laid.layout_kind = layout.kind;
+  laid.rows = layout.rows;
+  laid.columns = layout.columns;
+  laid.blocks = layout.blocks;
+  laid.cells = cell_records(layout, measure);
+}
+
+// No grid laid, and why: the failure as reported, and in plain words.
+void lay_none(LaidGrid& laid, std::string failure, std::string reason) {
+  laid.failure = std::move(failure);
+  laid.reason = std::move(reason);
+}
+
+// The map takes what the grid's stage made: the one place it enters.
+void take_grid(SlideMap& map, LaidGrid laid) {
+  map.found = std::move(laid.found);
+  map.grid = std::move(laid.grid);
+  map.layout_kind = laid.layout_kind;
+  map.grid_rows = laid.rows;
+  map.grid_columns = laid.columns;
+  map.blocks = std::move(laid.blocks);
+  map.cells = std::move(laid.cells);
+  map.origin = std::move(laid.origin);
+  for (MapWarning& warning : laid.warnings) map.warnings.push_back(std::move(warning));
+  if (!laid.failure.empty()) {
+    map.failure = std::move(laid.failure);
+    map.failure_kind = FailureKind::cannot_process;
+    map.reason = std::move(laid.reason);
+  }
 }
 
 // The slide's stain as a stage made it, and against which background: made
@@ -109,102 +150,144 @@ const StainImage& make_stain(std::optional<SlideStain>& made, const WorkingImage
   return made->image;
 }
 
+// What the stages read of the slide: its working image (and the grey image
+// the exact detection reads), the background estimated, its size and
+// reduction, and its stem.
+struct PreparedView {
+  const WorkingImage& working;
+  const WorkingImage& detect_on;
+  const SlideImage& image;
+  const std::string& stem;
+};
+
 // The grid found on the slide itself, and its cells.
-void map_found_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                    const RobustParameters* robust, std::optional<SlideStain>& made) {
-  find_cores(map, working, detect_on, robust);
+LaidGrid found_grid(const PreparedView& slide, const RobustParameters* robust, GridOrigin origin,
+                    std::optional<SlideStain>& made, DetectionSketch& sketch) {
+  LaidGrid laid;
+  laid.origin = std::move(origin);
+  const WorkingImage& working = slide.working;
+  laid.found = find_cores(working, slide.detect_on, slide.image.background, robust, sketch);
+  const CoreDetection& found = *laid.found;
   const StainImage* stain = nullptr;
   if (robust) {
-    stain = &make_stain(made, working, map.found->by_stain->background);
-    map.grid = robust_grid(*map.found, *stain, robust->grid);
-    for (MapWarning& warning : left_out_warnings(*map.grid, map.image.divisor))
-      map.warnings.push_back(std::move(warning));
-    if (!map.grid->unplaced.empty())
-      map.warnings.push_back(unplaced_warning(*map.grid, map.image.divisor));
+    stain = &make_stain(made, working, found.by_stain->background);
+    laid.grid = robust_grid(found, *stain, robust->grid);
+    laid.warnings = left_out_warnings(*laid.grid, slide.image.divisor);
+    if (!laid.grid->unplaced.empty())
+      laid.warnings.push_back(unplaced_warning(*laid.grid, slide.image.divisor));
   } else {
-    map.grid = lay_out_grid(*map.found);
+    laid.grid = lay_out_grid(found);
   }
-  const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
+  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
   // A cell wider than the slide is no core's: the working image was too
   // coarse to part the cores (a dense array with little glass between them
   // merges into one patch), and one name would cover them all.
-  const uint64_t shorter = std::min(map.image.width, map.image.height);
-  if (robust && map.grid->rows() * map.grid->columns() <= 1 && geometry.side() > shorter) {
-    map.failure = "one patch of tissue wider than the slide was found, no core";
-    map.failure_kind = FailureKind::cannot_process;
-    map.reason = "its cores may lie too close together to be parted at this scale";
-    return;
+  const uint64_t shorter = std::min(slide.image.width, slide.image.height);
+  if (robust && laid.grid->rows() * laid.grid->columns() <= 1 && geometry.side() > shorter) {
+    lay_none(laid, "one patch of tissue wider than the slide was found, no core",
+             "its cores may lie too close together to be parted at this scale");
+    return laid;
   }
-  take_layout(map, found_layout(*map.grid, geometry),
-              found_tissue(*map.found, robust ? working : detect_on, stain));
+  take_layout(laid, found_layout(*laid.grid, geometry),
+              found_tissue(found, robust ? working : slide.detect_on, stain));
+  return laid;
 }
 
 // The cells of a grid given in a file.
-void map_given_grid(SlideMap& map, const WorkingImage& working, const GivenGrid& given,
-                    double scale, std::optional<SlideStain>& made) {
-  map.origin.from = GridSource::given;
-  map.origin.name = given.name;
-  map.origin.written_for = given.written_for;
-  // The file's size stands even where its places do not fit the slide.
-  map.grid_rows = given.grid->rows;
-  map.grid_columns = given.grid->columns;
+LaidGrid given_grid(const PreparedView& slide, const GivenGrid& given, double scale,
+                    GridOrigin origin, std::optional<SlideStain>& made) {
+  LaidGrid laid;
+  laid.origin = std::move(origin);
+  const WorkingImage& working = slide.working;
   const SlideLayout layout =
-      given_grid_layout(*given.grid, scale, working.frame(), map.origin.places_unplaced);
-  const StainImage& stain = make_stain(made, working, map.image.background.level);
-  take_layout(map, layout,
+      given_grid_layout(*given.grid, scale, working.frame(), laid.origin.places_unplaced);
+  const StainImage& stain = make_stain(made, working, slide.image.background.level);
+  take_layout(laid, layout,
               place_tissue(stain, stain_threshold(stain_noise(stain)), working.divisor));
-  if (!map.origin.written_for.empty() && map.origin.written_for != map.stem)
-    map.warnings.push_back(
-        MapWarning{.code = WarningCode::grid_for_other_slide, .name = map.origin.written_for});
-  if (map.origin.places_unplaced > 0)
-    map.warnings.push_back(MapWarning{.code = WarningCode::places_without_bounds,
-                                      .count = map.origin.places_unplaced});
+  if (!laid.origin.written_for.empty() && laid.origin.written_for != slide.stem)
+    laid.warnings.push_back(
+        MapWarning{.code = WarningCode::grid_for_other_slide, .name = laid.origin.written_for});
+  if (laid.origin.places_unplaced > 0)
+    laid.warnings.push_back(MapWarning{.code = WarningCode::places_without_bounds,
+                                       .count = laid.origin.places_unplaced});
+  return laid;
 }
 
 // The cells of a reference's grid laid on the cores found here.
-void map_reference_grid(SlideMap& map, const WorkingImage& working, const WorkingImage& detect_on,
-                        const ReferenceGrid& reference, const RobustParameters* robust,
-                        double scale, std::optional<SlideStain>& made) {
-  map.origin.from = GridSource::reference;
-  map.origin.name = reference.name;
-  const StainImage& stain = make_stain(made, working, map.image.background.level);
+LaidGrid reference_grid(const PreparedView& slide, const ReferenceGrid& reference,
+                        const RobustParameters* robust, double scale, GridOrigin origin,
+                        std::optional<SlideStain>& made, DetectionSketch& sketch) {
+  LaidGrid laid;
+  laid.origin = std::move(origin);
+  GridOrigin& fitted = laid.origin;
+  const WorkingImage& working = slide.working;
+  const StainImage& stain = make_stain(made, working, slide.image.background.level);
   const int32_t threshold =
       stain_threshold(stain_noise(stain), robust ? robust->stain : StainParameters{});
-  find_cores(map, working, detect_on, robust);
-  const CellGeometry geometry{map.found->frame.divisor, map.found->measurement.core_size_limit};
-  const std::optional<ReferenceLayout> laid =
-      reference_layout(*reference.grid, *map.found, scale, geometry.side(),
+  laid.found = find_cores(working, slide.detect_on, slide.image.background, robust, sketch);
+  const CoreDetection& found = *laid.found;
+  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
+  const std::optional<ReferenceLayout> placed =
+      reference_layout(*reference.grid, found, scale, geometry.side(),
                        robust ? robust->grid.lattice : LatticeParameters{});
-  map.origin.cores_found = map.found->cores.centres.size();
-  if (!laid) {
-    map.failure = "the " + std::to_string(map.origin.cores_found) +
-                  " cores found could not be laid on the reference grid " + reference.name;
-    map.failure_kind = FailureKind::cannot_process;
-    map.reason = "its cores could not be laid on the reference's grid: too few match";
-    return;
+  fitted.cores_found = found.cores.centres.size();
+  if (!placed) {
+    lay_none(laid,
+             "the " + std::to_string(fitted.cores_found) +
+                 " cores found could not be laid on the reference grid " + reference.name,
+             "its cores could not be laid on the reference's grid: too few match");
+    return laid;
   }
-  take_layout(map, laid->layout, place_tissue(stain, threshold, working.divisor));
-  map.origin.fit = laid->fit;
-  if (map.origin.fit->mirrored) map.warnings.push_back({WarningCode::mirrored});
-  if (map.origin.fit->turned_round) map.warnings.push_back({WarningCode::turned_round});
+  take_layout(laid, placed->layout, place_tissue(stain, threshold, working.divisor));
+  fitted.fit = placed->fit;
+  if (fitted.fit->mirrored) laid.warnings.push_back({WarningCode::mirrored});
+  if (fitted.fit->turned_round) laid.warnings.push_back({WarningCode::turned_round});
   size_t present = 0;
   for (const GridPlace& place : reference.grid->places) present += place.present;
   // Cores named by places the reference holds empty: a fit a step or a side
   // off names them so.
-  map.origin.cores_on_empty_places = laid->cores_on_empty_places;
-  if (map.origin.cores_on_empty_places > 0)
-    map.warnings.push_back(MapWarning{.code = WarningCode::cores_on_empty_places,
-                                      .count = map.origin.cores_on_empty_places});
-  const double step = lattice_step(*map.found) * map.found->frame.divisor * scale;
-  map.origin.fit_poor = 2 * map.origin.fit->matched < std::min(present, map.origin.cores_found) ||
-                        (step > 0 && map.origin.fit->residual > kPoorResidual * step);
-  if (map.origin.fit_poor) map.warnings.push_back({WarningCode::reference_fit_poor});
-  if (laid->off_slide > 0)
-    map.warnings.push_back(
-        MapWarning{.code = WarningCode::places_off_slide, .count = laid->off_slide});
-  if (!map.origin.fit->unplaced_cores.empty())
-    map.warnings.push_back(MapWarning{.code = WarningCode::cores_off_reference,
-                                      .count = map.origin.fit->unplaced_cores.size()});
+  fitted.cores_on_empty_places = placed->cores_on_empty_places;
+  if (fitted.cores_on_empty_places > 0)
+    laid.warnings.push_back(MapWarning{.code = WarningCode::cores_on_empty_places,
+                                       .count = fitted.cores_on_empty_places});
+  const double step = lattice_step(found) * found.frame.divisor * scale;
+  fitted.fit_poor = 2 * fitted.fit->matched < std::min(present, fitted.cores_found) ||
+                    (step > 0 && fitted.fit->residual > kPoorResidual * step);
+  if (fitted.fit_poor) laid.warnings.push_back({WarningCode::reference_fit_poor});
+  if (placed->off_slide > 0)
+    laid.warnings.push_back(
+        MapWarning{.code = WarningCode::places_off_slide, .count = placed->off_slide});
+  if (!fitted.fit->unplaced_cores.empty())
+    laid.warnings.push_back(MapWarning{.code = WarningCode::cores_off_reference,
+                                       .count = fitted.fit->unplaced_cores.size()});
+  return laid;
+}
+
+// Where the grid comes from, as asked: known before any stage runs, and kept
+// when one fails.
+GridOrigin origin_of(const SlideMapOptions& options) {
+  GridOrigin origin;
+  if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
+    origin.from = GridSource::given;
+    origin.name = given->name;
+    origin.written_for = given->written_for;
+  } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
+    origin.from = GridSource::reference;
+    origin.name = reference->name;
+  }
+  return origin;
+}
+
+// The grid the options ask for, laid on the prepared slide.
+LaidGrid lay_grid(const PreparedView& slide, const SlideMapOptions& options, double scale,
+                  std::optional<SlideStain>& made, DetectionSketch& sketch) {
+  const RobustParameters* robust =
+      options.detection == DetectionMode::robust ? &options.robust : nullptr;
+  if (const auto* given = std::get_if<GivenGrid>(&options.grid))
+    return given_grid(slide, *given, scale, origin_of(options), made);
+  if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid))
+    return reference_grid(slide, *reference, robust, scale, origin_of(options), made, sketch);
+  return found_grid(slide, robust, origin_of(options), made, sketch);
 }
 
 // The background step: the one asked for, else the slide's kind's and the
@@ -355,8 +438,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     }
     stop_if_asked();
     map.image.background = estimate_background(slide.working, background_mode(options, read));
-    const RobustParameters* robust =
-        options.detection == DetectionMode::robust ? &options.robust : nullptr;
+    const bool robust = options.detection == DetectionMode::robust;
     std::optional<WorkingImage> adjusted;
     // The stain detection measures every channel against the background
     // itself, so it needs no adjusted grey image.
@@ -370,13 +452,15 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     });
     const double scale = options.scale * map.image.level_scale;
     std::optional<SlideStain> stain;
+    // Where the grid comes from, and a given grid's size, stand even where
+    // laying it fails (its places do not fit the slide, no cores are found).
+    map.origin = origin_of(options);
     if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
-      map_given_grid(map, slide.working, *given, scale, stain);
-    } else if (const auto* reference = std::get_if<ReferenceGrid>(&options.grid)) {
-      map_reference_grid(map, slide.working, detect_on, *reference, robust, scale, stain);
-    } else {
-      map_found_grid(map, slide.working, detect_on, robust, stain);
+      map.grid_rows = given->grid->rows;
+      map.grid_columns = given->grid->columns;
     }
+    take_grid(map, lay_grid({slide.working, detect_on, map.image, map.stem}, options, scale, stain,
+                            map.sketch));
     if (map.processed() && options.assessment)
       assess_cells(map, slide.working, *options.assessment, stain, reader);
     if (map.processed()) {
