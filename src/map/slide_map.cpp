@@ -316,8 +316,13 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
 // as tissue there.
 // A multiplexed scan's every channel is measured over the same tissue, one
 // channel at a time, read from the scan at the working image's size.
-void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSettings& settings,
-                  std::optional<SlideStain>& made, SlideReader& reader) {
+struct Assessed {
+  std::vector<CoreAssessment> cores;  // in the order of the map's cells
+  SlideMap::MeasuredWith with;
+};
+Assessed assess_cells(const SlideMap& map, const WorkingImage& working,
+                      const AssessmentSettings& settings, std::optional<SlideStain>& made,
+                      SlideReader& reader) {
   const std::optional<CoreDetection::ByStain>& by_stain =
       map.found ? map.found->by_stain : std::nullopt;
   const std::array<uint8_t, 3> background =
@@ -349,10 +354,10 @@ void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSe
     used.vectors = estimate_stain_vectors(slide, circles, judged, settings.pair);
     if (used.vectors) vectors_from = "slide";
   }
-  map.measured_with = SlideMap::MeasuredWith{
-      used, by_stain ? by_stain->background : map.image.background.level, slide.tissue_threshold,
-      one_radius ? by_stain->core_radius : 0.0f, vectors_from};
-  std::vector<CoreAssessment> assessed = assess_cores(slide, circles, judged, used);
+  Assessed made_here{assess_cores(slide, circles, judged, used),
+                     {used, background, slide.tissue_threshold,
+                      one_radius ? by_stain->core_radius : 0.0f, vectors_from}};
+  std::vector<CoreAssessment>& assessed = made_here.cores;
   for (size_t k = 0; k < map.image.scan_channels.size(); ++k) {
     stop_if_asked();
     const ChannelPlane plane =
@@ -361,7 +366,7 @@ void assess_cells(SlideMap& map, const WorkingImage& working, const AssessmentSe
     for (size_t c = 0; c < assessed.size(); ++c)
       assessed[c].stain.scan_channels.push_back(measured[c]);
   }
-  for (size_t k = 0; k < map.cells.size(); ++k) map.cells[k].assessment = std::move(assessed[k]);
+  return made_here;
 }
 
 }  // namespace
@@ -461,8 +466,12 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     }
     take_grid(map, lay_grid({slide.working, detect_on, map.image, map.stem}, options, scale, stain,
                             map.sketch));
-    if (map.processed() && options.assessment)
-      assess_cells(map, slide.working, *options.assessment, stain, reader);
+    if (map.processed() && options.assessment) {
+      Assessed assessed = assess_cells(map, slide.working, *options.assessment, stain, reader);
+      for (size_t k = 0; k < map.cells.size(); ++k)
+        map.cells[k].assessment = std::move(assessed.cores[k]);
+      map.measured_with = std::move(assessed.with);
+    }
     if (map.processed()) {
       map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
       if (map.sheet_png.empty() && map.rows() > 0)
