@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/map_arguments.hpp"
+#include "batch/option_values.hpp"
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
@@ -255,13 +256,15 @@ class MappedSlide {
 
   std::vector<std::string> write(const py::object& folder_path, const std::string& cell_format) {
     const std::string folder = path_of(folder_path);
-    CellFormat format = CellFormat::png;
-    if (cell_format == "ome-tiff" || cell_format == "ome_tiff") {
-      format = CellFormat::ome_tiff;
+    // Python's keywords also take the name with an underscore.
+    const std::optional<CellFormat> named =
+        cell_format_of_name(cell_format == "ome_tiff" ? "ome-tiff" : cell_format);
+    const CellFormat format = named.value_or(CellFormat::png);
+    if (format == CellFormat::ome_tiff) {
       if (!reader)
         raise(FailureKind::bad_input,
               "OME-TIFF cells are cut from scans and arrays; a PNG slide's cells are PNG");
-    } else if (cell_format != "png") {
+    } else if (!named) {
       raise(FailureKind::bad_input,
             "cell_format is \"png\" or \"ome-tiff\", not " + quoted_notation(cell_format));
     }
@@ -304,18 +307,14 @@ struct Request {
 };
 
 DetectionMode detection_of(const std::string& name) {
-  if (name == "robust") return DetectionMode::robust;
-  if (name == "exact") return DetectionMode::exact;
+  if (const std::optional<DetectionMode> mode = detection_of_name(name)) return *mode;
   raise(FailureKind::bad_input,
         "detection is \"robust\" or \"exact\", not " + quoted_notation(name));
 }
 
 std::optional<BackgroundMode> background_of(const std::optional<std::string>& name) {
   if (!name) return std::nullopt;
-  if (*name == "auto") return BackgroundMode::automatic;
-  if (*name == "as-is") return BackgroundMode::as_is;
-  if (*name == "invert") return BackgroundMode::invert;
-  if (*name == "balance") return BackgroundMode::balance;
+  if (const std::optional<BackgroundMode> mode = background_of_name(*name)) return mode;
   raise(FailureKind::bad_input,
         "background is \"auto\", \"as-is\", \"invert\" or \"balance\", not " +
             quoted_notation(*name));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/option_values.hpp"
 #include "common/expected.hpp"
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
@@ -43,30 +44,17 @@ Applied read_scale(Reading& reading, const std::string& value) {
 }
 
 Applied read_background(Reading& reading, const std::string& value) {
-  std::optional<BackgroundMode>& mode = reading.parsed.options.background;
-  if (value == "auto") {
-    mode = BackgroundMode::automatic;
-  } else if (value == "as-is") {
-    mode = BackgroundMode::as_is;
-  } else if (value == "invert") {
-    mode = BackgroundMode::invert;
-  } else if (value == "balance") {
-    mode = BackgroundMode::balance;
-  } else {
+  reading.parsed.options.background = background_of_name(value);
+  if (!reading.parsed.options.background)
     return unexpected("--background takes auto, as-is, invert or balance, not " +
                       quoted_notation(value));
-  }
   return {};
 }
 
 Applied read_detection(Reading& reading, const std::string& value) {
-  if (value == "exact") {
-    reading.parsed.options.detection = DetectionMode::exact;
-  } else if (value == "robust") {
-    reading.parsed.options.detection = DetectionMode::robust;
-  } else {
-    return unexpected("--detection takes exact or robust, not " + quoted_notation(value));
-  }
+  const std::optional<DetectionMode> mode = detection_of_name(value);
+  if (!mode) return unexpected("--detection takes exact or robust, not " + quoted_notation(value));
+  reading.parsed.options.detection = *mode;
   return {};
 }
 
@@ -93,13 +81,10 @@ Applied read_channel(Reading& reading, const std::string& value) {
 }
 
 Applied read_cell_format(Reading& reading, const std::string& value) {
-  if (value == "png") {
-    reading.parsed.scan.cell_format = CellFormat::png;
-  } else if (value == "ome-tiff") {
-    reading.parsed.scan.cell_format = CellFormat::ome_tiff;
-  } else {
+  const std::optional<CellFormat> format = cell_format_of_name(value);
+  if (!format)
     return unexpected("--cell-format takes png or ome-tiff, not " + quoted_notation(value));
-  }
+  reading.parsed.scan.cell_format = *format;
   reading.parsed.scan_option = true;
   return {};
 }
