@@ -386,18 +386,19 @@ void describe(MappedSlide& slide) {
   slide.to_cut = cells_to_cut(slide.map.cells);
   for (const CellRecord& record : slide.map.cells) {
     MappedCell cell;
-    cell.name = record.name();
-    cell.row = row_letters(record.row);
-    cell.column = record.column + 1;
-    cell.status = record.estimated ? "estimated" : "detected";
-    cell.estimated = record.estimated;
-    // Centres to the pixel, as the tables write them and as the squares are.
+    // Places as the tables give them, in full-resolution pixels.
     const double scale = slide.map.image.level_scale;
-    cell.centre_x = std::round(record.centre.x) * scale;
-    cell.centre_y = std::round(record.centre.y) * scale;
-    cell.left = static_cast<double>(record.square.left) * scale;
-    cell.top = static_cast<double>(record.square.top) * scale;
-    cell.side = static_cast<double>(record.square.side) * scale;
+    const TableCell row = table_cell(record, scale);
+    cell.name = row.name;
+    cell.row = row.row;
+    cell.column = row.column;
+    cell.status = row.status;
+    cell.estimated = record.estimated;
+    cell.centre_x = row.centre_x;
+    cell.centre_y = row.centre_y;
+    cell.left = row.left;
+    cell.top = row.top;
+    cell.side = row.side;
     cell.tissue = record.tissue;
     cell.block = record.block;
     if (record.assessment) {

@@ -269,6 +269,20 @@ bool placeholder_resolution(uint32_t pixels_per_metre, double scale) {
   return pixels_per_metre > 0 && table_scale(scale, pixels_per_metre).um_per_pixel == 0;
 }
 
+TableCell table_cell(const CellRecord& cell, double scale) {
+  TableCell row;
+  row.name = cell.name();
+  row.row = row_letters(cell.row);
+  row.column = cell.column + 1;
+  row.status = cell.estimated ? "estimated" : "detected";
+  row.centre_x = std::round(cell.centre.x) * scale;
+  row.centre_y = std::round(cell.centre.y) * scale;
+  row.left = static_cast<double>(cell.square.left) * scale;
+  row.top = static_cast<double>(cell.square.top) * scale;
+  row.side = static_cast<double>(cell.square.side) * scale;
+  return row;
+}
+
 std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& scale,
                       const std::string& stem, const std::string& extension) {
   // A lattice's cells say their block, in a last column of their own: the
@@ -292,20 +306,18 @@ std::string cells_tsv(const std::vector<CellRecord>& cells, const TableScale& sc
     um = number;
   }
   for (const CellRecord& cell : cells) {
+    const TableCell row = table_cell(cell, scale.scale);
     // Appended piece by piece: a long chain of + trips a false warning in GCC 12.
-    out += cell.name();
+    out += row.name;
     out += '\t';
-    out += row_letters(cell.row);
+    out += row.row;
     out += '\t';
-    out += std::to_string(cell.column + 1);
-    out += cell.estimated ? "\testimated" : "\tdetected";
-    // Centres are written to the pixel, as the squares are.
-    for (const double value :
-         {std::round(cell.centre.x), std::round(cell.centre.y),
-          static_cast<double>(cell.square.left), static_cast<double>(cell.square.top),
-          static_cast<double>(cell.square.side)}) {
+    out += std::to_string(row.column);
+    out += '\t';
+    out += row.status;
+    for (const double value : {row.centre_x, row.centre_y, row.left, row.top, row.side}) {
       out += '\t';
-      out += coordinate_text(value * scale.scale);
+      out += coordinate_text(value);
     }
     std::snprintf(number, sizeof number, "\t%.4f\t", cell.tissue);
     out += number;

@@ -27,6 +27,17 @@ TableScale table_scale(double scale, uint32_t pixels_per_metre);
 // coarser than the slide's finest, is such a placeholder.
 bool placeholder_resolution(uint32_t pixels_per_metre, double scale = 1);
 
+// A cell's place as the tables and Python give it: its name, row letters,
+// column from 1, status, and its centre (to the pixel, as the squares are)
+// and square, times `scale`.
+struct TableCell {
+  std::string name, row;
+  uint32_t column = 1;
+  const char* status = "detected";  // or "estimated"
+  double centre_x = 0, centre_y = 0, left = 0, top = 0, side = 0;
+};
+TableCell table_cell(const CellRecord& cell, double scale);
+
 // The cells as a tab-separated table: a header, then one line per cell with
 // name, row, column, status (detected or estimated), centre_x, centre_y,
 // left, top, side, tissue (the share 0 to 1, four decimals), case_id (from
