@@ -280,7 +280,8 @@ class MappedSlide {
         if (reader) {
           reader->set_cell_format(format);
           extension = reader->cell_extension();
-          reader->cut_cells(to_cut, where, map.stem);
+          const SlideReader::CellCut cut = reader->cell_cut();
+          export_cells(*cut.writer, to_cut, where, map.stem);
         } else {
           export_cells(*map.image.pixels, to_cut, where, map.stem);
         }

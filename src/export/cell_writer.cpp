@@ -42,4 +42,15 @@ PngCellWriter png_cells_of(const DecodedImage& decoded) {
                        1, decoded.pixels_per_metre_across, decoded.pixels_per_metre_down);
 }
 
+std::shared_ptr<const CellWriter> keeping(std::shared_ptr<const void> kept,
+                                          std::shared_ptr<const CellWriter> writer) {
+  // Members go in reverse order: the writer first, then what it reads.
+  struct Kept {
+    std::shared_ptr<const void> kept;
+    std::shared_ptr<const CellWriter> writer;
+  };
+  const auto both = std::make_shared<const Kept>(Kept{std::move(kept), std::move(writer)});
+  return std::shared_ptr<const CellWriter>(both, both->writer.get());
+}
+
 }  // namespace tmacut

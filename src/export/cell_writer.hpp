@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,10 @@ uint32_t scaled_side(const CellSquare& square, double factor);
 
 // Cells cut from the decoded slide, which must outlive the writer.
 PngCellWriter png_cells_of(const DecodedImage& decoded);
+
+// `writer`, keeping alive what it reads (a decoded slide, a scan's level, a
+// layout of planes) for as long as it lives: `kept` goes after it.
+std::shared_ptr<const CellWriter> keeping(std::shared_ptr<const void> kept,
+                                          std::shared_ptr<const CellWriter> writer);
 
 }  // namespace tmacut

@@ -20,10 +20,9 @@ class PngReader final : public SlideReader {
   }
   bool cuts_elsewhere() const override { return false; }
 
-  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                        const std::string& stem) override {
-    export_cells(pixels(), cells, folder, stem);
-    return "";
+  CellCut cell_cut() override {
+    const DecodedImage& decoded = pixels();
+    return {std::make_shared<const PngCellWriter>(png_cells_of(decoded)), ""};
   }
 
   CellPixels cut_cell(const CellSquare& square) override { return cell_pixels(pixels(), square); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/cell_writer.hpp"
 #include "export/compose_cell_image.hpp"
 #include "export/export_cells.hpp"
 #include "grid/cell_table.hpp"
@@ -83,22 +84,26 @@ class SlideReader {
   // decoding ends.
   virtual DecodedSlide decode(DecodeProgress* progress) = 0;
 
-  // Whether cut_cells cuts the cells, from elsewhere than the decoded pixels
+  // Whether the cells are cut by cell_cut, from elsewhere than the decoded pixels
   // (a finer level); otherwise they are cut from the decoded pixels.
   virtual bool cuts_elsewhere() const = 0;
 
-  // Cuts `cells` (squares in the decoded slide's pixels) into `folder`
-  // (empty, or ending in "/"), named as tmacut names them; says where they
-  // were cut from, in words for the log ("cells cut from level 0 of 10: ..."),
-  // or nothing when from the decoded pixels.
-  virtual std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                                const std::string& stem) = 0;
+  // How the cells are cut when cuts_elsewhere: the writer that makes each
+  // cell's file from the reader's own pixels (kept while the writer lives),
+  // and where they come from, in words for the log ("cells cut from level 0
+  // of 10: ..."), or nothing. The reader writes nothing itself: the caller
+  // runs the writer into the folder it picks (export_cells).
+  struct CellCut {
+    std::shared_ptr<const CellWriter> writer;
+    std::string from;
+  };
+  virtual CellCut cell_cut() = 0;
 
   // The extension of the cells' file names: ".png", or ".ome.tif".
   virtual std::string cell_extension() const { return ".png"; }
 
   // The pixels of one cell (a square in the decoded slide's pixels), once
-  // decoded: those cut_cells writes into the cell's file, white past a
+  // decoded: those cell_cut writes into the cell's file, white past a
   // bright-field slide's edges and black past a fluorescence slide's.
   virtual CellPixels cut_cell(const CellSquare& square) = 0;
 
@@ -111,7 +116,7 @@ class SlideReader {
     return {};
   }
 
-  // The files cut_cells writes from now on.
+  // The files cell_cut's writer makes from now on.
   virtual void set_cell_format(CellFormat format) = 0;
 };
 

@@ -305,9 +305,13 @@ std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedIma
                       std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
-  if (reader.cuts_elsewhere()) return reader.cut_cells(to_cut, folder, map.stem);
-  export_cells(decoded, to_cut, folder, map.stem);
-  return "";
+  if (!reader.cuts_elsewhere()) {
+    export_cells(decoded, to_cut, folder, map.stem);
+    return "";
+  }
+  const SlideReader::CellCut cut = reader.cell_cut();
+  export_cells(*cut.writer, to_cut, folder, map.stem);
+  return cut.from;
 }
 
 // Each cell's core judged and its stains measured, in the working image:

@@ -72,19 +72,21 @@ class ArrayReader final : public SlideReader {
   }
   void set_cell_format(CellFormat format) override { format_ = format; }
 
-  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                        const std::string& stem) override {
+  CellCut cell_cut() override {
     open();
     if (format_ == CellFormat::ome_tiff) {
-      const OmeCellLayout layout = plane_layout();
-      export_cells(OmeTiffCellWriter(layout, 1, array_.channels * sample_bytes(array_.format)),
-                   cells, folder, stem);
-      return "";
+      const auto layout = std::make_shared<const OmeCellLayout>(plane_layout());
+      return {keeping(layout, std::make_shared<const OmeTiffCellWriter>(
+                                  *layout, 1, array_.channels * sample_bytes(array_.format))),
+              ""};
     }
-    const VipsImagePointer rgb =
-        bright_field(array_) ? whole_image() : as_rgb8(channel_image(channel_).get(), range_);
-    export_cells(cells_from_level(rgb.get(), 1, pixels_per_metre()), cells, folder, stem);
-    return "";
+    const std::shared_ptr<VipsImage> rgb(
+        (bright_field(array_) ? whole_image() : as_rgb8(channel_image(channel_).get(), range_))
+            .release(),
+        DropVipsReference{});
+    return {keeping(rgb, std::make_shared<const PngCellWriter>(
+                             cells_from_level(rgb.get(), 1, pixels_per_metre()))),
+            ""};
   }
 
   CellPixels cut_cell(const CellSquare& square) override {

@@ -170,17 +170,16 @@ class ScanReader final : public SlideReader {
   bool cuts_elsewhere() const override { return options_.cut_level.has_value() || ome_tiff(); }
   std::string cell_extension() const override { return ome_tiff() ? ".ome.tif" : ".png"; }
 
-  std::string cut_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                        const std::string& stem) override {
+  CellCut cell_cut() override {
     open();
-    if (ome_tiff()) return cut_ome_tiff_cells(cells, folder, stem);
+    if (ome_tiff()) return ome_tiff_cell_cut();
     const LevelChoice choice = choose_level(levels_, options_.cut_level, options_.max_side);
     const ScanLevel& level = levels_[choice.index];
-    const VipsImagePointer rgb = cut_level_rgb8(level);
-    export_cells(
-        cells_from_level(rgb.get(), scale_ / level.downsample, pixels_per_metre(level.downsample)),
-        cells, folder, stem);
-    return "cells cut from " + level_text(choice.index, levels_);
+    const std::shared_ptr<VipsImage> rgb(cut_level_rgb8(level).release(), DropVipsReference{});
+    return {keeping(rgb,
+                    std::make_shared<const PngCellWriter>(cells_from_level(
+                        rgb.get(), scale_ / level.downsample, pixels_per_metre(level.downsample)))),
+            "cells cut from " + level_text(choice.index, levels_)};
   }
 
   CellPixels cut_cell(const CellSquare& square) override {
@@ -341,22 +340,20 @@ class ScanReader final : public SlideReader {
   }
 
   // Every channel of every cell, at the scan's own depth, from the cut level
-  // (level 0 unless one is given), region by region; says where from.
-  std::string cut_ome_tiff_cells(const std::vector<CellToCut>& cells, const std::string& folder,
-                                 const std::string& stem) {
+  // (level 0 unless one is given), region by region; and where from.
+  CellCut ome_tiff_cell_cut() {
     const LevelChoice choice = choose_level(levels_, options_.cut_level.value_or(0), 0);
     const ScanLevel level = levels_[choice.index];
-    const OmeCellLayout layout = plane_layout(level, choice.index);
+    const auto layout = std::make_shared<const OmeCellLayout>(plane_layout(level, choice.index));
     const bool bright_field = channels_.empty();
     const double factor = scale_ / level.downsample;
-    const OmeTiffCellWriter writer(
-        layout, factor,
-        static_cast<uint32_t>(static_cast<size_t>(layout.bands) *
-                              vips_format_sizeof(layout.format) * layout.planes));
-    export_cells(writer, cells, folder, stem);
-    return "cells of all " + std::to_string(layout.planes) +
-           (bright_field ? " colours" : " channels") + " cut from " +
-           level_text(choice.index, levels_) + " as OME-TIFF";
+    const auto writer = std::make_shared<const OmeTiffCellWriter>(
+        *layout, factor,
+        static_cast<uint32_t>(static_cast<size_t>(layout->bands) *
+                              vips_format_sizeof(layout->format) * layout->planes));
+    return {keeping(layout, writer), "cells of all " + std::to_string(layout->planes) +
+                                         (bright_field ? " colours" : " channels") + " cut from " +
+                                         level_text(choice.index, levels_) + " as OME-TIFF"};
   }
 
   // Pixels per metre of a level `downsample` times coarser than level 0; 0

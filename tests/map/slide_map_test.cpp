@@ -95,10 +95,7 @@ class PaintedReader : public SlideReader {
   explicit PaintedReader(const DecodedImage& image) : image_(image) {}
   DecodedSlide decode(DecodeProgress*) override { return {image_, {}}; }
   bool cuts_elsewhere() const override { return false; }
-  std::string cut_cells(const std::vector<CellToCut>&, const std::string&,
-                        const std::string&) override {
-    return "";
-  }
+  CellCut cell_cut() override { return {}; }
   CellPixels cut_cell(const CellSquare&) override { return {}; }
   void set_cell_format(CellFormat) override {}
 
