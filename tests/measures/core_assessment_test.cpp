@@ -88,9 +88,9 @@ TEST(CoreAssessment, DabSharesAndTheHScoreCountTheTissueByLevel) {
   EXPECT_NEAR(moved.stain.h_score, 75, 1);
 }
 
-// On a dark background a core is measured by its channels: the mean and the
-// 95th percentile over its tissue.
-TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
+// A bright core of radius 20 at (30, 30) on a dark 60 x 60 working image:
+// red rises across it from 100 to 199; green is 150 throughout.
+WorkingImage fluorescent_core() {
   WorkingImage working;
   working.width = working.height = 60;
   working.rgb.assign(3 * 60 * 60, 5);
@@ -98,13 +98,18 @@ TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
   for (uint32_t y = 0; y < 60; ++y) {
     for (uint32_t x = 0; x < 60; ++x) {
       if (std::hypot(x - 30.0, y - 30.0) > 20) continue;
-      // Red rises across the core from 100 to 199; green is 150 throughout.
       uint8_t* px = &working.rgb[3 * (y * 60 + x)];
       px[0] = static_cast<uint8_t>(100 + (x - 10) * 99 / 40);
       px[1] = 150;
-      px[2] = 5;
     }
   }
+  return working;
+}
+
+// On a dark background a core is measured by its channels: the mean and the
+// 95th percentile over its tissue.
+TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
+  const WorkingImage working = fluorescent_core();
   const StainImage stain = stain_image(working, {5, 5, 5});
   const AssessedSlide slide{&working, &stain, 100, false};
   const CoreAssessment core = assess_core(slide, {30, 30, 20}, {});
@@ -122,20 +127,11 @@ TEST(CoreAssessment, AFluorescentCoreIsMeasuredByItsChannels) {
 // background around the core counts for nothing, and a plane of another
 // size measures nothing.
 TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
-  WorkingImage working;
-  working.width = working.height = 60;
-  working.rgb.assign(3 * 60 * 60, 5);
-  working.luma.assign(60 * 60, 5);
+  const WorkingImage working = fluorescent_core();
+  // The scan's channel: 256 times the core's red, bright around it.
   ChannelPlane plane{60, 60, std::vector<float>(60 * 60, 70000.0f)};
-  for (uint32_t y = 0; y < 60; ++y) {
-    for (uint32_t x = 0; x < 60; ++x) {
-      if (std::hypot(x - 30.0, y - 30.0) > 20) continue;
-      uint8_t* px = &working.rgb[3 * (y * 60 + x)];
-      px[0] = static_cast<uint8_t>(100 + (x - 10) * 99 / 40);
-      px[1] = 150;
-      plane.values[y * 60 + x] = 256.0f * px[0];
-    }
-  }
+  for (size_t i = 0; i < plane.values.size(); ++i)
+    if (working.rgb[3 * i] != 5) plane.values[i] = 256.0f * working.rgb[3 * i];
   const StainImage stain = stain_image(working, {5, 5, 5});
   const AssessedSlide slide{&working, &stain, 100, false};
   const CoreAssessment core = assess_core(slide, {30, 30, 20}, {});
