@@ -408,8 +408,11 @@ void describe(MappedSlide& slide) {
         cell.measures.emplace_back(column.column, column.value(*record.assessment));
       const std::vector<ChannelMeasure>& channels = record.assessment->stain.scan_channels;
       for (size_t k = 0; k < channels.size(); ++k) {
-        cell.measures.emplace_back(channel_column(k, false), channels[k].mean);
-        cell.measures.emplace_back(channel_column(k, true), channels[k].p95);
+        const auto figure = [](double v) {
+          return std::isfinite(v) ? std::optional(v) : std::nullopt;
+        };
+        cell.measures.emplace_back(channel_column(k, false), figure(channels[k].mean));
+        cell.measures.emplace_back(channel_column(k, true), figure(channels[k].p95));
       }
       const double divisor = slide.map.image.divisor;
       const SlideMap::MeasuredWith& with = *slide.map.measured_with;

@@ -548,7 +548,7 @@ std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
                          if (std::isfinite(v)) values.push_back(v);
                        });
     }
-    ChannelMeasure measure;
+    ChannelMeasure measure{std::nan(""), std::nan("")};
     if (!values.empty()) {
       double sum = 0;
       for (const float v : values) sum += v;

@@ -85,10 +85,11 @@ struct CoreQc {
   std::vector<QcFlag> flags;    // in kQcFlags order; none: "pass"
 };
 
-// One channel's values over a core's tissue, in the scan's own units.
+// One channel's values over a core's tissue, in the scan's own units; NaN
+// where the core has no tissue the scan holds a number for.
 struct ChannelMeasure {
   double mean = 0;
-  double p95 = 0;  // the value at or below which 95 % of them lie
+  double p95 = 0;  // the least value at or below which 95 % of them lie
   friend bool operator==(const ChannelMeasure&, const ChannelMeasure&) = default;
 };
 
@@ -168,7 +169,7 @@ std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
 // Each circle's mean and 95th percentile of `plane` (a channel at the
 // working image's size) over the same tissue assess_core measures: the
 // pixels of the circle whose stain lies above the slide's threshold, less
-// those the plane holds no number for. Zero for a circle without any.
+// those the plane holds no number for. NaN for a circle without any.
 std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
                                             const std::vector<CoreCircle>& circles,
                                             const ChannelPlane& plane);

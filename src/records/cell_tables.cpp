@@ -116,6 +116,11 @@ Expected<CoreAssessment> read_measure_fields(const std::vector<std::string_view>
     ChannelMeasure measure;
     for (const bool p95 : {false, true}) {
       const std::string_view text = fields[k + (p95 ? 1 : 0)];
+      // A core without a figure (no tissue the scan holds a number for).
+      if (text.empty()) {
+        (p95 ? measure.p95 : measure.mean) = std::nan("");
+        continue;
+      }
       if (!is_coordinate(text) || text.size() > 64)
         return unexpected("the " + channel_column((k - 1 - columns.size()) / 2, p95) +
                           " is not a number");

@@ -1,6 +1,7 @@
 #include "records/measure_columns.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -125,6 +126,7 @@ std::string channel_column(size_t channel, bool p95) {
 }
 
 std::string channel_value_text(double value) {
+  if (!std::isfinite(value)) return "";
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", value);
   return text;

@@ -32,7 +32,8 @@ std::string measure_text(const MeasureColumn& column, const CoreAssessment& asse
 // the record names them).
 std::string channel_column(size_t channel, bool p95);
 
-// The figure as a table writes it: four decimals.
+// The figure as a table writes it: four decimals; empty where there is none
+// (NaN).
 std::string channel_value_text(double value);
 
 // What QuPath's measurement table calls each channel's figures: its name

@@ -1,6 +1,7 @@
 #include "records/qupath_files.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -98,8 +99,11 @@ std::string cells_geojson(const std::vector<CellRecord>& cells, const TableScale
       const std::vector<ChannelMeasure>& measured = assessment.stain.scan_channels;
       for (size_t k = 0; k < measured.size(); ++k) {
         if (channel_stems.size() <= k) channel_stems.push_back("Channel " + std::to_string(k));
-        measurements[channel_stems[k] + ": Mean"] = measured[k].mean;
-        measurements[channel_stems[k] + ": 95th percentile"] = measured[k].p95;
+        // QuPath's measurements are numbers: a core without a figure has none.
+        if (std::isfinite(measured[k].mean))
+          measurements[channel_stems[k] + ": Mean"] = measured[k].mean;
+        if (std::isfinite(measured[k].p95))
+          measurements[channel_stems[k] + ": 95th percentile"] = measured[k].p95;
       }
       properties["metadata"]["qc"] = qc_text(assessment.qc);
     }

@@ -148,10 +148,17 @@ TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
   EXPECT_LT(without[0].p95, 256.0 * 190);
   EXPECT_LT(without[0].mean, measured[0].mean);
 
-  // A circle on the background alone, and a plane of another size.
-  EXPECT_EQ(measure_channel(slide, {{4, 4, 3}}, plane)[0], ChannelMeasure{});
+  // A circle on the background alone, a core the scan holds no number for,
+  // and a plane of another size: no figure, not a figure of 0.
+  ChannelPlane unread = plane;
+  for (float& v : unread.values) v = std::nanf("");
   const ChannelPlane smaller{30, 30, std::vector<float>(30 * 30, 1.0f)};
-  EXPECT_EQ(measure_channel(slide, {{30, 30, 20}}, smaller)[0], ChannelMeasure{});
+  using Case = std::pair<CoreCircle, const ChannelPlane*>;
+  for (const auto& [circle, channel] :
+       {Case{{4, 4, 3}, &plane}, Case{{30, 30, 20}, &unread}, Case{{30, 30, 20}, &smaller}}) {
+    const ChannelMeasure none = measure_channel(slide, {circle}, *channel)[0];
+    EXPECT_TRUE(std::isnan(none.mean) && std::isnan(none.p95)) << circle.x << " " << none.mean;
+  }
 }
 
 // Each fault painted on a core raises its flag there and nowhere else; a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/text_lines.hpp"
 
 namespace tmacut {
@@ -173,23 +175,26 @@ TEST(CellTables, EachCoresQcAndStainsReadBack) {
 // by its number, read back in order; a header whose channels skip a number
 // is no table of ours.
 TEST(CellTables, AScansChannelsFollowTheMeasuresAndReadBack) {
-  std::vector<CellRecord> cells(2);
-  cells[1].column = 1;
+  std::vector<CellRecord> cells(3);
+  cells[1].column = 1, cells[2].column = 2;
   for (CellRecord& cell : cells) {
     cell.assessment = CoreAssessment{};
     cell.assessment->stain.bright_field = false;
   }
   cells[0].assessment->stain.scan_channels = {{2392.96875, 2930}, {-0.5, 0.25}};
   cells[1].assessment->stain.scan_channels = {{6044, 6838}, {1e9, 3e9}};
+  // A core without tissue the scan holds a number for has no figure, not 0.
+  cells[2].assessment->stain.scan_channels = {{std::nan(""), std::nan("")}, {1, 2}};
   const std::string table = cells_tsv(cells, TableScale{1.0, 0}, "s");
   const std::vector<std::string> lines = text_lines(table);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_TRUE(
       lines[0].ends_with("\tblue_p95\tchannel_0_mean\tchannel_0_p95\tchannel_1_mean\t"
                          "channel_1_p95"))
       << lines[0];
   EXPECT_TRUE(lines[1].ends_with("\t2392.9688\t2930.0000\t-0.5000\t0.2500")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("\t1000000000.0000\t3000000000.0000")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with("\t\t\t1.0000\t2.0000")) << lines[3];
   const Expected<TsvCells> read = read_cells_tsv(table);
   ASSERT_TRUE(read) << read.error();
   const std::vector<ChannelMeasure> back = read->cells[1].assessment->stain.scan_channels;
@@ -197,6 +202,7 @@ TEST(CellTables, AScansChannelsFollowTheMeasuresAndReadBack) {
   EXPECT_EQ(back[0], (ChannelMeasure{6044, 6838}));
   EXPECT_EQ(back[1], (ChannelMeasure{1e9, 3e9}));
   EXPECT_DOUBLE_EQ(read->cells[0].assessment->stain.scan_channels[1].mean, -0.5);
+  EXPECT_TRUE(std::isnan(read->cells[2].assessment->stain.scan_channels[0].p95));
   std::string skipped = table;
   skipped.replace(skipped.find("channel_1_mean"), 14, "channel_2_mean");
   EXPECT_FALSE(read_cells_tsv(skipped));
