@@ -22,6 +22,7 @@
 
 #include "batch/map_arguments.hpp"
 #include "batch/option_values.hpp"
+#include "batch/run_map.hpp"
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
 #include "common/path_text.hpp"
@@ -496,9 +497,15 @@ std::unique_ptr<MappedSlide> map_for_python(
   request.scan.cut_level = cut_level.value_or(0);
   if (grid) {
     request.grid = read_grid(*grid, "the grid");
-    request.options.grid = GivenGrid{&*request.grid, quoted_notation(*grid), ""};
+    request.options.grid =
+        GivenGrid{&*request.grid, quoted_notation(*grid), grid_written_for(*grid)};
   }
-  if (!reference.is_none()) {
+  // A reference table tmacut-map wrote for a slide it could not cut names no
+  // place: the slide is named by its own grid, and told so, as tmacut-map does.
+  std::optional<std::string> reference_unavailable;
+  if (!reference.is_none() && !py::isinstance<MappedSlide>(reference))
+    reference_unavailable = reference_not_cut(path_of(reference));
+  if (!reference.is_none() && !reference_unavailable) {
     std::string reference_name;
     if (py::isinstance<MappedSlide>(reference)) {
       const MappedSlide& other = reference.cast<const MappedSlide&>();
@@ -563,6 +570,12 @@ std::unique_ptr<MappedSlide> map_for_python(
   slide->map = map_unlocked([&] { return tmacut::map_slide(path, stem, request.options); });
   slide->scale = request.options.scale;
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
+  if (reference_unavailable) {
+    slide->map.origin.reference_unavailable = true;
+    slide->map.warnings.insert(
+        slide->map.warnings.begin(),
+        MapWarning{.code = WarningCode::reference_unavailable, .detail = *reference_unavailable});
+  }
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;

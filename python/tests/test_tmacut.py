@@ -374,3 +374,21 @@ def test_a_slides_own_stain_vectors_are_taken(slide_png):
     own = tmacut.map_slide(slide_png, stains="h-dab:0.65,0.70,0.29,0.27,0.57,0.78")
     dab = numpy.array([0.27, 0.57, 0.78])
     assert own.record["measured_with"]["vectors"][1] == pytest.approx(dab / numpy.linalg.norm(dab))
+
+
+def test_grid_files_tmacut_map_wrote_are_read_as_tmacut_map_reads_them(slide_png, tmp_path):
+    """A reference table of a slide tmacut-map could not cut names no place: the
+    slide is named by its own grid and told so; a grid written for another
+    slide is said to be."""
+    blank = tmp_path / "blank.png"
+    Image.new("RGB", (1500, 1200), "white").save(blank)
+    maps = tmp_path / "map"
+    subprocess.run([tool("tmacut-map"), "-o", str(maps), str(blank), str(slide_png)],
+                   capture_output=True)
+    named = tmacut.map_slide(slide_png, reference=maps / "blank_cells.tsv")
+    assert any("named by its own grid" in w for w in named.warnings), named.warnings
+    assert named.verdict == "check"
+    assert [c.name for c in named.cells] == [c.name for c in tmacut.map_slide(slide_png).cells]
+    given = tmacut.map_slide(slide_png, grid=maps / "demo_cells.tsv", name="another")
+    assert any('the grid was written for slide "demo"' in w for w in given.warnings), given.warnings
+    assert not tmacut.map_slide(slide_png, grid=maps / "demo_cells.tsv").warnings

@@ -52,19 +52,6 @@ struct OutsideGrid {
   std::string grid_written_for;
 };
 
-// The slide a grid file was written for by tmacut-map: its stem, when the
-// slide's record lies beside it; "" for any other file.
-std::string grid_written_for(const std::string& path) {
-  std::string stem = fs::path(path).stem().string();
-  if (ascii_lowercase(fs::path(path).extension().string()) == ".tsv") {
-    if (!stem.ends_with("_cells")) return "";
-    stem.resize(stem.size() - 6);
-  }
-  std::error_code ignored;
-  const fs::path record = fs::path(path).parent_path() / (stem + "_record.json");
-  return fs::is_regular_file(record, ignored) ? stem : "";
-}
-
 // Writes `content` at `path` through a temporary file, so that a reader never
 // sees half a map. Reports a failure naming the file.
 void write_output_file(const fs::path& path, const std::string& content) {
@@ -247,22 +234,6 @@ std::optional<GridFile> read_grid_option(const std::string& option, const std::s
   return std::move(*grid);
 }
 
-// Why a reference table tmacut-map wrote names no place: its slide could
-// not be cut (the record beside it says so); none for any other file.
-std::optional<std::string> reference_not_cut(const std::string& path) {
-  if (!is_grid_file_name(path)) return std::nullopt;
-  const std::string stem = grid_written_for(path);
-  if (stem.empty()) return std::nullopt;
-  const Expected<std::string> text =
-      read_text(fs::path(path).parent_path() / map_file_names(stem).record);
-  if (!text) return std::nullopt;
-  const Expected<SlideRecord> record = read_slide_record(*text, stem);
-  if (!record || record->failure.empty()) return std::nullopt;
-  return "the reference " + quoted_notation(path) + " names no place: its slide " +
-         quoted_notation(stem) + " could not be cut (" +
-         (record->reason.empty() ? record->failure : record->reason) + ")";
-}
-
 // The reference section's grid: its file, or its slide mapped first.
 std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& status) {
   const std::string& path = options.reference;
@@ -418,6 +389,35 @@ std::vector<ReportedSlide> skipped_entries(const std::string& skipped) {
 }
 
 }  // namespace
+
+// The slide a grid file was written for by tmacut-map: its stem, when the
+// slide's record lies beside it; "" for any other file.
+std::string grid_written_for(const std::string& path) {
+  std::string stem = fs::path(path).stem().string();
+  if (ascii_lowercase(fs::path(path).extension().string()) == ".tsv") {
+    if (!stem.ends_with("_cells")) return "";
+    stem.resize(stem.size() - 6);
+  }
+  std::error_code ignored;
+  const fs::path record = fs::path(path).parent_path() / (stem + "_record.json");
+  return fs::is_regular_file(record, ignored) ? stem : "";
+}
+
+// Why a reference table tmacut-map wrote names no place: its slide could
+// not be cut (the record beside it says so); none for any other file.
+std::optional<std::string> reference_not_cut(const std::string& path) {
+  if (!is_grid_file_name(path)) return std::nullopt;
+  const std::string stem = grid_written_for(path);
+  if (stem.empty()) return std::nullopt;
+  const Expected<std::string> text =
+      read_text(fs::path(path).parent_path() / map_file_names(stem).record);
+  if (!text) return std::nullopt;
+  const Expected<SlideRecord> record = read_slide_record(*text, stem);
+  if (!record || record->failure.empty()) return std::nullopt;
+  return "the reference " + quoted_notation(path) + " names no place: its slide " +
+         quoted_notation(stem) + " could not be cut (" +
+         (record->reason.empty() ? record->failure : record->reason) + ")";
+}
 
 namespace {
 

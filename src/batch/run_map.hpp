@@ -45,4 +45,14 @@ struct MapOptions {
 // anything is read, when two slides share a stem.
 int run_map(const MapOptions& options, ProgressLine& status);
 
+// The slide a grid file was written for by tmacut-map: its stem, when the
+// slide's record lies beside it; "" for any other file. A slide cut by
+// another's grid is told so.
+std::string grid_written_for(const std::string& path);
+
+// Why a reference table tmacut-map wrote names no place: its slide could not
+// be cut (the record beside it says so); none for any other file. Slides are
+// then named by their own grids, each told so.
+std::optional<std::string> reference_not_cut(const std::string& path);
+
 }  // namespace tmacut
