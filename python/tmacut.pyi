@@ -181,6 +181,7 @@ def map_slide(
     microns_per_pixel: float = 0.0,
     measures: bool = True,
     stains: str = "h-dab",
+    dab_levels: str = "0.2,0.4,0.6",
 ) -> Slide:
     """Finds the cores of a slide, their rows and columns, and the places of missing ones.
 
@@ -204,6 +205,8 @@ def map_slide(
         columns), as tmacut-map takes them; False leaves them out.
     stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors, or
         either with two stains' own densities, as tmacut-map's --stains takes them.
+    dab_levels: the DAB densities at which weak, moderate and strong staining start, as
+        tmacut-map's --dab-levels takes them ("0.2,0.4,0.6").
 
     Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
     tmacut-map's words, when the slide cannot be mapped.

@@ -470,7 +470,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     const std::optional<std::string>& channel, std::optional<uint32_t> level, uint32_t max_side,
     std::optional<uint32_t> cut_level, double scale, const std::optional<std::string>& name,
     const std::vector<std::string>& channel_names, double microns_per_pixel, bool measures,
-    const std::string& stains) {
+    const std::string& stains, const std::string& dab_levels) {
   auto slide = std::make_unique<MappedSlide>();
   const std::optional<std::string> grid = optional_path(grid_path);
   const std::optional<std::string> array_map = optional_path(array_map_path);
@@ -484,6 +484,8 @@ std::unique_ptr<MappedSlide> map_for_python(
     AssessmentSettings settings;
     if (const Expected<void> applied = apply_stains(settings, stains); !applied)
       raise(FailureKind::bad_input, "stains " + applied.error());
+    if (const Expected<void> applied = apply_dab_levels(settings, dab_levels); !applied)
+      raise(FailureKind::bad_input, "dab_levels " + applied.error());
     request.options.assessment = settings;
   }
   if (!scale_in_range(scale))
@@ -854,6 +856,8 @@ measures: each core's QC flags and stain measures (Cell.qc, Cell.measures and th
     columns), as tmacut-map takes them; False leaves them out.
 stains: "h-dab" (haematoxylin and DAB) or "h-e" (and eosin), by the standard vectors, or
     either with two stains' own densities, as tmacut-map's --stains takes them.
+dab_levels: the DAB densities at which weak, moderate and strong staining start, as
+    tmacut-map's --dab-levels takes them ("0.2,0.4,0.6").
 
 Returns a Slide. Raises BadInputError, CannotProcessError or InputOutputError, with
 tmacut-map's words, when the slide cannot be mapped.)";
@@ -865,16 +869,16 @@ tmacut-map's words, when the slide cannot be mapped.)";
              py::arg("max_side") = 20000, py::arg("cut_level") = py::none(), py::arg("scale") = 1.0,
              py::arg("name") = py::none(), py::arg("channel_names") = std::vector<std::string>{},
              py::arg("microns_per_pixel") = 0.0, py::arg("measures") = true,
-             py::arg("stains") = "h-dab", kMapSlideDoc);
+             py::arg("stains") = "h-dab", py::arg("dab_levels") = "0.2,0.4,0.6", kMapSlideDoc);
   const py::object typed = module.attr("_map_slide");
   module.def(
       "map_slide",
       [typed](const py::args& args, const py::kwargs& kwargs) {
         static const std::vector<std::string> kKeywords = {
-            "source",        "detection",         "background", "reference",
-            "grid",          "array_map",         "channel",    "level",
-            "max_side",      "cut_level",         "scale",      "name",
-            "channel_names", "microns_per_pixel", "measures",   "stains"};
+            "source",    "detection", "background",    "reference",         "grid",
+            "array_map", "channel",   "level",         "max_side",          "cut_level",
+            "scale",     "name",      "channel_names", "microns_per_pixel", "measures",
+            "stains",    "dab_levels"};
         for (const auto& [key, value] : kwargs) {
           const std::string word = py::str(key);
           if (std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end()) continue;

@@ -340,6 +340,8 @@ def test_the_frame_and_the_cells_carry_each_cores_qc_and_stains(slide_png):
     assert bare.cells[0].qc == "" and bare.cells[0].measures == {}
     assert bare.cells[0].measured_circle is None
     assert "qc" not in bare.record
+    levelled = tmacut.map_slide(slide_png, dab_levels="0.1,0.2,0.3")
+    assert levelled.record["measured_with"]["dab_levels"] == pytest.approx([0.1, 0.2, 0.3])
 
 
 def test_ctrl_c_stops_a_map_and_the_next_one_runs(slide_png):
@@ -363,6 +365,7 @@ def test_ctrl_c_stops_a_map_and_the_next_one_runs(slide_png):
         ({"scale": 0.0005}, "scale is a number from 0.001 to 1000000"),
         ({"stains": "pas"}, "stains takes h-dab, h-e"),
         ({"stains": "h-dab:1,1,1,2,2,2"}, "stains takes h-dab, h-e"),
+        ({"dab_levels": "0.4,0.2,0.6"}, "dab_levels takes three rising DAB densities"),
     ],
 )
 def test_the_module_checks_what_tmacut_map_checks_by_the_same_rules(slide_png, keywords, words):

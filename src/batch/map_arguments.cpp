@@ -128,17 +128,8 @@ Applied read_stains(Reading& reading, const std::string& value) {
 }
 
 Applied read_dab_levels(Reading& reading, const std::string& value) {
-  AssessmentSettings& settings = measures_of(reading);
-  const std::optional<std::vector<float>> levels = read_numbers(value, 3);
-  if (!levels || !((*levels)[0] > 0) || !((*levels)[0] < (*levels)[1]) ||
-      !((*levels)[1] < (*levels)[2]) || !((*levels)[2] <= 5))
-    return unexpected(
-        "--dab-levels takes three rising DAB densities above 0 and up to 5 (weak, moderate, "
-        "strong: 0.2,0.4,0.6), not " +
-        quoted_notation(value));
-  settings.weak_dab = (*levels)[0];
-  settings.moderate_dab = (*levels)[1];
-  settings.strong_dab = (*levels)[2];
+  if (const Expected<void> applied = apply_dab_levels(measures_of(reading), value); !applied)
+    return unexpected("--dab-levels " + applied.error());
   return {};
 }
 
@@ -418,6 +409,20 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
     }
   }
   return std::move(reading.parsed);
+}
+
+Expected<void> apply_dab_levels(AssessmentSettings& settings, const std::string& value) {
+  const std::optional<std::vector<float>> levels = read_numbers(value, 3);
+  if (!levels || !((*levels)[0] > 0) || !((*levels)[0] < (*levels)[1]) ||
+      !((*levels)[1] < (*levels)[2]) || !((*levels)[2] <= 5))
+    return unexpected(
+        "takes three rising DAB densities above 0 and up to 5 (weak, moderate, strong: "
+        "0.2,0.4,0.6), not " +
+        quoted_notation(value));
+  settings.weak_dab = (*levels)[0];
+  settings.moderate_dab = (*levels)[1];
+  settings.strong_dab = (*levels)[2];
+  return {};
 }
 
 }  // namespace tmacut

@@ -38,6 +38,11 @@ bool is_grid_file_name(const std::string& path);
 // name, where it names none.
 Expected<void> apply_stains(AssessmentSettings& settings, const std::string& value);
 
+// The DAB levels --dab-levels (and Python's dab_levels) gives: three rising
+// densities above 0 and up to 5, joined by ","; why not, after the option's
+// name, where they are not.
+Expected<void> apply_dab_levels(AssessmentSettings& settings, const std::string& value);
+
 // The help's lines for the options, each option's name and value, then its
 // words, from the same table parsing reads them by.
 std::string map_options_help();
