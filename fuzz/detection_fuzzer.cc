@@ -10,8 +10,8 @@
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
 #include "detection/detect_cores_by_stain.hpp"
-#include "grid/lattice_grid.hpp"
-#include "grid/lay_out_grid.hpp"
+#include "grid/lattice/lattice_grid.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tmacut;

@@ -19,14 +19,15 @@ for ((i = 0; i < ${#layers[@]}; ++i)); do
   done
 done
 # A folder's internal headers (*_internal.hpp) are for its own files, its
-# tests and benchmarks only.
+# tests and benchmarks only (a folder within a layer, such as grid/walk, is a
+# folder of its own).
 while IFS= read -r hit; do
   file=${hit%%:*}
-  header=$(sed -n 's/.*#include "\([a-z_]*\)\/[a-z_]*_internal\.hpp".*/\1/p' <<< "${hit#*:}")
-  folder=$(basename "$(dirname "$file")")
+  header=$(sed -n 's/.*#include "\([a-z_/]*\)\/[a-z_]*_internal\.hpp".*/\1/p' <<< "${hit#*:}")
+  folder=$(dirname "${file#"$src"/}")
   if [ "$header" != "$folder" ]; then
     echo "$file includes an internal header of $header"
     status=1
   fi
-done < <(grep -rn '#include "[a-z_]*/[a-z_]*_internal\.hpp"' "$src" || true)
+done < <(grep -rn '#include "[a-z_/]*_internal\.hpp"' "$src" || true)
 exit $status

@@ -6,7 +6,7 @@
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
 #include "export/compose_cell_image.hpp"
-#include "grid/lay_out_grid.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 #include "preparation/prepare_slide.hpp"
 
 int main(int argc, char** argv) {

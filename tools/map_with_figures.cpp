@@ -12,7 +12,7 @@
 #include "batch/map_arguments.hpp"
 #include "batch/run_map.hpp"
 #include "common/failure.hpp"
-#include "grid/robust_figures.hpp"
+#include "grid/lattice/robust_figures.hpp"
 
 int main(int argc, char** argv) {
   using namespace tmacut;

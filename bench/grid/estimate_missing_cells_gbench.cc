@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "grid/estimate_missing_cells.hpp"
+#include "grid/walk/estimate_missing_cells.hpp"
 
 namespace tmacut {
 namespace {

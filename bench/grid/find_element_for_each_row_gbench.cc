@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "detection/core_centres.hpp"
-#include "grid/find_element_for_each_row_internal.hpp"
+#include "grid/walk/find_element_for_each_row_internal.hpp"
 
 namespace tmacut {
 namespace {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <random>
 
-#include "grid/fit_reference_grid.hpp"
+#include "grid/reference/fit_reference_grid.hpp"
 
 namespace tmacut {
 namespace {

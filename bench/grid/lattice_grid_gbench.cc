@@ -4,7 +4,7 @@
 #include <numbers>
 #include <random>
 
-#include "grid/lattice_grid.hpp"
+#include "grid/lattice/lattice_grid.hpp"
 
 namespace tmacut {
 namespace {

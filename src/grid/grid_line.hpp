@@ -14,4 +14,11 @@ using LineGrouping = std::vector<GridLine>;
 // Which lines a grouping forms.
 enum class Axis { rows, columns };
 
+// Rows top to bottom (each left to right) and columns left to right (each top
+// to bottom).
+struct Grid {
+  std::vector<GridLine> rows;
+  std::vector<GridLine> columns;
+};
+
 }  // namespace tmacut

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/failure.hpp"
-#include "grid/lattice_grid.hpp"
+#include "grid/lattice/lattice_grid.hpp"
 #include "grid/lattice_step.hpp"
 #include "grid/place_name.hpp"
 

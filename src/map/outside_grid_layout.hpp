@@ -4,8 +4,8 @@
 
 #include "common/geometry.hpp"
 #include "detection/detect_cores.hpp"
-#include "grid/fit_reference_grid.hpp"
-#include "grid/lattice_grid.hpp"
+#include "grid/lattice/lattice_grid.hpp"
+#include "grid/reference/fit_reference_grid.hpp"
 #include "grid/slide_layout.hpp"
 #include "records/grid_file.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "detection/detect_cores.hpp"
 #include "export/export_cells.hpp"
-#include "grid/lay_out_grid.hpp"
 #include "grid/slide_layout.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 #include "preparation/prepare_slide.hpp"
 
 namespace tmacut {

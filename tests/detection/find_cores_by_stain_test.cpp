@@ -9,7 +9,7 @@
 #include "common/failure.hpp"
 #include "detection/detect_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
-#include "grid/robust_grid.hpp"
+#include "grid/lattice/robust_grid.hpp"
 #include "slide_painter.hpp"
 
 namespace tmacut {

@@ -1,4 +1,4 @@
-#include "grid/assign_grid.hpp"
+#include "grid/walk/assign_grid.hpp"
 
 #include <gtest/gtest.h>
 

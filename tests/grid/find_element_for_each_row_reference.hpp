@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "grid/find_element_for_each_row_internal.hpp"
+#include "grid/walk/find_element_for_each_row_internal.hpp"
 
 namespace tmacut::testing {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "detection/core_centres.hpp"
-#include "grid/find_element_for_each_row_internal.hpp"
 #include "grid/find_element_for_each_row_reference.hpp"
 #include "grid/grid_fixtures.hpp"
+#include "grid/walk/find_element_for_each_row_internal.hpp"
 
 namespace tmacut {
 namespace {

@@ -1,4 +1,4 @@
-#include "grid/lay_out_grid.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 
 #include <gtest/gtest.h>
 

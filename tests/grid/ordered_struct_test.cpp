@@ -1,4 +1,4 @@
-#include "grid/ordered_struct.hpp"
+#include "grid/walk/ordered_struct.hpp"
 
 #include <gtest/gtest.h>
 

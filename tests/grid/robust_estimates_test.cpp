@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "grid/clear_crowded_estimates.hpp"
-#include "grid/recentre_estimates.hpp"
+#include "grid/lattice/clear_crowded_estimates.hpp"
+#include "grid/lattice/recentre_estimates.hpp"
 
 namespace tmacut {
 namespace {

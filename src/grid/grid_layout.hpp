@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "detection/detect_cores.hpp"
-#include "grid/assign_grid.hpp"
+#include "common/geometry.hpp"
 #include "grid/cell_table.hpp"
+#include "grid/grid_line.hpp"
 
 namespace tmacut {
 
@@ -59,11 +59,6 @@ struct GridLayout {
   uint32_t rows() const { return static_cast<uint32_t>(cells.size()); }
   uint32_t columns() const { return cells.empty() ? 0 : static_cast<uint32_t>(cells[0].size()); }
 };
-
-// Grid assignment, the cell table and the estimation of empty cells, in that
-// order. Reports the failure "Sorry, we could not process this image!" when
-// detection found no centre or no core of sensible shape to size the cells by.
-GridLayout lay_out_grid(const CoreDetection& found);
 
 // How many cells of `table` hold a centre.
 size_t filled_cell_count(const CellTable& table);

@@ -1,10 +1,8 @@
-#include "grid/lay_out_grid.hpp"
-
-#include <cmath>
-#include <numbers>
+#include "grid/walk/lay_out_grid.hpp"
 
 #include "common/failure.hpp"
-#include "grid/estimate_missing_cells.hpp"
+#include "grid/walk/assign_grid.hpp"
+#include "grid/walk/estimate_missing_cells.hpp"
 
 namespace tmacut {
 
@@ -17,18 +15,6 @@ GridLayout lay_out_grid(const CoreDetection& found) {
   layout.detected = build_cell_table(layout.lines.rows, layout.lines.columns);
   layout.cells = estimate_missing_cells(layout.detected, found.frame);
   return layout;
-}
-
-double GridBlock::turn_degrees() const {
-  return std::atan2(column_step_y, column_step_x) * 180.0 / std::numbers::pi;
-}
-
-size_t filled_cell_count(const CellTable& table) {
-  size_t count = 0;
-  for (const auto& row : table) {
-    for (const Cell& cell : row) count += cell.has_value();
-  }
-  return count;
 }
 
 }  // namespace tmacut

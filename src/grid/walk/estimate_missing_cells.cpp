@@ -1,4 +1,4 @@
-#include "grid/estimate_missing_cells.hpp"
+#include "grid/walk/estimate_missing_cells.hpp"
 
 #include <algorithm>
 #include <tuple>

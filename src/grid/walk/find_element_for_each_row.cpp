@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/failure.hpp"
-#include "grid/find_element_for_each_row_internal.hpp"
+#include "grid/walk/find_element_for_each_row_internal.hpp"
 
 namespace tmacut {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "grid/find_element_for_each_row.hpp"
 #include "grid/grid_line.hpp"
+#include "grid/walk/find_element_for_each_row.hpp"
 
 namespace tmacut {
 

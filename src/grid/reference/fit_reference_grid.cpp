@@ -1,4 +1,4 @@
-#include "grid/fit_reference_grid.hpp"
+#include "grid/reference/fit_reference_grid.hpp"
 
 #include <algorithm>
 #include <cmath>

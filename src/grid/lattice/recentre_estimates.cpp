@@ -1,4 +1,4 @@
-#include "grid/recentre_estimates.hpp"
+#include "grid/lattice/recentre_estimates.hpp"
 
 #include <algorithm>
 #include <cmath>

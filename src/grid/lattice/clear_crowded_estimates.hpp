@@ -1,5 +1,5 @@
 #pragma once
-#include "grid/lay_out_grid.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 
 namespace tmacut {
 

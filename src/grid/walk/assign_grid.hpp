@@ -6,13 +6,6 @@
 
 namespace tmacut {
 
-// Rows top to bottom (each left to right) and columns left to right (each top
-// to bottom).
-struct Grid {
-  std::vector<GridLine> rows;
-  std::vector<GridLine> columns;
-};
-
 // Groups and orders the same centre list once into rows, then into columns.
 Grid assign_grid(const std::vector<Point>& centres, uint32_t core_size_limit, const Frame& frame,
                  float spacing_ratio);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/expected.hpp"
-#include "grid/robust_grid.hpp"
+#include "grid/lattice/robust_grid.hpp"
 
 namespace tmacut {
 

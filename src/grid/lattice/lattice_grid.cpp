@@ -1,4 +1,4 @@
-#include "grid/lattice_grid.hpp"
+#include "grid/lattice/lattice_grid.hpp"
 
 #include <algorithm>
 #include <cmath>

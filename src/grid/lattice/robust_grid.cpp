@@ -1,9 +1,9 @@
-#include "grid/robust_grid.hpp"
+#include "grid/lattice/robust_grid.hpp"
 
 #include "common/failure.hpp"
-#include "grid/clear_crowded_estimates.hpp"
-#include "grid/lattice_grid.hpp"
-#include "grid/recentre_estimates.hpp"
+#include "grid/lattice/clear_crowded_estimates.hpp"
+#include "grid/lattice/lattice_grid.hpp"
+#include "grid/lattice/recentre_estimates.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "grid/clear_crowded_estimates.hpp"
+#include "grid/lattice/clear_crowded_estimates.hpp"
 
 namespace tmacut {
 

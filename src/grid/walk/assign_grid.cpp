@@ -1,7 +1,7 @@
-#include "grid/assign_grid.hpp"
+#include "grid/walk/assign_grid.hpp"
 
-#include "grid/find_element_for_each_row.hpp"
-#include "grid/ordered_struct.hpp"
+#include "grid/walk/find_element_for_each_row.hpp"
+#include "grid/walk/ordered_struct.hpp"
 
 namespace tmacut {
 

@@ -1,4 +1,4 @@
-#include "grid/robust_figures.hpp"
+#include "grid/lattice/robust_figures.hpp"
 
 #include <charconv>
 #include <cstdint>
