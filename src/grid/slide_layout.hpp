@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/geometry.hpp"
-#include "grid/walk/lay_out_grid.hpp"
+#include "grid/grid_layout.hpp"
 
 namespace tmacut {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "grid/walk/lay_out_grid.hpp"
+#include "grid/grid_layout.hpp"
 
 namespace tmacut {
 

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "common/geometry.hpp"
-#include "grid/walk/lay_out_grid.hpp"
+#include "detection/detect_cores.hpp"
+#include "grid/grid_layout.hpp"
 
 namespace tmacut {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "detection/stain_image.hpp"
-#include "grid/walk/lay_out_grid.hpp"
+#include "grid/grid_layout.hpp"
 
 namespace tmacut {
 

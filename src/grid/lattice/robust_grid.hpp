@@ -3,8 +3,8 @@
 #include "detection/detect_cores.hpp"
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
+#include "grid/grid_layout.hpp"
 #include "grid/lattice/lattice_grid.hpp"
-#include "grid/walk/lay_out_grid.hpp"
 
 namespace tmacut {
 
