@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/map_arguments.hpp"
+#include "batch/map_request.hpp"
 #include "batch/option_values.hpp"
 #include "batch/run_map.hpp"
 #include "batch/written_maps.hpp"
@@ -308,20 +309,6 @@ struct Request {
   ScanOptions scan;
 };
 
-DetectionMode detection_of(const std::string& name) {
-  if (const std::optional<DetectionMode> mode = detection_of_name(name)) return *mode;
-  raise(FailureKind::bad_input,
-        "detection is \"robust\" or \"exact\", not " + quoted_notation(name));
-}
-
-std::optional<BackgroundMode> background_of(const std::optional<std::string>& name) {
-  if (!name) return std::nullopt;
-  if (const std::optional<BackgroundMode> mode = background_of_name(*name)) return mode;
-  raise(FailureKind::bad_input,
-        "background is \"auto\", \"as-is\", \"invert\" or \"balance\", not " +
-            quoted_notation(*name));
-}
-
 // The slide's array as the reader takes it: a view when its layout allows.
 SlideArray slide_array(const py::array& array, const std::vector<std::string>& channel_names,
                        double microns_per_pixel) {
@@ -474,24 +461,28 @@ std::unique_ptr<MappedSlide> map_for_python(
   auto slide = std::make_unique<MappedSlide>();
   const std::optional<std::string> grid = optional_path(grid_path);
   const std::optional<std::string> array_map = optional_path(array_map_path);
-  if (grid && !reference.is_none())
-    raise(FailureKind::bad_input,
-          "grid and reference cannot go together: a given grid is cut as it is");
-  Request request;
-  request.options.detection = detection_of(detection);
-  request.options.background = background_of(background);
-  if (measures) {
-    AssessmentSettings settings;
-    if (const Expected<void> applied = apply_stains(settings, stains); !applied)
-      raise(FailureKind::bad_input, "stains " + applied.error());
-    if (const Expected<void> applied = apply_dab_levels(settings, dab_levels); !applied)
-      raise(FailureKind::bad_input, "dab_levels " + applied.error());
-    request.options.assessment = settings;
+  // The values tmacut-map takes too, by its one set of rules.
+  MapRequest asked;
+  asked.detection = detection;
+  asked.background = background;
+  asked.scale = scale;
+  asked.grid = grid.has_value();
+  asked.reference = !reference.is_none();
+  asked.measures = measures;
+  asked.stains = stains;
+  asked.dab_levels = dab_levels;
+  const Expected<CheckedRequest, RequestRefusal> checked = checked_request(asked);
+  if (!checked) {
+    std::string names;
+    for (const std::string& value : checked.error().values)
+      names += (names.empty() ? "" : " and ") + value;
+    raise(FailureKind::bad_input, names + " " + checked.error().words);
   }
-  if (!scale_in_range(scale))
-    raise(FailureKind::bad_input,
-          "scale is a number from 0.001 to 1000000, the grid's units per pixel of the slide");
-  request.options.scale = scale;
+  Request request;
+  request.options.detection = checked->detection;
+  request.options.background = checked->background;
+  request.options.assessment = checked->assessment;
+  request.options.scale = checked->scale;
   request.scan.channel = channel;
   request.scan.level = level;
   request.scan.max_side = max_side;

@@ -362,7 +362,9 @@ def test_ctrl_c_stops_a_map_and_the_next_one_runs(slide_png):
 @pytest.mark.parametrize(
     "keywords, words",
     [
-        ({"scale": 0.0005}, "scale is a number from 0.001 to 1000000"),
+        ({"scale": 0.0005}, "scale needs a number from 0.001 to 1000000, not 0.0005"),
+        ({"detection": "fast"}, "detection takes exact or robust, not \"fast\""),
+        ({"grid": "g.qptma", "reference": "r.qptma"}, "grid and reference cannot go together"),
         ({"stains": "pas"}, "stains takes h-dab, h-e"),
         ({"stains": "h-dab:1,1,1,2,2,2"}, "stains takes h-dab, h-e"),
         ({"dab_levels": "0.4,0.2,0.6"}, "dab_levels takes three rising DAB densities"),

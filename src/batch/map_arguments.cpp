@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/map_request.hpp"
 #include "batch/option_values.hpp"
 #include "common/expected.hpp"
 #include "common/number_text.hpp"
@@ -25,6 +26,7 @@ using Applied = Expected<void>;
 // The arguments as read so far.
 struct Reading {
   MapArguments parsed;
+  MapRequest request;  // what the values ask for, checked once they are all read
   bool scale_given = false;
   bool no_measures = false, measures_set = false;  // --no-measures; --stains or --dab-levels
 };
@@ -33,28 +35,23 @@ Applied read_scale(Reading& reading, const std::string& value) {
   // One strict reading: digits, a point, an exponent; no spaces, no sign, no
   // hexadecimal. Coordinates up to ten million pixels times the scale must
   // stay ordinary numbers in the tables: no infinity, no underflow to 0.
-  double& scale = reading.parsed.options.scale;
+  double& scale = reading.request.scale;
   const char* last = value.data() + value.size();
   const auto [end, error] = std::from_chars(value.data(), last, scale, std::chars_format::general);
   reading.scale_given = true;
-  if (value.empty() || error != std::errc() || end != last || !scale_in_range(scale))
+  if (value.empty() || error != std::errc() || end != last)
     return unexpected("--scale needs a number from 0.001 to 1000000, not " +
                       quoted_notation(value));
   return {};
 }
 
 Applied read_background(Reading& reading, const std::string& value) {
-  reading.parsed.options.background = background_of_name(value);
-  if (!reading.parsed.options.background)
-    return unexpected("--background takes auto, as-is, invert or balance, not " +
-                      quoted_notation(value));
+  reading.request.background = value;
   return {};
 }
 
 Applied read_detection(Reading& reading, const std::string& value) {
-  const std::optional<DetectionMode> mode = detection_of_name(value);
-  if (!mode) return unexpected("--detection takes exact or robust, not " + quoted_notation(value));
-  reading.parsed.options.detection = *mode;
+  reading.request.detection = value;
   return {};
 }
 
@@ -115,21 +112,15 @@ std::optional<std::vector<float>> read_numbers(const std::string& value, size_t 
 }
 
 // The settings of the measures, made when an option first sets them.
-AssessmentSettings& measures_of(Reading& reading) {
-  if (!reading.parsed.options.assessment) reading.parsed.options.assessment.emplace();
-  reading.measures_set = true;
-  return *reading.parsed.options.assessment;
-}
-
 Applied read_stains(Reading& reading, const std::string& value) {
-  if (const Expected<void> applied = apply_stains(measures_of(reading), value); !applied)
-    return unexpected("--stains " + applied.error());
+  reading.request.stains = value;
+  reading.measures_set = true;
   return {};
 }
 
 Applied read_dab_levels(Reading& reading, const std::string& value) {
-  if (const Expected<void> applied = apply_dab_levels(measures_of(reading), value); !applied)
-    return unexpected("--dab-levels " + applied.error());
+  reading.request.dab_levels = value;
+  reading.measures_set = true;
   return {};
 }
 
@@ -387,14 +378,30 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
   const bool scale_given = reading.scale_given;
   if (reading.no_measures && reading.measures_set)
     return refused("--no-measures leaves out the measures --stains and --dab-levels set");
-  if (reading.no_measures) options.assessment.reset();
+  // The values both front ends take, by their one set of rules.
+  MapRequest& request = reading.request;
+  request.measures = !reading.no_measures;
+  request.grid = !options.grid.empty();
+  request.reference = !options.reference.empty();
+  const Expected<CheckedRequest, RequestRefusal> checked = checked_request(request);
+  if (!checked) {
+    std::string names;
+    for (const std::string& value : checked.error().values) {
+      std::string option = "--" + value;
+      std::replace(option.begin(), option.end(), '_', '-');
+      names += (names.empty() ? "" : " and ") + option;
+    }
+    return refused(names + " " + checked.error().words);
+  }
+  options.detection = checked->detection;
+  options.background = checked->background;
+  options.scale = checked->scale;
+  options.assessment = checked->assessment;
   if (scan.cut_level && !options.cut) return refused("--cut-level needs --cut");
   const bool ome_tiff = scan.cell_format == CellFormat::ome_tiff;
   if (ome_tiff && !options.cut) return refused("--cell-format needs --cut");
   if (ome_tiff && options.slides.empty())
     return refused("--cell-format ome-tiff cuts whole-slide scans: name them after the options");
-  if (!options.grid.empty() && !options.reference.empty())
-    return refused("--grid and --reference cannot go together: a given grid is cut as it is");
   // A scan's coordinates are scaled to level 0 by its own level: a scale on
   // top would multiply twice.
   for (const std::string& slide : options.slides) {
