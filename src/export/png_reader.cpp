@@ -4,7 +4,6 @@
 
 #include "common/failure.hpp"
 #include "export/compose_cell_image.hpp"
-#include "export/export_cells.hpp"
 #include "preparation/decode_input_image.hpp"
 
 namespace tmacut {

@@ -6,7 +6,6 @@
 
 #include "common/failure.hpp"
 #include "common/scope_guard.hpp"
-#include "export/export_cells.hpp"
 #include "scan/cut_from_level.hpp"
 #include "scan/ome_tiff_cell.hpp"
 #include "scan/read_scan_level.hpp"

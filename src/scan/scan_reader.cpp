@@ -17,7 +17,6 @@
 #include "common/regular_file.hpp"
 #include "common/scope_guard.hpp"
 #include "common/text_lines.hpp"
-#include "export/export_cells.hpp"
 #include "scan/cut_from_level.hpp"
 #include "scan/ome_tiff_cell.hpp"
 #include "scan/read_scan_level.hpp"
