@@ -395,10 +395,10 @@ void describe(MappedSlide& slide) {
       for (const MeasureColumn& column : measure_columns())
         cell.measures.emplace_back(column.column, column.value(*record.assessment));
       const std::vector<ChannelMeasure>& channels = record.assessment->stain.scan_channels;
+      const auto figure = [](double v) {
+        return std::isfinite(v) ? std::optional(v) : std::nullopt;
+      };
       for (size_t k = 0; k < channels.size(); ++k) {
-        const auto figure = [](double v) {
-          return std::isfinite(v) ? std::optional(v) : std::nullopt;
-        };
         cell.measures.emplace_back(channel_column(k, false), figure(channels[k].mean));
         cell.measures.emplace_back(channel_column(k, true), figure(channels[k].p95));
       }
@@ -472,12 +472,7 @@ std::unique_ptr<MappedSlide> map_for_python(
   asked.stains = stains;
   asked.dab_levels = dab_levels;
   const Expected<CheckedRequest, RequestRefusal> checked = checked_request(asked);
-  if (!checked) {
-    std::string names;
-    for (const std::string& value : checked.error().values)
-      names += (names.empty() ? "" : " and ") + value;
-    raise(FailureKind::bad_input, names + " " + checked.error().words);
-  }
+  if (!checked) raise(FailureKind::bad_input, refusal_text(checked.error(), false));
   Request request;
   request.options.detection = checked->detection;
   request.options.background = checked->background;
@@ -563,12 +558,7 @@ std::unique_ptr<MappedSlide> map_for_python(
   slide->map = map_unlocked([&] { return tmacut::map_slide(path, stem, request.options); });
   slide->scale = request.options.scale;
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
-  if (reference_unavailable) {
-    slide->map.origin.reference_unavailable = true;
-    slide->map.warnings.insert(
-        slide->map.warnings.begin(),
-        MapWarning{.code = WarningCode::reference_unavailable, .detail = *reference_unavailable});
-  }
+  if (reference_unavailable) named_by_own_grid(slide->map, *reference_unavailable);
   if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;

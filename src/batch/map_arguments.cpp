@@ -384,15 +384,7 @@ MapArguments parse_map_arguments(const std::vector<std::string>& arguments,
   request.grid = !options.grid.empty();
   request.reference = !options.reference.empty();
   const Expected<CheckedRequest, RequestRefusal> checked = checked_request(request);
-  if (!checked) {
-    std::string names;
-    for (const std::string& value : checked.error().values) {
-      std::string option = "--" + value;
-      std::replace(option.begin(), option.end(), '_', '-');
-      names += (names.empty() ? "" : " and ") + option;
-    }
-    return refused(names + " " + checked.error().words);
-  }
+  if (!checked) return refused(refusal_text(checked.error(), true));
   options.detection = checked->detection;
   options.background = checked->background;
   options.scale = checked->scale;

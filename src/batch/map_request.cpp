@@ -1,5 +1,6 @@
 #include "batch/map_request.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "batch/map_arguments.hpp"
@@ -43,6 +44,19 @@ Expected<CheckedRequest, RequestRefusal> checked_request(const MapRequest& reque
     checked.assessment = settings;
   }
   return checked;
+}
+
+std::string refusal_text(const RequestRefusal& refusal, bool as_options) {
+  std::string text;
+  for (const std::string& value : refusal.values) {
+    std::string name = value;
+    if (as_options) {
+      std::replace(name.begin(), name.end(), '_', '-');
+      name.insert(0, "--");
+    }
+    text += (text.empty() ? "" : " and ") + name;
+  }
+  return text + " " + refusal.words;
 }
 
 }  // namespace tmacut

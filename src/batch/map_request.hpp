@@ -21,4 +21,9 @@ struct CheckedRequest {
 // fields: the one set of rules both front ends check by.
 Expected<CheckedRequest, RequestRefusal> checked_request(const MapRequest& request);
 
+// A refusal in a front end's words: its values named as options
+// ("--grid and --reference cannot go together: ...", "--dab-levels takes
+// ...") or as keywords ("dab_levels takes ...").
+std::string refusal_text(const RequestRefusal& refusal, bool as_options);
+
 }  // namespace tmacut

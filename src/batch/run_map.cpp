@@ -310,12 +310,8 @@ void map_and_write(const MapOptions& options, const std::string& path,
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
     SlideMap map = map_slide(path, entry.stem, slide_options);
-    if (!outside.reference_unavailable.empty() && map.processed()) {
-      map.origin.reference_unavailable = true;
-      map.warnings.insert(map.warnings.begin(),
-                          MapWarning{.code = WarningCode::reference_unavailable,
-                                     .detail = outside.reference_unavailable});
-    }
+    if (!outside.reference_unavailable.empty() && map.processed())
+      named_by_own_grid(map, outside.reference_unavailable);
     if (options.cut && !map.processed() && !earlier.empty()) {
       // A transient state (a file still being copied, a share gone) costs
       // nothing: the last good cells, map and record stay.
@@ -417,6 +413,12 @@ std::optional<std::string> reference_not_cut(const std::string& path) {
   return "the reference " + quoted_notation(path) + " names no place: its slide " +
          quoted_notation(stem) + " could not be cut (" +
          (record->reason.empty() ? record->failure : record->reason) + ")";
+}
+
+void named_by_own_grid(SlideMap& map, const std::string& why) {
+  map.origin.reference_unavailable = true;
+  map.warnings.insert(map.warnings.begin(),
+                      MapWarning{.code = WarningCode::reference_unavailable, .detail = why});
 }
 
 namespace {

@@ -55,4 +55,9 @@ std::string grid_written_for(const std::string& path);
 // then named by their own grids, each told so.
 std::optional<std::string> reference_not_cut(const std::string& path);
 
+// A slide mapped by its own grid because its reference names no place
+// (`why`, as reference_not_cut says): told so first among its warnings, and
+// to be checked.
+void named_by_own_grid(SlideMap& map, const std::string& why);
+
 }  // namespace tmacut

@@ -1,6 +1,6 @@
 #include "export/png_reader.hpp"
 
-#include <optional>
+#include <memory>
 
 #include "common/failure.hpp"
 #include "export/compose_cell_image.hpp"
@@ -20,8 +20,8 @@ class PngReader final : public SlideReader {
   bool cuts_elsewhere() const override { return false; }
 
   CellCut cell_cut() override {
-    const DecodedImage& decoded = pixels();
-    return {std::make_shared<const PngCellWriter>(png_cells_of(decoded)), ""};
+    pixels();
+    return {keeping(pixels_, std::make_shared<const PngCellWriter>(png_cells_of(*pixels_))), ""};
   }
 
   CellPixels cut_cell(const CellSquare& square) override { return cell_pixels(pixels(), square); }
@@ -34,12 +34,13 @@ class PngReader final : public SlideReader {
 
  private:
   const DecodedImage& pixels() {
-    if (!pixels_) pixels_ = decode_input_image(path_);
+    if (!pixels_) pixels_ = std::make_shared<const DecodedImage>(decode_input_image(path_));
     return *pixels_;
   }
 
   std::string path_;
-  std::optional<DecodedImage> pixels_;  // decoded again only to cut from here
+  // Decoded again only to cut from here; shared with the writer cell_cut gives.
+  std::shared_ptr<const DecodedImage> pixels_;
 };
 
 }  // namespace

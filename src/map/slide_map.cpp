@@ -362,11 +362,13 @@ Assessed assess_cells(const SlideMap& map, const WorkingImage& working,
                      {used, background, slide.tissue_threshold,
                       one_radius ? by_stain->core_radius : 0.0f, vectors_from}};
   std::vector<CoreAssessment>& assessed = made_here.cores;
+  const CoreTissue tissue =
+      map.image.scan_channels.empty() ? CoreTissue{} : core_tissue(slide, circles);
   for (size_t k = 0; k < map.image.scan_channels.size(); ++k) {
     stop_if_asked();
     const ChannelPlane plane =
         reader.reduced_channel(k, working.divisor, working.width, working.height);
-    const std::vector<ChannelMeasure> measured = measure_channel(slide, circles, plane);
+    const std::vector<ChannelMeasure> measured = measure_channel(tissue, plane);
     for (size_t c = 0; c < assessed.size(); ++c)
       assessed[c].stain.scan_channels.push_back(measured[c]);
   }

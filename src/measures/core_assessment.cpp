@@ -528,25 +528,33 @@ std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
   return estimated;
 }
 
-std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
-                                            const std::vector<CoreCircle>& circles,
-                                            const ChannelPlane& plane) {
+CoreTissue core_tissue(const AssessedSlide& slide, const std::vector<CoreCircle>& circles) {
   const WorkingImage& working = *slide.working;
   const StainImage& stain = *slide.stain;
+  CoreTissue tissue{working.width, working.height, {}};
+  tissue.pixels.reserve(circles.size());
+  for (const CoreCircle& circle : circles) {
+    std::vector<size_t>& pixels = tissue.pixels.emplace_back();
+    for_each_in_ring(working.width, working.height, circle.x, circle.y, 0.0f, circle.radius,
+                     [&](std::optional<size_t> pixel) {
+                       if (pixel && stain.value[*pixel] > slide.tissue_threshold)
+                         pixels.push_back(*pixel);
+                     });
+  }
+  return tissue;
+}
+
+std::vector<ChannelMeasure> measure_channel(const CoreTissue& tissue, const ChannelPlane& plane) {
   std::vector<ChannelMeasure> measures;
-  measures.reserve(circles.size());
-  const bool fits = plane.width == working.width && plane.height == working.height &&
+  measures.reserve(tissue.pixels.size());
+  const bool fits = plane.width == tissue.width && plane.height == tissue.height &&
                     plane.values.size() == static_cast<size_t>(plane.width) * plane.height;
   std::vector<float> values;
-  for (const CoreCircle& circle : circles) {
+  for (const std::vector<size_t>& pixels : tissue.pixels) {
     values.clear();
     if (fits) {
-      for_each_in_ring(working.width, working.height, circle.x, circle.y, 0.0f, circle.radius,
-                       [&](std::optional<size_t> pixel) {
-                         if (!pixel || stain.value[*pixel] <= slide.tissue_threshold) return;
-                         const float v = plane.values[*pixel];
-                         if (std::isfinite(v)) values.push_back(v);
-                       });
+      for (const size_t pixel : pixels)
+        if (const float v = plane.values[pixel]; std::isfinite(v)) values.push_back(v);
     }
     ChannelMeasure measure{std::nan(""), std::nan("")};
     if (!values.empty()) {

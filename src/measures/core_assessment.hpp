@@ -166,13 +166,21 @@ std::optional<StainVectors> estimate_stain_vectors(const AssessedSlide& slide,
                                                    const std::vector<CoreCircle>& circles,
                                                    const std::vector<bool>& judged, StainPair pair);
 
-// Each circle's mean and 95th percentile of `plane` (a channel at the
-// working image's size) over the same tissue assess_core measures: the
-// pixels of the circle whose stain lies above the slide's threshold, less
-// those the plane holds no number for. NaN for a circle without any.
-std::vector<ChannelMeasure> measure_channel(const AssessedSlide& slide,
-                                            const std::vector<CoreCircle>& circles,
-                                            const ChannelPlane& plane);
+// The tissue assess_core measures each circle's core over: the pixels of
+// its circle whose stain lies above the slide's threshold (indices in the
+// working image, of `width` x `height`), in the order of the circles. Found
+// once, for every channel a scan's cores are measured in.
+struct CoreTissue {
+  uint32_t width = 0, height = 0;
+  std::vector<std::vector<size_t>> pixels;
+};
+CoreTissue core_tissue(const AssessedSlide& slide, const std::vector<CoreCircle>& circles);
+
+// Each core's mean and 95th percentile of `plane` (a channel at the working
+// image's size) over its tissue, less the pixels the plane holds no number
+// for. NaN for a core without any, and for every core of a plane of another
+// size.
+std::vector<ChannelMeasure> measure_channel(const CoreTissue& tissue, const ChannelPlane& plane);
 
 // "pass", or the flags' codes joined by ",".
 std::string qc_text(const CoreQc& qc);

@@ -50,10 +50,8 @@ class ArrayReader final : public SlideReader {
     }
     decoded.pixels_per_metre_across = pixels_per_metre();
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    std::vector<std::string> names;
-    for (const ScanChannel& channel : channels_) names.push_back(channel.name);
     return {std::move(decoded),
-            {1, std::move(description), !bright_field(array_), std::move(names)}};
+            {1, std::move(description), !bright_field(array_), channel_names(channels_)}};
   }
 
   ChannelPlane reduced_channel(size_t channel, uint32_t divisor, uint32_t width,

@@ -151,6 +151,12 @@ std::string channel_text(const std::vector<ScanChannel>& channels, size_t index)
   return text;
 }
 
+std::vector<std::string> channel_names(const std::vector<ScanChannel>& channels) {
+  std::vector<std::string> names;
+  for (const ScanChannel& channel : channels) names.push_back(channel.name);
+  return names;
+}
+
 std::string channel_list(const std::vector<ScanChannel>& channels) {
   constexpr size_t kListed = 30;
   std::string text;

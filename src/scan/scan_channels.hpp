@@ -43,6 +43,10 @@ std::string xml_character_text(std::string_view text);
 // name a channel.
 std::string channel_text(const std::vector<ScanChannel>& channels, size_t index);
 
+// Each channel's name (may be empty), in order: what a slide's description
+// names the channels by.
+std::vector<std::string> channel_names(const std::vector<ScanChannel>& channels);
+
 // The channels by number and name, for the map and the record: "0 \"DNA_1\",
 // 1 \"CD45\", 2, ..." (the first 30, then how many more).
 std::string channel_list(const std::vector<ScanChannel>& channels);

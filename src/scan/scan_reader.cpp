@@ -142,10 +142,8 @@ class ScanReader final : public SlideReader {
         read_rgb8(rgb.get(), "level " + std::to_string(choice.index) + " of the scan", progress);
     decoded.pixels_per_metre_across = pixels_per_metre(scale_);
     decoded.pixels_per_metre_down = decoded.pixels_per_metre_across;
-    std::vector<std::string> names;
-    for (const ScanChannel& channel : channels_) names.push_back(channel.name);
     return {std::move(decoded),
-            {scale_, std::move(description), !channels_.empty(), std::move(names)}};
+            {scale_, std::move(description), !channels_.empty(), channel_names(channels_)}};
   }
 
   // Read from the coarsest level no coarser than the working image, not the

@@ -135,7 +135,8 @@ TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
   const StainImage stain = stain_image(working, {5, 5, 5});
   const AssessedSlide slide{&working, &stain, 100, false};
   const CoreAssessment core = assess_core(slide, {30, 30, 20}, {});
-  const std::vector<ChannelMeasure> measured = measure_channel(slide, {{30, 30, 20}}, plane);
+  const std::vector<ChannelMeasure> measured =
+      measure_channel(core_tissue(slide, {{30, 30, 20}}), plane);
   ASSERT_EQ(measured.size(), 1u);
   EXPECT_NEAR(measured[0].mean, 256.0 * core.stain.channel_mean[0], 1e-6);
   EXPECT_DOUBLE_EQ(measured[0].p95, 256.0 * core.stain.channel_p95[0]);
@@ -144,7 +145,8 @@ TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
   ChannelPlane holed = plane;
   for (float& v : holed.values)
     if (v >= 256.0f * 190 && v < 70000.0f) v = std::nanf("");
-  const std::vector<ChannelMeasure> without = measure_channel(slide, {{30, 30, 20}}, holed);
+  const std::vector<ChannelMeasure> without =
+      measure_channel(core_tissue(slide, {{30, 30, 20}}), holed);
   EXPECT_LT(without[0].p95, 256.0 * 190);
   EXPECT_LT(without[0].mean, measured[0].mean);
 
@@ -156,7 +158,7 @@ TEST(CoreAssessment, AScanChannelIsMeasuredOverTheCoresOwnTissue) {
   using Case = std::pair<CoreCircle, const ChannelPlane*>;
   for (const auto& [circle, channel] :
        {Case{{4, 4, 3}, &plane}, Case{{30, 30, 20}, &unread}, Case{{30, 30, 20}, &smaller}}) {
-    const ChannelMeasure none = measure_channel(slide, {circle}, *channel)[0];
+    const ChannelMeasure none = measure_channel(core_tissue(slide, {circle}), *channel)[0];
     EXPECT_TRUE(std::isnan(none.mean) && std::isnan(none.p95)) << circle.x << " " << none.mean;
   }
 }
