@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "slides/png_encoder.hpp"
+#include "slides/png/png_encoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);

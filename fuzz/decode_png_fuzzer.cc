@@ -16,10 +16,10 @@
 
 #include "common/failure.hpp"
 #include "png_builder.hpp"
-#include "preparation/decode_input_image.hpp"
-#include "preparation/decode_input_image_internal.hpp"
-#include "preparation/fast_png_decode.hpp"
 #include "preparation/prepare_slide.hpp"
+#include "slides/png/decode_input_image.hpp"
+#include "slides/png/decode_input_image_internal.hpp"
+#include "slides/png/fast_png_decode.hpp"
 
 namespace {
 

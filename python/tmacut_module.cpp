@@ -32,7 +32,6 @@
 #include "common/text_lines.hpp"
 #include "export/cell_file_name.hpp"
 #include "export/export_cells.hpp"
-#include "export/png_reader.hpp"
 #include "map/slide_map.hpp"
 #include "map/slide_verdict.hpp"
 #include "pages/map_warnings.hpp"
@@ -45,11 +44,12 @@
 #include "records/measure_columns.hpp"
 #include "records/qupath_files.hpp"
 #include "records/slide_record.hpp"
-#include "scan/array_reader.hpp"
-#include "scan/read_scan_level.hpp"
-#include "scan/scan_levels.hpp"
-#include "scan/scan_reader.hpp"
-#include "scan/vips_handles.hpp"
+#include "slides/png_reader.hpp"
+#include "slides/scan/array_reader.hpp"
+#include "slides/scan/read_scan_level.hpp"
+#include "slides/scan/scan_levels.hpp"
+#include "slides/scan/scan_reader.hpp"
+#include "slides/scan/vips_handles.hpp"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;

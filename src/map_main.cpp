@@ -17,7 +17,7 @@
 #include "common/interrupt_cleanup.hpp"
 #include "common/path_text.hpp"
 #ifdef TMACUT_HAVE_SCANS
-#include "scan/scan_reader.hpp"
+#include "slides/scan/scan_reader.hpp"
 #endif
 
 namespace {

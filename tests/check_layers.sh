@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The source folders form layers: common, slides, preparation, detection, measures, grid,
-# export, scan, pipeline, records, pictures, map, pages, batch. A file may
+# export, pipeline, records, pictures, map, pages, batch. A file may
 # include its own folder and those below it only, and another folder's
 # internal headers never.
 set -euo pipefail
 src="${1:?usage: check_layers.sh SRC_DIR}"
-layers=(common slides preparation detection measures grid export scan pipeline records pictures map pages batch)
+layers=(common slides preparation detection measures grid export pipeline records pictures map pages batch)
 status=0
 for ((i = 0; i < ${#layers[@]}; ++i)); do
   folder="${layers[i]}"
@@ -30,4 +30,11 @@ while IFS= read -r hit; do
     status=1
   fi
 done < <(grep -rn '#include "[a-z_/]*_internal\.hpp"' "$src" || true)
+# Scans are read through libvips, which only the programs that read them
+# link: no other folder includes slides/scan.
+if hits=$(grep -rn '#include "slides/scan/' "$src"/*/ | grep -v "^$src/slides/scan/"); then
+  echo "slides/scan is included outside it:"
+  echo "$hits"
+  status=1
+fi
 exit $status

@@ -8,9 +8,10 @@
 #include <iostream>
 
 #include "detection/detect_cores.hpp"
-#include "export/compose_cell_image.hpp"
+#include "grid/slide_layout.hpp"
 #include "preparation/working_image.hpp"
 #include "run_tool.hpp"
+#include "slides/compose_cell_image.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"
 

@@ -5,9 +5,10 @@
 
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
-#include "export/compose_cell_image.hpp"
+#include "grid/slide_layout.hpp"
 #include "grid/walk/lay_out_grid.hpp"
 #include "preparation/prepare_slide.hpp"
+#include "slides/compose_cell_image.hpp"
 
 int main(int argc, char** argv) {
   using namespace tmacut;

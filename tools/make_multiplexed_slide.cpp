@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "export/cell_file_name.hpp"
-#include "scan/scan_channels.hpp"
+#include "slides/scan/scan_channels.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "preparation/decoded_image.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut::tools {
 

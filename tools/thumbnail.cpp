@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/failure.hpp"
-#include "preparation/decode_input_image.hpp"
 #include "preparation/lanczos_reduce.hpp"
+#include "slides/png/decode_input_image.hpp"
 #include "write_png.hpp"
 
 int main(int argc, char** argv) {

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "export/compose_cell_image.hpp"
+#include "grid/slide_layout.hpp"
 #include "slide_painter.hpp"
-#include "slides/png_encoder.hpp"
+#include "slides/compose_cell_image.hpp"
+#include "slides/png/png_encoder.hpp"
 #include "write_png.hpp"
 
 namespace tmacut {

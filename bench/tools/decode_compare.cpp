@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "common/huge_pages.hpp"
-#include "preparation/decode_input_image.hpp"
-#include "preparation/decode_input_image_internal.hpp"
-#include "preparation/deflate_rules.hpp"
-#include "preparation/fast_png_decode.hpp"
+#include "slides/png/decode_input_image.hpp"
+#include "slides/png/decode_input_image_internal.hpp"
+#include "slides/png/deflate_rules.hpp"
+#include "slides/png/fast_png_decode.hpp"
 
 namespace {
 

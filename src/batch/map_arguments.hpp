@@ -5,8 +5,8 @@
 
 #include "batch/run_map.hpp"
 #include "common/expected.hpp"
-#include "export/scan_options.hpp"
-#include "export/slide_reader.hpp"
+#include "slides/scan_options.hpp"
+#include "slides/slide_reader.hpp"
 
 namespace tmacut {
 

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string_view>
 
-#include "export/slide_reader.hpp"
 #include "map/slide_map.hpp"
 #include "preparation/background.hpp"
+#include "slides/slide_reader.hpp"
 
 namespace tmacut {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/progress_line.hpp"
-#include "export/slide_formats.hpp"
-#include "export/slide_reader.hpp"
 #include "map/slide_map.hpp"
 #include "preparation/background.hpp"
+#include "slides/slide_formats.hpp"
+#include "slides/slide_reader.hpp"
 
 namespace tmacut {
 

@@ -11,10 +11,10 @@
 #include "common/failure.hpp"
 #include "common/geometry.hpp"
 #include "common/temporary_file.hpp"
-#include "export/cell_writer.hpp"
-#include "export/compose_cell_image.hpp"
-#include "preparation/decoded_image.hpp"
-#include "slides/png_encoder.hpp"
+#include "slides/cell_writer.hpp"
+#include "slides/compose_cell_image.hpp"
+#include "slides/decoded_image.hpp"
+#include "slides/png/png_encoder.hpp"
 
 namespace tmacut {
 

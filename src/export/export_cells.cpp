@@ -10,7 +10,7 @@
 #include "common/path_text.hpp"
 #include "export/cell_batch_writer.hpp"
 #include "export/cell_file_name.hpp"
-#include "export/compose_cell_image.hpp"
+#include "slides/compose_cell_image.hpp"
 
 namespace tmacut {
 

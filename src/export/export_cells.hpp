@@ -5,7 +5,7 @@
 
 #include "export/cell_batch_writer.hpp"
 #include "grid/slide_layout.hpp"
-#include "preparation/decoded_image.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut {
 

@@ -5,17 +5,9 @@
 
 #include "common/geometry.hpp"
 #include "grid/grid_layout.hpp"
+#include "slides/cell_square.hpp"
 
 namespace tmacut {
-
-// Where a cell is cut from the full-resolution slide: the side-long square
-// whose top-left pixel is (left, top). It may reach past any edge.
-struct CellSquare {
-  int64_t left = 0;
-  int64_t top = 0;
-  uint32_t side = 0;
-  friend bool operator==(const CellSquare&, const CellSquare&) = default;
-};
 
 // The side of every cell of a slide: the core size limit scaled back to full
 // resolution.

@@ -17,7 +17,6 @@
 #include "detection/find_cores_by_stain.hpp"
 #include "detection/stain_image.hpp"
 #include "export/export_cells.hpp"
-#include "export/slide_formats.hpp"
 #include "grid/lattice/robust_grid.hpp"
 #include "grid/lattice_step.hpp"
 #include "grid/place_name.hpp"
@@ -25,9 +24,10 @@
 #include "map/outside_grid_layout.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/map_picture.hpp"
-#include "preparation/decode_input_image.hpp"
 #include "preparation/prepare_slide.hpp"
 #include "preparation/working_image.hpp"
+#include "slides/png/decode_input_image.hpp"
+#include "slides/slide_formats.hpp"
 
 namespace tmacut {
 

@@ -9,7 +9,6 @@
 
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
-#include "export/slide_reader.hpp"
 #include "grid/lattice/robust_grid.hpp"
 #include "grid/reference/fit_reference_grid.hpp"
 #include "grid/walk/lay_out_grid.hpp"
@@ -19,6 +18,7 @@
 #include "records/cell_records.hpp"
 #include "records/grid_file.hpp"
 #include "records/map_warning.hpp"
+#include "slides/slide_reader.hpp"
 
 namespace tmacut {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "preparation/lanczos_reduce.hpp"
-#include "slides/png_encoder.hpp"
+#include "slides/png/png_encoder.hpp"
 
 namespace tmacut {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "preparation/decoded_image.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut {
 

@@ -6,7 +6,7 @@
 #include "common/failure.hpp"
 #include "common/parallel_for.hpp"
 #include "common/scope_guard.hpp"
-#include "preparation/decode_input_image.hpp"
+#include "slides/png/decode_input_image.hpp"
 
 namespace tmacut {
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "preparation/decode_progress.hpp"
-#include "preparation/decoded_image.hpp"
 #include "preparation/working_image.hpp"
+#include "slides/decode_progress.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/geometry.hpp"
-#include "preparation/decode_progress.hpp"
-#include "preparation/decoded_image.hpp"
+#include "slides/decode_progress.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut {
 
@@ -26,10 +26,6 @@ struct WorkingImage {
 inline uint8_t luma_of(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint8_t>((2126u * r + 7152u * g + 722u * b) / 10000u);
 }
-
-// No slide whose larger side is this long or longer can be processed: its
-// divisor would pass 9998.
-inline constexpr uint32_t kTooLargeSide = 9999u * 1000u;
 
 // The integer divisor that brings the larger side L into 1000 .. 1999:
 // L div 1000; none for L < 1000 or L >= 9999 * 1000.

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "export/cell_file_name.hpp"
-#include "export/compose_cell_image.hpp"
+#include "slides/compose_cell_image.hpp"
 #include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "preparation/decoded_image.hpp"
 #include "preparation/lanczos_reduce.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "preparation/decode_input_image.hpp"
+#include "slides/png/decode_input_image.hpp"
 #include "support/failure_message.hpp"
 #include "support/png_fixtures.hpp"
 #include "support/temp_dir.hpp"

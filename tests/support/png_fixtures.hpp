@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "preparation/decoded_image.hpp"
+#include "slides/decoded_image.hpp"
 
 namespace tmacut::testing {
 
