@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // scaled back to full resolution.
 uint32_t expected_side(const DecodedImage& image) {
   const CoreDetection found = detect_cores(make_working_image(image));
-  return cell_side(found.measurement.core_size_limit, found.frame.divisor);
+  return cell_side(found.core_size_limit, found.frame.divisor);
 }
 
 TEST(Export, AGeneratedSlideGivesEveryCellAsAnRgbSquare) {

@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
     const PreparedSlide slide = prepare_slide(argv[1]);
     const DecodedImage& decoded = slide.decoded;
     const CoreDetection found = detect_cores(slide.working);
-    const CoreMeasurement& m = found.measurement;
+    const CoreMeasurement& m = found.by_threshold->measurement;
     const CoreCentres& cores = found.cores;
     std::printf("image %u x %u, divisor %u, working image %u x %u\n", decoded.width, decoded.height,
                 found.frame.divisor, found.frame.width, found.frame.height);
-    std::printf("threshold %u, regions %u\n", found.threshold, found.region_count);
+    std::printf("threshold %u, regions %u\n", found.by_threshold->threshold, found.region_count);
     std::printf("smallest core area %u, core size limit %u\n", m.min_core_area, m.core_size_limit);
     std::printf("centres %zu, spacing ratio %.9g\n", cores.centres.size(), cores.spacing_ratio);
     const GridLayout grid = lay_out_grid(found);

@@ -12,13 +12,22 @@
 
 namespace tmacut {
 
-// What detection finds on one working image.
+// What detection finds on one working image, whichever detection found it:
+// the frame the centres lie in, the regions (or tissue patches) seen, the
+// core size limit every cell's side is scaled from, and the cores; then each
+// detection's own figures, for the caption and for measuring cells alike.
 struct CoreDetection {
   Frame frame;  // of the working image the centres lie in
-  uint8_t threshold = 0;
   uint32_t region_count = 0;
-  CoreMeasurement measurement;
+  uint32_t core_size_limit = 0;  // in working-image pixels
   CoreCentres cores;
+  // Set when the cores were found by the luma threshold (detect_cores):
+  // the threshold and the band of core-sized areas it gave.
+  struct ByThreshold {
+    uint8_t threshold = 0;
+    CoreMeasurement measurement;
+  };
+  std::optional<ByThreshold> by_threshold;
   // Set when the cores were found by their stain (detect_cores_by_stain):
   // how tissue is told from background there, for measuring cells alike.
   struct ByStain {

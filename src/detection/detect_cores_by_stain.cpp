@@ -32,11 +32,17 @@ CoreDetection detect_cores_by_stain(const WorkingImage& working,
   const float radius = median(std::move(radii));
   float limit = parameters.cell_radii * radius;
   if (stained.spacing > 0.0f) limit = std::min(limit, parameters.most_cell_steps * stained.spacing);
-  detection.measurement.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);
-  detection.measurement.min_core_area =
-      static_cast<uint32_t>(parameters.least_core_area_share * std::numbers::pi_v<float> *
-                            stained.core_radius * stained.core_radius);
-  if (sketch != nullptr) sketch->measurement = detection.measurement;
+  detection.core_size_limit = std::max<uint32_t>(static_cast<uint32_t>(limit), 1);
+  // The map's sketch draws the patches of a core's size as the exact
+  // detection's band: from the least core area up.
+  if (sketch != nullptr) {
+    CoreMeasurement band;
+    band.core_size_limit = detection.core_size_limit;
+    band.min_core_area =
+        static_cast<uint32_t>(parameters.least_core_area_share * std::numbers::pi_v<float> *
+                              stained.core_radius * stained.core_radius);
+    sketch->measurement = band;
+  }
 
   // Centres rounded to pixels, top to bottom, each with its core's area; of
   // two cores rounded to one pixel the first found is kept.

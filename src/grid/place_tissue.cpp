@@ -30,7 +30,7 @@ TissueMeasure found_tissue(const CoreDetection& found, const WorkingImage& worki
     measure.core_radius = found.by_stain->core_radius;
   } else {
     measure.working = &working;
-    measure.luma_threshold = found.threshold;
+    measure.luma_threshold = found.by_threshold ? found.by_threshold->threshold : 0;
   }
   return measure;
 }

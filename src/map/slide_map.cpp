@@ -178,7 +178,7 @@ LaidGrid found_grid(const PreparedView& slide, const RobustParameters* robust, G
   } else {
     laid.grid = lay_out_grid(found);
   }
-  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
+  const CellGeometry geometry{found.frame.divisor, found.core_size_limit};
   // A cell wider than the slide is no core's: the working image was too
   // coarse to part the cores (a dense array with little glass between them
   // merges into one patch), and one name would cover them all.
@@ -226,7 +226,7 @@ LaidGrid reference_grid(const PreparedView& slide, const ReferenceGrid& referenc
       stain_threshold(stain_noise(stain), robust ? robust->stain : StainParameters{});
   laid.found = find_cores(working, slide.detect_on, slide.image.background, robust, sketch);
   const CoreDetection& found = *laid.found;
-  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
+  const CellGeometry geometry{found.frame.divisor, found.core_size_limit};
   const std::optional<ReferenceLayout> placed =
       reference_layout(*reference.grid, found, scale, geometry.side(),
                        robust ? robust->grid.lattice : LatticeParameters{});

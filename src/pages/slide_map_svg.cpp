@@ -209,12 +209,12 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
                       " % of the background, " + std::to_string(found.region_count) +
                       " tissue patches, core radius " + one_decimal(found.by_stain->core_radius) +
                       ", lattice step " + one_decimal(found.by_stain->spacing) +
-                      ", core size limit " + std::to_string(found.measurement.core_size_limit));
-    } else {
+                      ", core size limit " + std::to_string(found.core_size_limit));
+    } else if (found.by_threshold) {
       lines.push_back("divisor " + std::to_string(found.frame.divisor) + ", threshold " +
-                      std::to_string(found.threshold) + ", " + std::to_string(found.region_count) +
-                      " regions, core size limit " +
-                      std::to_string(found.measurement.core_size_limit) + ", spacing ratio " +
+                      std::to_string(found.by_threshold->threshold) + ", " +
+                      std::to_string(found.region_count) + " regions, core size limit " +
+                      std::to_string(found.core_size_limit) + ", spacing ratio " +
                       number(found.cores.spacing_ratio));
     }
   } else {

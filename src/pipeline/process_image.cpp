@@ -22,7 +22,7 @@ void process_image(const std::string& path, const std::string& stem, ProgressLin
     status.show(file + ": " + std::to_string(done) + " of " + std::to_string(total) +
                 " cells written");
   };
-  const CellGeometry geometry{found.frame.divisor, found.measurement.core_size_limit};
+  const CellGeometry geometry{found.frame.divisor, found.core_size_limit};
   export_cells(slide.decoded, cells_to_cut(found_layout(grid, geometry).places), "./output/", stem,
                status.active() ? ExportProgress(written) : ExportProgress());
 }

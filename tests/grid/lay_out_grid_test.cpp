@@ -13,7 +13,7 @@ using testing::at;
 CoreDetection found_cores(std::vector<Point> centres, uint32_t limit) {
   CoreDetection found;
   found.frame = testing::kGridFrame;
-  found.measurement.core_size_limit = limit;
+  found.core_size_limit = limit;
   found.cores.centres = std::move(centres);
   found.cores.spacing_ratio = spacing_ratio(found.cores.centres, limit);
   return found;

@@ -7,7 +7,7 @@
 namespace tmacut {
 
 GridLayout lay_out_grid(const CoreDetection& found) {
-  const uint32_t limit = found.measurement.core_size_limit;
+  const uint32_t limit = found.core_size_limit;
   if (limit == 0 || found.cores.centres.empty()) cannot_process();
 
   GridLayout layout;
