@@ -555,11 +555,11 @@ std::unique_ptr<MappedSlide> map_for_python(
     raise(FailureKind::bad_input,
           "name " + quoted_notation(stem) + " cannot start a file's name in a folder");
   request.options.reader = slide->reader.get();
-  slide->map = map_unlocked([&] { return tmacut::map_slide(path, stem, request.options); });
+  const AskedSlide slide_asked{path, stem, request.options, reference_unavailable.value_or(""),
+                               request.array_map ? &*request.array_map : nullptr};
+  slide->map = map_unlocked([&] { return map_asked_slide(slide_asked); });
   slide->scale = request.options.scale;
   if (!slide->map.processed()) raise(slide->map.failure_kind, failure_text(slide->map));
-  if (reference_unavailable) named_by_own_grid(slide->map, *reference_unavailable);
-  if (request.array_map) lay_array_map(*request.array_map, slide->map);
   describe(*slide);
   return slide;
 }

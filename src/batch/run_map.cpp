@@ -242,8 +242,11 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
   print_line(quoted_notation(path) + " (the reference)");
   try {
     const std::unique_ptr<SlideReader> reader = open_slide(path, options.formats);
-    const SlideMap map = map_slide(path, slide_stem(path).value_or("reference"),
-                                   slide_map_options(options, reader.get()));
+    AskedSlide reference;
+    reference.path = path;
+    reference.stem = slide_stem(path).value_or("reference");
+    reference.options = slide_map_options(options, reader.get());
+    const SlideMap map = map_asked_slide(reference);
     if (!map.processed()) {
       std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
                    quoted_notation(path).c_str(), plain_reason(map).c_str());
@@ -309,9 +312,9 @@ void map_and_write(const MapOptions& options, const std::string& path,
           GivenGrid{&*outside.grid, quoted_notation(options.grid), outside.grid_written_for};
     if (outside.reference)
       slide_options.grid = ReferenceGrid{&*outside.reference, quoted_notation(options.reference)};
-    SlideMap map = map_slide(path, entry.stem, slide_options);
-    if (!outside.reference_unavailable.empty() && map.processed())
-      named_by_own_grid(map, outside.reference_unavailable);
+    SlideMap map =
+        map_asked_slide({path, entry.stem, std::move(slide_options), outside.reference_unavailable,
+                         array_map ? &*array_map : nullptr});
     if (options.cut && !map.processed() && !earlier.empty()) {
       // A transient state (a file still being copied, a share gone) costs
       // nothing: the last good cells, map and record stay.
@@ -327,7 +330,6 @@ void map_and_write(const MapOptions& options, const std::string& path,
       status.clear();
       print_line("  " + map.image.source);
     }
-    if (array_map) lay_array_map(*array_map, map);
     take_record(slide_record(map), entry);
     entry.cells = map.cells;
     entry.cell_extension = map.image.cell_extension;
@@ -415,10 +417,15 @@ std::optional<std::string> reference_not_cut(const std::string& path) {
          (record->reason.empty() ? record->failure : record->reason) + ")";
 }
 
-void named_by_own_grid(SlideMap& map, const std::string& why) {
-  map.origin.reference_unavailable = true;
-  map.warnings.insert(map.warnings.begin(),
-                      MapWarning{.code = WarningCode::reference_unavailable, .detail = why});
+SlideMap map_asked_slide(const AskedSlide& asked) {
+  SlideMap map = map_slide(asked.path, asked.stem, asked.options);
+  if (!asked.reference_unavailable.empty() && map.processed()) {
+    map.origin.reference_unavailable = true;
+    map.warnings.insert(map.warnings.begin(), MapWarning{.code = WarningCode::reference_unavailable,
+                                                         .detail = asked.reference_unavailable});
+  }
+  if (asked.array_map) lay_array_map(*asked.array_map, map);
+  return map;
 }
 
 namespace {

@@ -55,9 +55,22 @@ std::string grid_written_for(const std::string& path);
 // then named by their own grids, each told so.
 std::optional<std::string> reference_not_cut(const std::string& path);
 
-// A slide mapped by its own grid because its reference names no place
-// (`why`, as reference_not_cut says): told so first among its warnings, and
-// to be checked.
-void named_by_own_grid(SlideMap& map, const std::string& why);
+// One slide as a front end asks for it: its file (or the reader in
+// `options`) and stem, how it is mapped, why the reference asked for names
+// no place (as reference_not_cut says; empty when it does, or none was
+// asked for), and the array map to lay on its cells (or none).
+struct AskedSlide {
+  std::string path, stem;
+  SlideMapOptions options;
+  std::string reference_unavailable;
+  const ArrayMap* array_map = nullptr;
+};
+
+// The one call by which tmacut-map and the Python module map a slide:
+// map_slide, then, for a slide mapped by its own grid because its
+// reference names no place, that told first among its warnings (and to be
+// checked), then the array map laid on its cells. A failure is kept in the
+// map, as map_slide keeps it.
+SlideMap map_asked_slide(const AskedSlide& asked);
 
 }  // namespace tmacut
