@@ -403,6 +403,117 @@ PreparedSlide prepare_small_too(const SlideDecoder& decode, DecodedImage& unredu
 
 }  // namespace
 
+namespace {
+
+// The slide once read and prepared: the decoded slide (while it is still
+// needed, to cut from), its working image, and the grey image the exact
+// detection reads where the background step changed it.
+struct Prepared {
+  PreparedSlide slide;
+  std::optional<WorkingImage> adjusted;
+  const WorkingImage& detect_on() const { return adjusted ? *adjusted : slide.working; }
+};
+
+// The slide read through `reader` and prepared: what was read is said in
+// `image` as soon as it is known, so that it stands when a later step fails
+// (even of a slide too small to process); a slide too small or too thin to
+// reduce is left in `unreduced` for its picture. The decoded slide is kept
+// in `image` where asked for, and in the result only where the map cuts
+// from it.
+Prepared prepare(SlideReader& reader, const SlideMapOptions& options, SlideImage& image,
+                 DecodedImage& unreduced) {
+  // The working image's reduction in colour is the picture: no second pass.
+  SlideDescription read;
+  const auto decode = [&](DecodeProgress* progress) {
+    DecodedSlide decoded = reader.decode(progress);
+    read = std::move(decoded.description);
+    image.source = read.text;
+    image.level_scale = read.scale;
+    image.scan_channels = read.scan_channels;
+    return std::move(decoded.image);
+  };
+  const bool robust = options.detection == DetectionMode::robust;
+  Prepared prepared{
+      robust ? prepare_small_too(decode, unreduced) : prepare_slide(decode, true, &unreduced),
+      std::nullopt};
+  PreparedSlide& slide = prepared.slide;
+  image.width = slide.decoded.width;
+  image.height = slide.decoded.height;
+  image.cell_extension = reader.cell_extension();
+  image.divisor = slide.working.divisor;
+  image.pixels_per_metre = slide.decoded.pixels_per_metre_across;
+  // A slide thinner than the pixels its reduction takes together has no
+  // working image to show, and is not processed: its picture is made from
+  // the decoded slide.
+  if (slide.working.width == 0 || slide.working.height == 0) unreduced = std::move(slide.decoded);
+  // The decoded slide is needed again only to cut from.
+  if (options.keep_pixels && !reader.cuts_elsewhere()) {
+    image.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
+    slide.decoded = {};
+  } else if (!options.cut_folder || reader.cuts_elsewhere()) {
+    slide.decoded = {};
+  }
+  stop_if_asked();
+  image.background = estimate_background(slide.working, background_mode(options, read));
+  // The stain detection measures every channel against the background
+  // itself, so it needs no adjusted grey image.
+  if (!robust && image.background.step != Background::Step::none)
+    prepared.adjusted = detection_image(slide.working, image.background);
+  return prepared;
+}
+
+// Where the grid comes from, and a given grid's size: they stand even where
+// laying it fails (its places do not fit the slide, no cores are found).
+void take_asked_grid(SlideMap& map, const SlideMapOptions& options) {
+  map.origin = origin_of(options);
+  if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
+    map.grid_rows = given->grid->rows;
+    map.grid_columns = given->grid->columns;
+  }
+}
+
+// The cores judged and measured, each into its cell.
+void take_assessment(SlideMap& map, Assessed assessed) {
+  for (size_t k = 0; k < map.cells.size(); ++k)
+    map.cells[k].assessment = std::move(assessed.cores[k]);
+  map.measured_with = std::move(assessed.with);
+}
+
+// The contact sheet, or, where there are cells but none could be made, a
+// warning.
+void take_sheet(SlideMap& map, std::vector<uint8_t> sheet) {
+  map.sheet_png = std::move(sheet);
+  if (map.sheet_png.empty() && map.rows() > 0)
+    map.warnings.push_back({WarningCode::no_contact_sheet});
+}
+
+// The cells cut, and where from when not from the slide's own pixels.
+void take_cut(SlideMap& map, const std::string& cut_from) {
+  map.cells_written = map.cells.size();
+  if (!cut_from.empty()) map.image.source += "; " + cut_from;
+}
+
+// The stage that stopped, as the map keeps it.
+void take_failure(SlideMap& map, const FailureStop& stop) {
+  map.failure = stop.message;
+  map.failure_kind = stop.kind;
+  map.failure_cause = stop.cause;
+}
+
+// The picture of a slide too small or too thin to reduce, made from the
+// slide itself; the slide's size is what was decoded.
+void take_unreduced_picture(SlideImage& image, const DecodedImage& unreduced) {
+  if (unreduced.width == 0 || unreduced.height == 0) return;
+  image.width = unreduced.width;
+  image.height = unreduced.height;
+  try {
+    image.thumbnail_png = reduced_picture_png(unreduced);
+  } catch (const FailureStop&) {
+  }
+}
+
+}  // namespace
+
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options) {
   SlideMap map;
@@ -413,97 +524,34 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
   std::unique_ptr<SlideReader> own;
   SlideReader& reader =
       options.reader != nullptr ? *options.reader : *(own = open_slide(path, png_formats()));
-  // A slide of a size tmacut does not reduce, or reduces to nothing, still
-  // gets its picture.
   DecodedImage unreduced;
   try {
-    // The working image's reduction in colour is the picture: no second pass.
-    // What was read is said even of a slide too small to process.
-    SlideDescription read;
-    const auto decode = [&](DecodeProgress* progress) {
-      DecodedSlide decoded = reader.decode(progress);
-      read = std::move(decoded.description);
-      map.image.source = read.text;
-      map.image.level_scale = read.scale;
-      map.image.scan_channels = read.scan_channels;
-      return std::move(decoded.image);
-    };
-    PreparedSlide slide = options.detection == DetectionMode::robust
-                              ? prepare_small_too(decode, unreduced)
-                              : prepare_slide(decode, true, &unreduced);
-    map.image.width = slide.decoded.width;
-    map.image.height = slide.decoded.height;
-    map.image.cell_extension = reader.cell_extension();
-    map.image.divisor = slide.working.divisor;
-    map.image.pixels_per_metre = slide.decoded.pixels_per_metre_across;
-    // A slide thinner than the pixels its reduction takes together has no
-    // working image to show, and is not processed: its picture is made from
-    // the decoded slide.
-    if (slide.working.width == 0 || slide.working.height == 0) unreduced = std::move(slide.decoded);
-    // The decoded slide is needed again only to cut from.
-    if (options.keep_pixels && !reader.cuts_elsewhere()) {
-      map.image.pixels = std::make_shared<const DecodedImage>(std::move(slide.decoded));
-      slide.decoded = {};
-    } else if (!options.cut_folder || reader.cuts_elsewhere()) {
-      slide.decoded = {};
-    }
-    stop_if_asked();
-    map.image.background = estimate_background(slide.working, background_mode(options, read));
-    const bool robust = options.detection == DetectionMode::robust;
-    std::optional<WorkingImage> adjusted;
-    // The stain detection measures every channel against the background
-    // itself, so it needs no adjusted grey image.
-    if (!robust && map.image.background.step != Background::Step::none)
-      adjusted = detection_image(slide.working, map.image.background);
-    const WorkingImage& detect_on = adjusted ? *adjusted : slide.working;
+    const Prepared prepared = prepare(reader, options, map.image, unreduced);
+    const WorkingImage& working = prepared.slide.working;
     // The picture is encoded beside detection.
     TaskBeside picture([&] {
-      map.image.thumbnail_png =
-          map_picture_png(slide.working.rgb.data(), slide.working.width, slide.working.height);
+      map.image.thumbnail_png = map_picture_png(working.rgb.data(), working.width, working.height);
     });
-    const double scale = options.scale * map.image.level_scale;
+    take_asked_grid(map, options);
     std::optional<SlideStain> stain;
-    // Where the grid comes from, and a given grid's size, stand even where
-    // laying it fails (its places do not fit the slide, no cores are found).
-    map.origin = origin_of(options);
-    if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
-      map.grid_rows = given->grid->rows;
-      map.grid_columns = given->grid->columns;
-    }
-    take_grid(map, lay_grid({slide.working, detect_on, map.image, map.stem}, options, scale, stain,
-                            map.sketch));
-    if (map.processed() && options.assessment) {
-      Assessed assessed = assess_cells(map, slide.working, *options.assessment, stain, reader);
-      for (size_t k = 0; k < map.cells.size(); ++k)
-        map.cells[k].assessment = std::move(assessed.cores[k]);
-      map.measured_with = std::move(assessed.with);
-    }
-    if (map.processed()) {
-      map.sheet_png = contact_sheet_png(slide.working, map.cells, map.rows(), map.columns());
-      if (map.sheet_png.empty() && map.rows() > 0)
-        map.warnings.push_back({WarningCode::no_contact_sheet});
-    }
+    take_grid(map, lay_grid({working, prepared.detect_on(), map.image, map.stem}, options,
+                            options.scale * map.image.level_scale, stain, map.sketch));
+    if (map.processed() && options.assessment)
+      take_assessment(map, assess_cells(map, working, *options.assessment, stain, reader));
+    if (map.processed())
+      take_sheet(map, contact_sheet_png(working, map.cells, map.rows(), map.columns()));
     if (map.processed()) stop_if_asked();
-    if (map.processed() && options.cut_folder) {
-      const std::string cut_from = cut_cells(
-          map, reader, map.image.pixels ? *map.image.pixels : slide.decoded, *options.cut_folder);
-      map.cells_written = map.cells.size();
-      if (!cut_from.empty()) map.image.source += "; " + cut_from;
-    }
+    if (map.processed() && options.cut_folder)
+      take_cut(map,
+               cut_cells(map, reader, map.image.pixels ? *map.image.pixels : prepared.slide.decoded,
+                         *options.cut_folder));
     picture.join();
   } catch (const FailureStop& stop) {
-    map.failure = stop.message;
-    map.failure_kind = stop.kind;
-    map.failure_cause = stop.cause;
+    take_failure(map, stop);
   }
-  if (unreduced.width > 0 && unreduced.height > 0) {
-    map.image.width = unreduced.width;
-    map.image.height = unreduced.height;
-    try {
-      map.image.thumbnail_png = reduced_picture_png(unreduced);
-    } catch (const FailureStop&) {
-    }
-  }
+  // A slide of a size tmacut does not reduce, or reduces to nothing, still
+  // gets its picture.
+  take_unreduced_picture(map.image, unreduced);
   return map;
 }
 
