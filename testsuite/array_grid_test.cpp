@@ -42,7 +42,7 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
   options.detection = DetectionMode::robust;
   const SlideMap map = map_slide(path.string(), "slide", options);
   ASSERT_TRUE(map.processed()) << map.failure;
-  ASSERT_TRUE(map.grid);
+  ASSERT_TRUE(map.found);
   std::string blocks =
       std::to_string(map.blocks.size()) + (map.blocks.size() == 1 ? " block:" : " blocks:");
   for (size_t b = 0; b < map.blocks.size(); ++b)

@@ -93,7 +93,7 @@ CoreDetection find_cores(const WorkingImage& working, const WorkingImage& detect
 // from, what it warns of, and why no grid was laid, when none was.
 struct LaidGrid {
   std::optional<CoreDetection> found;
-  std::optional<GridLayout> grid;
+  std::vector<Point> cores_unplaced;
   LayoutKind layout_kind = LayoutKind::walk;
   uint32_t rows = 0, columns = 0;
   std::vector<GridBlock> blocks;
@@ -121,7 +121,7 @@ void lay_none(LaidGrid& laid, std::string failure, std::string reason) {
 // The map takes what the grid's stage made: the one place it enters.
 void take_grid(SlideMap& map, LaidGrid laid) {
   map.found = std::move(laid.found);
-  map.grid = std::move(laid.grid);
+  map.cores_unplaced = std::move(laid.cores_unplaced);
   map.layout_kind = laid.layout_kind;
   map.grid_rows = laid.rows;
   map.grid_columns = laid.columns;
@@ -169,26 +169,28 @@ LaidGrid found_grid(const PreparedView& slide, const RobustParameters* robust, G
   laid.found = find_cores(working, slide.detect_on, slide.image.background, robust, sketch);
   const CoreDetection& found = *laid.found;
   const StainImage* stain = nullptr;
+  GridLayout grid;
   if (robust) {
     stain = &make_stain(made, working, found.by_stain->background);
-    laid.grid = robust_grid(found, *stain, robust->grid);
-    laid.warnings = left_out_warnings(*laid.grid, slide.image.divisor);
-    if (!laid.grid->unplaced.empty())
-      laid.warnings.push_back(unplaced_warning(*laid.grid, slide.image.divisor));
+    grid = robust_grid(found, *stain, robust->grid);
+    laid.warnings = left_out_warnings(grid, slide.image.divisor);
+    if (!grid.unplaced.empty())
+      laid.warnings.push_back(unplaced_warning(grid, slide.image.divisor));
   } else {
-    laid.grid = lay_out_grid(found);
+    grid = lay_out_grid(found);
   }
+  laid.cores_unplaced = grid.unplaced;
   const CellGeometry geometry{found.frame.divisor, found.core_size_limit};
   // A cell wider than the slide is no core's: the working image was too
   // coarse to part the cores (a dense array with little glass between them
   // merges into one patch), and one name would cover them all.
   const uint64_t shorter = std::min(slide.image.width, slide.image.height);
-  if (robust && laid.grid->rows() * laid.grid->columns() <= 1 && geometry.side() > shorter) {
+  if (robust && grid.rows() * grid.columns() <= 1 && geometry.side() > shorter) {
     lay_none(laid, "one patch of tissue wider than the slide was found, no core",
              "its cores may lie too close together to be parted at this scale");
     return laid;
   }
-  take_layout(laid, found_layout(*laid.grid, geometry),
+  take_layout(laid, found_layout(grid, geometry),
               found_tissue(found, robust ? working : slide.detect_on, stain));
   return laid;
 }

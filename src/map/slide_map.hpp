@@ -68,10 +68,12 @@ struct GridOrigin {
 struct SlideMap {
   std::string path, stem;
   SlideImage image;  // what was read and prepared
-  // What detection found, and the grid it found, when it was searched.
+  // What detection found, when it was searched, and the cores found that
+  // the grid found among them left on no place (working-image pixels; a
+  // reference's fit keeps its own, by index).
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
-  std::optional<GridLayout> grid;  // its lines, blocks, ...
+  std::vector<Point> cores_unplaced;
   // The layout taken, whatever its source: its size in rows and columns, a
   // lattice's blocks, its places as tmacut writes them, and where it came
   // from.

@@ -151,8 +151,7 @@ bool has_thin_line(const SlideMap& map) {
 // is found twice), but tissue the grid does not name.
 bool cores_off_grid(const SlideMap& map) {
   if (!map.found) return false;
-  std::vector<Point> unplaced;
-  if (map.grid) unplaced = map.grid->unplaced;
+  std::vector<Point> unplaced = map.cores_unplaced;
   if (map.origin.fit)
     for (const size_t core : map.origin.fit->unplaced_cores)
       unplaced.push_back(map.found->cores.centres[core]);
@@ -280,15 +279,14 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     reasons.push_back(CheckReason::tiny_grid);
   // What a lattice left out of the naming: a person decides whether it was
   // tissue of the array.
-  if (map.grid &&
-      std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
-                  [](const LeftOutBlock& out) { return out.why != LeftOutBlock::Why::edge_band; }))
-    reasons.push_back(CheckReason::block_left_out);
-  if (map.grid &&
-      std::any_of(map.grid->left_out.begin(), map.grid->left_out.end(),
-                  [](const LeftOutBlock& out) { return out.why == LeftOutBlock::Why::edge_band; }))
-    reasons.push_back(CheckReason::edge_band);
-  if (map.grid && map.grid->blocks_on_one_lattice)
+  // as the grid's stage raised them.
+  const auto warned = [&](WarningCode code) {
+    return std::any_of(map.warnings.begin(), map.warnings.end(),
+                       [&](const MapWarning& warning) { return warning.code == code; });
+  };
+  if (warned(WarningCode::group_left_out)) reasons.push_back(CheckReason::block_left_out);
+  if (warned(WarningCode::band_left_out)) reasons.push_back(CheckReason::edge_band);
+  if (warned(WarningCode::blocks_on_one_lattice))
     reasons.push_back(CheckReason::blocks_on_one_lattice);
   if (skewed_block(map)) reasons.push_back(CheckReason::skewed_block);
   if (irregular_neighbours(map) >= kIrregularPairs)

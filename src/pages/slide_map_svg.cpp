@@ -191,9 +191,11 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
                       std::to_string(map.origin.cores_found) +
                       " cores found on its places, residual " + one_decimal(fit.residual) + " px");
     }
-  } else if (map.processed() && map.found && map.grid) {
+  } else if (map.processed() && map.found) {
     const CoreDetection& found = *map.found;
-    const size_t detected = filled_cell_count(map.grid->detected);
+    const auto detected =
+        static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
+                                          [](const CellRecord& cell) { return !cell.estimated; }));
     const size_t faint = static_cast<size_t>(std::count_if(
         map.cells.begin(), map.cells.end(),
         [](const CellRecord& cell) { return cell.estimated && cell.tissue >= kFaintCoreTissue; }));

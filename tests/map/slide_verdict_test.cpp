@@ -14,7 +14,6 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
   SlideMap map;
   map.found = CoreDetection{};
   map.found->frame = {2000, 2000, 1};
-  map.grid = GridLayout{};
   map.layout_kind = LayoutKind::lattice;
   map.blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
   for (uint32_t r = 0; r < rows; ++r) {
@@ -86,12 +85,12 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {}},
       {"pieces of torn cores beside their cells",
        [](SlideMap& m) {
-         for (int k = 0; k < 10; ++k) m.grid->unplaced.push_back({130, 130});
+         for (int k = 0; k < 10; ++k) m.cores_unplaced.push_back({130, 130});
        },
        {}},
       {"cores far from every cell",
        [](SlideMap& m) {
-         for (int k = 0; k < 5; ++k) m.grid->unplaced.push_back({1500, 1500});
+         for (int k = 0; k < 5; ++k) m.cores_unplaced.push_back({1500, 1500});
        },
        {"cores_off_grid"}},
       {"a reference fitted poorly",
@@ -105,34 +104,26 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {"reference_ambiguous"}},
       {"another slide's grid",
        [](SlideMap& m) {
-         m.grid.reset();
          m.origin.from = GridSource::given;
          for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
        },
        {"grid_not_this_slide"}},
       {"a grid tmacut-map wrote for another slide",
        [](SlideMap& m) {
-         m.grid.reset();
          m.origin.from = GridSource::given;
          m.stem = "ki67", m.origin.written_for = "he";
        },
        {"grid_not_this_slide"}},
       {"a label's letters laid as a block and left out",
-       [](SlideMap& m) {
-         LeftOutBlock out;
-         out.why = LeftOutBlock::Why::unlike_step;
-         m.grid->left_out.push_back(out);
-       },
+       [](SlideMap& m) { m.warnings.push_back({WarningCode::group_left_out}); },
        {"block_left_out"}},
       {"the glass's edge as a band and left out",
        [](SlideMap& m) {
-         LeftOutBlock out;
-         out.why = LeftOutBlock::Why::edge_band, out.edge = LeftOutBlock::Edge::right;
-         m.grid->left_out.push_back(out);
+         m.warnings.push_back({.code = WarningCode::band_left_out, .name = "right"});
        },
        {"edge_band"}},
       {"two blocks on one lattice kept apart",
-       [](SlideMap& m) { m.grid->blocks_on_one_lattice = true; },
+       [](SlideMap& m) { m.warnings.push_back({WarningCode::blocks_on_one_lattice}); },
        {"blocks_on_one_lattice"}},
       {"a block walked askew", [](SlideMap& m) { m.blocks[0].row_step_x = 25; }, {"skewed_block"}},
       {"a block sheared as real ones are", [](SlideMap& m) { m.blocks[0].row_step_x = 8; }, {}},
