@@ -190,7 +190,7 @@ class MappedSlide {
   py::object array;  // the caller's array, when the slide is one
   SlideRecord record;
   std::vector<MappedCell> cells;
-  std::vector<CellToCut> to_cut;
+  std::vector<CellJob> to_cut;
   double scale = 1;  // the grid files' units per pixel of the slide (map_slide's scale)
 
   std::string name() const { return map.stem; }
@@ -221,23 +221,23 @@ class MappedSlide {
 
   // The cell of that name; "a-1" finds "A-1" where no other cell's name
   // differs from it in case only.
-  const CellToCut& find(const std::string& cell_name) const {
-    for (const CellToCut& cell : to_cut)
+  const CellJob& find(const std::string& cell_name) const {
+    for (const CellJob& cell : to_cut)
       if (cell.name == cell_name) return cell;
     const auto upper = [](std::string text) {
       for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       return text;
     };
-    const CellToCut* found = nullptr;
+    const CellJob* found = nullptr;
     size_t matches = 0;
-    for (const CellToCut& cell : to_cut)
+    for (const CellJob& cell : to_cut)
       if (upper(cell.name) == upper(cell_name)) found = &cell, ++matches;
     if (matches == 1) return *found;
     throw py::key_error("the slide has no cell " + quoted_notation(cell_name));
   }
 
   py::array cut(const std::string& cell_name) {
-    const CellToCut& cell = find(cell_name);
+    const CellJob& cell = find(cell_name);
     CellPixels pixels;
     {
       const py::gil_scoped_release unlocked;
@@ -293,7 +293,7 @@ class MappedSlide {
     }
     if (failure) raise(failure->kind, failure->message);
     std::vector<std::string> files;
-    for (const CellToCut& cell : to_cut)
+    for (const CellJob& cell : to_cut)
       files.push_back(where + cell_file_name(map.stem, cell.name, extension));
     return files;
   }

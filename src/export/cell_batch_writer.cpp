@@ -15,7 +15,7 @@
 
 namespace tmacut {
 
-CellBatchWriter::CellBatchWriter(const CellWriter& writer, const std::vector<CellFileJob>& jobs,
+CellBatchWriter::CellBatchWriter(const CellWriter& writer, const std::vector<CellJob>& jobs,
                                  ExportProgress progress)
     : writer_(writer),
       jobs_(jobs),
@@ -24,7 +24,7 @@ CellBatchWriter::CellBatchWriter(const CellWriter& writer, const std::vector<Cel
 
 std::optional<FailureStop> CellBatchWriter::write_cell(size_t job, CellScratch& scratch,
                                                        TemporaryFile& file) {
-  const std::string& path = jobs_[job].path;
+  const std::string& path = jobs_[job].name;
   std::string reason;
   try {
     int error = file.create(path);
@@ -86,9 +86,9 @@ namespace {
 
 // Makes a run's files durable with one flush of the file system, then
 // renames them over their names in order.
-std::optional<CommitFailure> commit_now(WrittenBatch& batch, const std::vector<CellFileJob>& jobs) {
+std::optional<CommitFailure> commit_now(WrittenBatch& batch, const std::vector<CellJob>& jobs) {
   if (batch.files.empty()) return std::nullopt;
-  const std::string& path = jobs[batch.first].path;
+  const std::string& path = jobs[batch.first].name;
   const std::string folder_name = path.substr(0, path.rfind('/') + 1);
   const FileDescriptor folder(
       open(folder_name.empty() ? "." : folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -96,7 +96,7 @@ std::optional<CommitFailure> commit_now(WrittenBatch& batch, const std::vector<C
   if (error != 0) return CommitFailure{batch.first, os_error_text(error)};
   for (size_t i = 0; i < batch.files.size(); ++i) {
     const size_t job = batch.first + i;
-    if (const int rename_error = batch.files[i].rename_into_place(jobs[job].path);
+    if (const int rename_error = batch.files[i].rename_into_place(jobs[job].name);
         rename_error != 0) {
       return CommitFailure{job, os_error_text(rename_error)};
     }

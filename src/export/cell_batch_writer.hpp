@@ -18,12 +18,6 @@
 
 namespace tmacut {
 
-// One cell to write: its file and the square it is cut from.
-struct CellFileJob {
-  std::string path;
-  CellSquare square;  // in the decoded slide's pixels
-};
-
 // (cells written, cells in all), reported from the calling thread.
 using ExportProgress = std::function<void(size_t written, size_t total)>;
 
@@ -42,9 +36,11 @@ struct WrittenBatch {
 
 // Writes runs of cells on every usable processor, each thread keeping its
 // scratch (cell image, encoder, file's bytes) from one cell to the next.
+// Each job's name is the path its file is written at, its square in the
+// decoded slide's pixels.
 class CellBatchWriter {
  public:
-  CellBatchWriter(const CellWriter& writer, const std::vector<CellFileJob>& jobs,
+  CellBatchWriter(const CellWriter& writer, const std::vector<CellJob>& jobs,
                   ExportProgress progress);
 
   // Writes cells [first, first + count). Cells after a failed one are not
@@ -56,7 +52,7 @@ class CellBatchWriter {
   std::optional<FailureStop> write_cell(size_t job, CellScratch& scratch, TemporaryFile& file);
 
   const CellWriter& writer_;
-  const std::vector<CellFileJob>& jobs_;
+  const std::vector<CellJob>& jobs_;
   ExportProgress progress_;
   std::vector<CellScratch> workers_;
 };
@@ -73,7 +69,7 @@ struct CommitFailure {
 // the caller writes the next; the flush mostly waits for the disk.
 class OrderedCommitter {
  public:
-  explicit OrderedCommitter(const std::vector<CellFileJob>& jobs) : jobs_(jobs) {}
+  explicit OrderedCommitter(const std::vector<CellJob>& jobs) : jobs_(jobs) {}
   OrderedCommitter(const OrderedCommitter&) = delete;
   OrderedCommitter& operator=(const OrderedCommitter&) = delete;
   ~OrderedCommitter() { wait(); }
@@ -87,7 +83,7 @@ class OrderedCommitter {
   std::optional<CommitFailure> wait();
 
  private:
-  const std::vector<CellFileJob>& jobs_;
+  const std::vector<CellJob>& jobs_;
   WrittenBatch committing_;
   std::optional<CommitFailure> failure_;
   std::jthread thread_;  // declared last, so joined before the run it commits goes

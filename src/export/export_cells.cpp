@@ -16,10 +16,10 @@ namespace tmacut {
 
 namespace {
 
-std::vector<CellFileJob> cell_jobs(const std::vector<CellToCut>& cells, const std::string& folder,
-                                   const std::string& stem, const std::string& extension) {
-  std::vector<CellFileJob> jobs;
-  for (const CellToCut& cell : cells)
+std::vector<CellJob> cell_jobs(const std::vector<CellJob>& cells, const std::string& folder,
+                               const std::string& stem, const std::string& extension) {
+  std::vector<CellJob> jobs;
+  for (const CellJob& cell : cells)
     jobs.push_back({folder + cell_file_name(stem, cell.name, extension), cell.square});
   return jobs;
 }
@@ -34,28 +34,28 @@ constexpr uint64_t kBatchBytes = uint64_t{8} << 20;
 
 }  // namespace
 
-void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
+void export_cells(const DecodedImage& decoded, const std::vector<CellJob>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress) {
   export_cells(png_cells_of(decoded), cells, folder, stem, progress);
 }
 
-void export_cells(const CellWriter& writer, const std::vector<CellToCut>& cells,
+void export_cells(const CellWriter& writer, const std::vector<CellJob>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress) {
   // The largest cell, as the writer makes it, sizes every worker's buffers.
   uint32_t side = 0;
-  for (const CellToCut& cell : cells) side = std::max(side, writer.side_of(cell.square));
+  for (const CellJob& cell : cells) side = std::max(side, writer.side_of(cell.square));
   const uint64_t cell_bytes = uint64_t{writer.bytes_per_pixel()} * side * side;
   if (cell_bytes * usable_processor_count() > available_memory_bytes()) {
     failure_stop(FailureKind::bad_input, "a cell image of " + std::to_string(side) + " x " +
                                              std::to_string(side) +
                                              " pixels does not fit in memory");
   }
-  const std::vector<CellFileJob> jobs = cell_jobs(cells, folder, stem, writer.extension());
+  const std::vector<CellJob> jobs = cell_jobs(cells, folder, stem, writer.extension());
   const auto fail = [&](size_t job, const std::string& reason) {
     failure_stop(FailureKind::input_output,
-                 "cannot write the cell image " + quoted_notation(jobs[job].path) + ": " + reason);
+                 "cannot write the cell image " + quoted_notation(jobs[job].name) + ": " + reason);
   };
   CellBatchWriter batches(writer, jobs, progress);
   OrderedCommitter committer(jobs);

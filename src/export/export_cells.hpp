@@ -9,17 +9,12 @@
 
 namespace tmacut {
 
-// A cell to cut: its name ("C-12") and its square in the decoded slide.
-struct CellToCut {
-  std::string name;
-  CellSquare square;
-};
-
 // The places (a layout's, or the cells made of them) as cells to cut, in
-// their order.
+// their order: each named as the place is ("C-12"), with its square in the
+// decoded slide.
 template <typename Places>
-std::vector<CellToCut> cells_to_cut(const Places& places) {
-  std::vector<CellToCut> cells;
+std::vector<CellJob> cells_to_cut(const Places& places) {
+  std::vector<CellJob> cells;
   for (const Place& place : places) cells.push_back({place.name(), place.square});
   return cells;
 }
@@ -37,13 +32,13 @@ std::vector<CellToCut> cells_to_cut(const Places& places) {
 // reason.
 // With `progress`, calls progress(cells written, cells in all) from the
 // calling thread as the work goes on.
-void export_cells(const DecodedImage& decoded, const std::vector<CellToCut>& cells,
+void export_cells(const DecodedImage& decoded, const std::vector<CellJob>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress = {});
 
 // The same with the cells' files made by `writer` (from another copy of the
 // slide, such as a finer level of its scan, or as OME-TIFF).
-void export_cells(const CellWriter& writer, const std::vector<CellToCut>& cells,
+void export_cells(const CellWriter& writer, const std::vector<CellJob>& cells,
                   const std::string& folder, const std::string& stem,
                   const ExportProgress& progress = {});
 

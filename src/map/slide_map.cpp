@@ -306,7 +306,7 @@ BackgroundMode background_mode(const SlideMapOptions& options, const SlideDescri
 std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage& decoded,
                       std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::vector<CellToCut> to_cut = cells_to_cut(map.cells);
+  const std::vector<CellJob> to_cut = cells_to_cut(map.cells);
   if (!reader.cuts_elsewhere()) {
     export_cells(decoded, to_cut, folder, map.stem);
     return "";

@@ -38,7 +38,7 @@ constexpr uint32_t kLimit = 5;  // cells of side 10
 const CellGeometry kGeometry{kFrame.divisor, kLimit};
 
 // The cells of a found grid whose every cell in `table` holds a core.
-std::vector<CellToCut> cut(const CellTable& table, const CellGeometry& geometry) {
+std::vector<CellJob> cut(const CellTable& table, const CellGeometry& geometry) {
   GridLayout grid;
   grid.detected = grid.cells = table;
   return cells_to_cut(found_layout(grid, geometry).places);

@@ -75,7 +75,7 @@ uint32_t pyramid_tile_side(uint32_t side) {
   return best;
 }
 
-std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place) {
+std::string cell_ome_xml(const OmeCellLayout& layout, const CellJob& place) {
   const int samples = layout.bands;
   const char* type = ome_type(layout.format);
   if (type == nullptr) failure_stop(FailureKind::bad_input, "the scan's samples are complex");
@@ -165,7 +165,7 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
   return text.str();
 }
 
-Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const CellJob& place, int descriptor,
                              std::vector<uint8_t>& pixels) {
   const VipsBandFormat format = layout.format;
   const int bands = layout.bands;
@@ -226,8 +226,8 @@ uint32_t OmeTiffCellWriter::side_of(const CellSquare& square) const {
 Expected<void> OmeTiffCellWriter::write(const CellSquare& square, const std::string& name,
                                         TemporaryFile& file, CellScratch& scratch) const {
   // The writer makes the file itself, as it goes.
-  return ome_tiff_cell(layout_, OmeCellPlace{name, scaled_square(square, factor_)},
-                       file.descriptor(), scratch.bytes);
+  return ome_tiff_cell(layout_, CellJob{name, scaled_square(square, factor_)}, file.descriptor(),
+                       scratch.bytes);
 }
 
 }  // namespace tmacut

@@ -27,17 +27,12 @@ struct OmeCellLayout {
   double downsample = 1;                      // level-0 pixels per pixel of the cut level
 };
 
-// Where a cell lies: its square in the cut level's pixels.
-struct OmeCellPlace {
-  std::string name;  // the file's name, as the image's name
-  CellSquare square;
-};
-
-// The cell's OME-XML: one image of the square's side, a channel per plane
+// The cell's OME-XML (`place`: its file's name, as the image's name, and its
+// square in the cut level's pixels): one image of the square's side, a channel per plane
 // named as the scan names it, a TiffData per page, the pixel size, and the
 // cell's place in the slide (as the planes' position in micrometres, when
 // the pixel size is known, and in level-0 pixels, as a map annotation).
-std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place);
+std::string cell_ome_xml(const OmeCellLayout& layout, const CellJob& place);
 
 // Writes the cell as an OME-TIFF file to `descriptor` (a new, empty file):
 // one page per plane, samples as the scan keeps them, the OME-XML in the
@@ -46,7 +41,7 @@ std::string cell_ome_xml(const OmeCellLayout& layout, const OmeCellPlace& place)
 // the caller from one cell to the next, so that its pages are not faulted
 // in again for every cell). Reports a failure when the scan cannot be read;
 // says why the file could not be written.
-Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const OmeCellPlace& place, int descriptor,
+Expected<void> ome_tiff_cell(const OmeCellLayout& layout, const CellJob& place, int descriptor,
                              std::vector<uint8_t>& pixels);
 
 // Cells as OME-TIFF files of every plane of `layout` (which must outlive

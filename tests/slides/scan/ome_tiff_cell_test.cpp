@@ -46,7 +46,7 @@ TEST(CellOmeXml, NamesPlaceAndPixelSizeReadBack) {
   layout.downsample = 2;
   for (const double microns : {0.0, 1.3}) {
     layout.microns_per_pixel = microns;
-    const std::string xml = cell_ome_xml(layout, OmeCellPlace{"s_\"A-1\".ome.tif", {-40, 25, 300}});
+    const std::string xml = cell_ome_xml(layout, CellJob{"s_\"A-1\".ome.tif", {-40, 25, 300}});
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(xml.c_str())) << xml;
     const pugi::xml_node pixels = document.child("OME").child("Image").child("Pixels");
@@ -100,7 +100,7 @@ TEST(OmeTiffCell, AWriteThatFailsIsSaidInOneLine) {
   if (full < 0) GTEST_SKIP() << "no /dev/full here";
   std::vector<uint8_t> scratch;
   const Expected<void> written =
-      ome_tiff_cell(layout, OmeCellPlace{"c.ome.tif", {0, 0, 48}}, full, scratch);
+      ome_tiff_cell(layout, CellJob{"c.ome.tif", {0, 0, 48}}, full, scratch);
   close(full);
   ASSERT_FALSE(written);
   EXPECT_FALSE(written.error().empty());
