@@ -47,6 +47,10 @@ struct GridLayout {
   Grid lines;
   CellTable detected;
   CellTable cells;
+  // Which core each detected cell holds, by its index among the cores the
+  // grid was laid on, where the grid keeps it (a lattice's; empty for the
+  // walk's grid).
+  std::vector<std::vector<std::optional<size_t>>> detected_cores;
   std::vector<GridBlock> blocks;
   std::vector<Point> unplaced;
   // What a lattice left out of its blocks, and whether two of its blocks lie

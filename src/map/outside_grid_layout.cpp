@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "common/failure.hpp"
@@ -65,21 +64,16 @@ SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& f
 
 namespace {
 
-// Each centre's block, row and column in the layout, where it has one.
-std::vector<std::optional<LatticeName>> lattice_names(const GridLayout& layout,
-                                                      const std::vector<Point>& centres) {
-  std::map<std::pair<uint32_t, uint32_t>, LatticeName> at;
+// Each of the `cores` cores' block, row and column in the lattice laid on
+// them, where it has one.
+std::vector<std::optional<LatticeName>> lattice_names(const GridLayout& layout, size_t cores) {
+  std::vector<std::optional<LatticeName>> names(cores);
   for (size_t b = 0; b < layout.blocks.size(); ++b) {
     const GridBlock& block = layout.blocks[b];
     for (uint32_t r = block.first_row; r < block.first_row + block.rows; ++r)
       for (uint32_t c = block.first_column; c < block.first_column + block.columns; ++c)
-        if (const Cell& cell = layout.detected[r][c]; cell)
-          at[{cell->x, cell->y}] = LatticeName{b, static_cast<long>(r), static_cast<long>(c)};
-  }
-  std::vector<std::optional<LatticeName>> names;
-  for (const Point& centre : centres) {
-    const auto found = at.find({centre.x, centre.y});
-    names.push_back(found == at.end() ? std::nullopt : std::optional(found->second));
+        if (const std::optional<size_t> core = layout.detected_cores[r][c]; core)
+          names[*core] = LatticeName{b, static_cast<long>(r), static_cast<long>(c)};
   }
   return names;
 }
@@ -105,7 +99,7 @@ std::optional<ReferenceLayout> reference_layout(const GridFile& reference,
   // blocks take the reference's names whole.
   std::optional<std::vector<std::optional<LatticeName>>> names;
   if (found.by_stain && !found.cores.centres.empty())
-    names = lattice_names(lattice_grid(found, lattice), found.cores.centres);
+    names = lattice_names(lattice_grid(found, lattice), found.cores.centres.size());
   const std::optional<ReferenceFit> fit =
       fit_reference_grid(places, cores, spacing, names ? &*names : nullptr);
   if (!fit) return std::nullopt;

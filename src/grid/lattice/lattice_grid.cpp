@@ -1021,6 +1021,7 @@ void fill_tables(const std::vector<Position>& points, const std::vector<Kept>& k
   };
   layout.detected.assign(rows, std::vector<Cell>(columns));
   layout.cells.assign(rows, std::vector<Cell>(columns));
+  layout.detected_cores.assign(rows, std::vector<std::optional<size_t>>(columns));
   std::vector<bool> taken(n, false), placed_in_kept(n, false);
   // The cores by where they lie, for the cores empty places claim: cells a
   // little wider than the widest block's reach, so that no rounding of a
@@ -1037,13 +1038,14 @@ void fill_tables(const std::vector<Position>& points, const std::vector<Kept>& k
   for (size_t b = 0; b < kept.size(); ++b) {
     GridBlock& block = layout.blocks[b];
     const Walk& walk = *kept[b].walk;
-    const auto cell_of = [&](CellTable& table, long row, long column) -> Cell& {
+    const auto cell_of = [&](auto& table, long row, long column) -> auto& {
       return table[block.first_row + static_cast<uint32_t>(row - kept[b].first_row)]
                   [block.first_column + static_cast<uint32_t>(column - kept[b].first_column)];
     };
     for (const auto& [place, core] : walk.core_at) {
       cell_of(layout.detected, place.first, place.second) =
           cell_of(layout.cells, place.first, place.second) = to_point(points[core]);
+      cell_of(layout.detected_cores, place.first, place.second) = core;
       taken[core] = true;
     }
     // An empty place lies where its nearest placed cores' lattices put it.
@@ -1071,6 +1073,7 @@ void fill_tables(const std::vector<Position>& points, const std::vector<Kept>& k
           taken[*claimed] = true;
           cell_of(layout.detected, row, column) = cell_of(layout.cells, row, column) =
               to_point(points[*claimed]);
+          cell_of(layout.detected_cores, row, column) = *claimed;
           ++block.cores;
         } else {
           cell_of(layout.cells, row, column) = to_point(estimate);
