@@ -156,21 +156,22 @@ py::array cell_array(CellPixels&& pixels) {
                    {side * channels * bytes, channels * bytes, bytes}, samples->data(), owner);
 }
 
-// One cell as the table lists it: positions in full-resolution pixels.
+// One cell: its place as the tables give it (table_cell: positions in
+// full-resolution pixels), and what else the table lists of it.
 struct MappedCell {
-  std::string name, row, status, case_id, file_name;
-  uint32_t column = 0;
+  TableCell place;
+  std::string case_id, file_name;
   uint32_t block = 0;  // of a lattice, from 1; 0 for a grid without blocks
   bool estimated = false;
-  double centre_x = 0, centre_y = 0, left = 0, top = 0, side = 0, tissue = 0;
+  double tissue = 0;
   // The core's QC ("pass", flags joined by ",", or "" where not judged) and
   // its figures by the table's column names, none where they do not apply.
   std::string qc;
   std::vector<std::pair<std::string, std::optional<double>>> measures;
   std::optional<std::array<double, 3>> measured_circle;  // x, y, radius
 
-  py::tuple centre() const { return py::make_tuple(centre_x, centre_y); }
-  py::tuple square() const { return py::make_tuple(left, top, side); }
+  py::tuple centre() const { return py::make_tuple(place.centre_x, place.centre_y); }
+  py::tuple square() const { return py::make_tuple(place.left, place.top, place.side); }
 };
 
 struct MappedBlock {
@@ -377,17 +378,8 @@ void describe(MappedSlide& slide) {
     MappedCell cell;
     // Places as the tables give them, in full-resolution pixels.
     const double scale = slide.map.image.level_scale;
-    const TableCell row = table_cell(record, scale);
-    cell.name = row.name;
-    cell.row = row.row;
-    cell.column = row.column;
-    cell.status = row.status;
+    cell.place = table_cell(record, scale);
     cell.estimated = record.estimated;
-    cell.centre_x = row.centre_x;
-    cell.centre_y = row.centre_y;
-    cell.left = row.left;
-    cell.top = row.top;
-    cell.side = row.side;
     cell.tissue = record.tissue;
     cell.block = record.block;
     if (record.assessment) {
@@ -409,7 +401,8 @@ void describe(MappedSlide& slide) {
       cell.measured_circle = {record.centre.x * scale, record.centre.y * scale, radius * scale};
     }
     cell.case_id = record.case_id;
-    cell.file_name = cell_file_name(slide.map.stem, cell.name, slide.map.image.cell_extension);
+    cell.file_name =
+        cell_file_name(slide.map.stem, cell.place.name, slide.map.image.cell_extension);
     slide.cells.push_back(std::move(cell));
   }
 }
@@ -626,12 +619,17 @@ PYBIND11_MODULE(tmacut, module) {
 
   py::class_<MappedCell>(module, "Cell",
                          "One grid place cut as a cell, as tmacut-map's table lists it.")
-      .def_readonly("name", &MappedCell::name,
-                    "The cell's name: \"C-12\", or the one a grid file gives.")
-      .def_readonly("row", &MappedCell::row, "The row's letters: \"C\".")
-      .def_readonly("column", &MappedCell::column, "The column's number, from 1.")
-      .def_readonly("status", &MappedCell::status,
-                    "\"detected\", or \"estimated\" where no core was found (the table's status).")
+      .def_property_readonly(
+          "name", [](const MappedCell& c) { return c.place.name; },
+          "The cell's name: \"C-12\", or the one a grid file gives.")
+      .def_property_readonly(
+          "row", [](const MappedCell& c) { return c.place.row; }, "The row's letters: \"C\".")
+      .def_property_readonly(
+          "column", [](const MappedCell& c) { return c.place.column; },
+          "The column's number, from 1.")
+      .def_property_readonly(
+          "status", [](const MappedCell& c) { return std::string(c.place.status); },
+          "\"detected\", or \"estimated\" where no core was found (the table's status).")
       .def_readonly("estimated", &MappedCell::estimated, "No core was found on the place.")
       .def_property_readonly("centre", &MappedCell::centre,
                              "(x, y) of the place, in full-resolution pixels.")
@@ -665,7 +663,7 @@ PYBIND11_MODULE(tmacut, module) {
       .def_readonly("file_name", &MappedCell::file_name,
                     "The name of the cell's file: \"slide_C-12.png\".")
       .def("__repr__", [](const MappedCell& cell) {
-        return "<tmacut.Cell " + cell.name + " " + cell.status + ">";
+        return "<tmacut.Cell " + cell.place.name + " " + cell.place.status + ">";
       });
 
   py::class_<MappedBlock>(module, "Block", "One block of an array walked as its own lattice.")
@@ -773,15 +771,15 @@ PYBIND11_MODULE(tmacut, module) {
               for (const MappedCell& cell : s.cells) values.append(get(cell));
               columns[name] = values;
             };
-            column("name", [](const MappedCell& c) { return c.name; });
-            column("row", [](const MappedCell& c) { return c.row; });
-            column("column", [](const MappedCell& c) { return c.column; });
-            column("status", [](const MappedCell& c) { return c.status; });
-            column("centre_x", [](const MappedCell& c) { return c.centre_x; });
-            column("centre_y", [](const MappedCell& c) { return c.centre_y; });
-            column("left", [](const MappedCell& c) { return c.left; });
-            column("top", [](const MappedCell& c) { return c.top; });
-            column("side", [](const MappedCell& c) { return c.side; });
+            column("name", [](const MappedCell& c) { return c.place.name; });
+            column("row", [](const MappedCell& c) { return c.place.row; });
+            column("column", [](const MappedCell& c) { return c.place.column; });
+            column("status", [](const MappedCell& c) { return std::string(c.place.status); });
+            column("centre_x", [](const MappedCell& c) { return c.place.centre_x; });
+            column("centre_y", [](const MappedCell& c) { return c.place.centre_y; });
+            column("left", [](const MappedCell& c) { return c.place.left; });
+            column("top", [](const MappedCell& c) { return c.place.top; });
+            column("side", [](const MappedCell& c) { return c.place.side; });
             column("tissue", [](const MappedCell& c) { return c.tissue; });
             column("case_id", [](const MappedCell& c) { return c.case_id; });
             column("file", [](const MappedCell& c) { return c.file_name; });
