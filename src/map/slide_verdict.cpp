@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/median.hpp"
-#include "grid/point_index.hpp"
+#include "common/point_index.hpp"
 
 namespace tmacut {
 

@@ -12,8 +12,8 @@
 
 #include "common/failure.hpp"
 #include "common/median.hpp"
+#include "common/point_index.hpp"
 #include "grid/lattice_step.hpp"
-#include "grid/point_index.hpp"
 
 namespace tmacut {
 

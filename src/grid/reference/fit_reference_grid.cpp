@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "common/median.hpp"
+#include "common/point_index.hpp"
 #include "grid/lattice_step.hpp"
-#include "grid/point_index.hpp"
 
 namespace tmacut {
 
