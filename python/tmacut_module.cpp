@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "batch/map_arguments.hpp"
 #include "batch/map_request.hpp"
 #include "batch/option_values.hpp"
 #include "batch/run_map.hpp"
@@ -46,10 +45,7 @@
 #include "records/slide_record.hpp"
 #include "slides/png_reader.hpp"
 #include "slides/scan/array_reader.hpp"
-#include "slides/scan/read_scan_level.hpp"
-#include "slides/scan/scan_levels.hpp"
 #include "slides/scan/scan_reader.hpp"
-#include "slides/scan/vips_handles.hpp"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
@@ -338,16 +334,11 @@ SlideArray slide_array(const py::array& array, const std::vector<std::string>& c
 }
 
 // An RGBA array flattened on white as tmacut-map flattens an RGBA slide
-// (through libvips, the same steps): H x W x 3 uint8, a new array.
-py::array flattened_on_white(const py::array& rgba) {
-  start_vips();
-  const auto height = static_cast<int>(rgba.shape(0)), width = static_cast<int>(rgba.shape(1));
-  VipsImage* image = vips_image_new_from_memory(rgba.data(), static_cast<size_t>(rgba.nbytes()),
-                                                width, height, 4, VIPS_FORMAT_UCHAR);
-  if (image == nullptr) vips_failure("the array cannot be read");
-  const VipsImagePointer whole(image);
-  const VipsImagePointer rgb = as_rgb8(whole.get());
-  const DecodedImage flat = read_rgb8(rgb.get(), "the array", nullptr);
+// (flattened_on_white): H x W x 3 uint8, a new array.
+py::array array_on_white(const py::array& rgba) {
+  const DecodedImage flat = flattened_on_white(static_cast<const uint8_t*>(rgba.data()),
+                                               static_cast<uint32_t>(rgba.shape(1)),
+                                               static_cast<uint32_t>(rgba.shape(0)));
   py::array_t<uint8_t> out({static_cast<py::ssize_t>(flat.height),
                             static_cast<py::ssize_t>(flat.width), py::ssize_t{3}});
   std::memcpy(out.mutable_data(), flat.data(), static_cast<size_t>(out.nbytes()));
@@ -530,7 +521,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     }
     // RGBA, as a PNG with transparency is read: flattened on white.
     if (array.dtype().is(py::dtype::of<uint8_t>()) && array.ndim() == 3 && array.shape(2) == 4)
-      array = flattened_on_white(array);
+      array = array_on_white(array);
     slide->array = array;
     slide->reader = array_reader(slide_array(array, channel_names, microns_per_pixel), channel);
     stem = name.value_or(picture_stem.value_or("slide"));

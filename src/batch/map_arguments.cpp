@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -272,11 +271,6 @@ MapArguments refused(const std::string& message) {
 
 bool scale_in_range(double scale) {
   return scale >= kLeastScale && scale <= kMostScale;
-}
-
-bool is_grid_file_name(const std::string& path) {
-  const std::string extension = ascii_lowercase(std::filesystem::path(path).extension().string());
-  return extension == ".qptma" || extension == ".tsv";
 }
 
 Expected<void> apply_stains(AssessmentSettings& settings, const std::string& value) {

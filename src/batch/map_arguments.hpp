@@ -29,10 +29,6 @@ struct MapArguments {
 inline constexpr double kLeastScale = 1e-3, kMostScale = 1e6;
 bool scale_in_range(double scale);
 
-// A .qptma or a cell table, rather than a slide: what --grid and
-// --reference (and Python's grid and reference) take as a grid file.
-bool is_grid_file_name(const std::string& path);
-
 // The stains --stains (and Python's stains) names: "h-dab", "h-e", or either
 // with two stains' own densities after a colon; why not, after the option's
 // name, where it names none.

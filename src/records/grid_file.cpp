@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -159,6 +160,11 @@ Expected<GridFile> read_grid_file(std::string_view text) {
       return unexpected("the name " + place.name + " is given to two places");
   }
   return grid;
+}
+
+bool is_grid_file_name(const std::string& path) {
+  const std::string extension = ascii_lowercase(std::filesystem::path(path).extension().string());
+  return extension == ".qptma" || extension == ".tsv";
 }
 
 }  // namespace tmacut

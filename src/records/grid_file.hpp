@@ -39,6 +39,10 @@ struct GridFile {
 // files) and unique.
 Expected<GridFile> read_grid_file(std::string_view text);
 
+// A .qptma or a cell table, by its name, rather than a slide: what --grid and
+// --reference (and Python's grid and reference) take as a grid file.
+bool is_grid_file_name(const std::string& path);
+
 // The grid of cells tmacut-map made, as a grid file gives it: bounds times
 // `scale` (the table's), an estimated place without tissue missing.
 GridFile grid_of_cells(const std::vector<CellRecord>& cells, double scale);

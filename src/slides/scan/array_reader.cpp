@@ -200,4 +200,15 @@ std::unique_ptr<SlideReader> array_reader(const SlideArray& array,
   return std::make_unique<ArrayReader>(array, channel, format);
 }
 
+DecodedImage flattened_on_white(const uint8_t* rgba, uint32_t width, uint32_t height) {
+  start_vips();
+  VipsImage* image = vips_image_new_from_memory(rgba, static_cast<size_t>(width) * height * 4,
+                                                static_cast<int>(width), static_cast<int>(height),
+                                                4, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) vips_failure("the array cannot be read");
+  const VipsImagePointer whole(image);
+  const VipsImagePointer rgb = as_rgb8(whole.get());
+  return read_rgb8(rgb.get(), "the array", nullptr);
+}
+
 }  // namespace tmacut

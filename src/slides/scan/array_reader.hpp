@@ -28,6 +28,12 @@ struct SlideArray {
 // type, another number of channels, no pixels).
 Expected<SlideArray> checked_slide_array(SlideArray array);
 
+// An 8-bit RGBA array (rows of `width` pixels without gaps) flattened on
+// white as tmacut-map flattens an RGBA slide, through libvips, by the same
+// steps: a new 8-bit RGB image. A failure (bad_input) when libvips cannot
+// read it.
+DecodedImage flattened_on_white(const uint8_t* rgba, uint32_t width, uint32_t height);
+
 // Reads the slide in `array` as tmacut-map reads a scan: 8-bit RGB without a
 // copy (the working image is reduced from the caller's rows); a fluorescence
 // slide's channel `channel` (a number from 0 or a name; by default the first
