@@ -245,7 +245,7 @@ class MappedSlide {
 
   CellPixels cut_pixels(const CellSquare& square) {
     try {
-      if (reader) return reader->cut_cell(square);
+      if (reader->cuts_elsewhere()) return reader->cut_cell(square);
       return cell_pixels(*map.image.pixels, square);
     } catch (const FailureStop& stop) {
       const py::gil_scoped_acquire locked;
@@ -258,40 +258,33 @@ class MappedSlide {
     // Python's keywords also take the name with an underscore.
     const std::optional<CellFormat> named =
         cell_format_of_name(cell_format == "ome_tiff" ? "ome-tiff" : cell_format);
-    const CellFormat format = named.value_or(CellFormat::png);
-    if (format == CellFormat::ome_tiff) {
-      if (!reader)
-        raise(FailureKind::bad_input,
-              "OME-TIFF cells are cut from scans and arrays; a PNG slide's cells are PNG");
-    } else if (!named) {
+    if (!named)
       raise(FailureKind::bad_input,
             "cell_format is \"png\" or \"ome-tiff\", not " + quoted_notation(cell_format));
+    // The reader says which formats its cells are made in (a PNG slide's
+    // are PNG), before anything is made.
+    try {
+      reader->set_cell_format(*named);
+    } catch (const FailureStop& stop) {
+      raise(stop.kind, stop.message);
     }
     std::string where = folder.empty() ? "." : folder;
     std::error_code error;
     fs::create_directories(where, error);
-    if (where.back() != '/') where += '/';
     std::optional<FailureStop> failure;
-    std::string extension = ".png";
     {
       const py::gil_scoped_release unlocked;
       try {
-        if (reader) {
-          reader->set_cell_format(format);
-          extension = reader->cell_extension();
-          const SlideReader::CellCut cut = reader->cell_cut();
-          export_cells(*cut.writer, to_cut, where, map.stem);
-        } else {
-          export_cells(*map.image.pixels, to_cut, where, map.stem);
-        }
+        cut_cells(map, *reader, map.image.pixels.get(), where);
       } catch (const FailureStop& stop) {
         failure = stop;
       }
     }
     if (failure) raise(failure->kind, failure->message);
+    if (where.back() != '/') where += '/';
     std::vector<std::string> files;
     for (const CellJob& cell : to_cut)
-      files.push_back(where + cell_file_name(map.stem, cell.name, extension));
+      files.push_back(where + cell_file_name(map.stem, cell.name, reader->cell_extension()));
     return files;
   }
 
@@ -528,10 +521,10 @@ std::unique_ptr<MappedSlide> map_for_python(
   } else {
     path = path_of(source);
     stem = name ? *name : slide_stem(path).value_or("slide");
-    // A PNG's cells come from its pixels, kept in the map; any other
-    // slide's from its reader.
-    const SlideFormat format = format_of(path, scan_and_png_formats(request.scan));
-    if (format.name != "png") slide->reader = format.open(path);
+    // The slide is read through the first format that claims it; its cells
+    // are cut from its decoded pixels, kept in the map, unless the reader
+    // cuts them from elsewhere (a scan's finer level).
+    slide->reader = open_slide(path, scan_and_png_formats(request.scan));
     request.options.keep_pixels = true;
   }
   // The name starts every cell's file name: it is a file's stem, never a path.

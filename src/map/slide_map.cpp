@@ -301,20 +301,24 @@ BackgroundMode background_mode(const SlideMapOptions& options, const SlideDescri
                                                     : BackgroundMode::as_is;
 }
 
-// The cells cut into the folder asked for, by the reader from elsewhere or
-// from the decoded slide; where from, when elsewhere.
-std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage& decoded,
+}  // namespace
+
+std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage* decoded,
                       std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::vector<CellJob> to_cut = cells_to_cut(map.cells);
   if (!reader.cuts_elsewhere()) {
-    export_cells(decoded, to_cut, folder, map.stem);
+    if (decoded == nullptr)
+      failure_stop(FailureKind::internal, "cells are cut from pixels that were not kept");
+    export_cells(*decoded, to_cut, folder, map.stem);
     return "";
   }
   const SlideReader::CellCut cut = reader.cell_cut();
   export_cells(*cut.writer, to_cut, folder, map.stem);
   return cut.from;
 }
+
+namespace {
 
 // Each cell's core judged and its stains measured, in the working image:
 // inside the core's circle the detection measured the tissue share in (a
@@ -544,9 +548,9 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
       take_sheet(map, contact_sheet_png(working, map.cells, map.rows(), map.columns()));
     if (map.processed()) stop_if_asked();
     if (map.processed() && options.cut_folder)
-      take_cut(map,
-               cut_cells(map, reader, map.image.pixels ? *map.image.pixels : prepared.slide.decoded,
-                         *options.cut_folder));
+      take_cut(map, cut_cells(map, reader,
+                              map.image.pixels ? map.image.pixels.get() : &prepared.slide.decoded,
+                              *options.cut_folder));
     picture.join();
   } catch (const FailureStop& stop) {
     take_failure(map, stop);

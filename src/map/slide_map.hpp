@@ -171,6 +171,13 @@ struct SlideMapOptions {
 SlideMap map_slide(const std::string& path, const std::string& stem,
                    const SlideMapOptions& options = {});
 
+// The map's cells cut into `folder` as tmacut cuts them: by the writer the
+// reader gives, where it cuts from elsewhere (a scan's finer level, an
+// array), else from `decoded`, the slide's pixels the map was made from.
+// Returns where they came from, in words for the log, when from elsewhere.
+std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage* decoded,
+                      std::string folder);
+
 // The cases of the array map laid on the slide's cells: on the whole grid
 // where the map fits it, else on the one block of the grid it fits (a map of
 // the main block of a slide that also holds a control cluster); where it
