@@ -196,9 +196,11 @@ class MappedSlide {
     return table_scale(scale * map.image.level_scale, map.image.pixels_per_metre);
   }
   std::string geojson() const {
-    return cells_geojson(map.cells, table(), map.stem, map.image.scan_channels);
+    return cells_geojson(map.layout.cells, table(), map.stem, map.image.scan_channels);
   }
-  std::string qptma() const { return cells_qptma(map.cells, map.rows(), map.columns(), table()); }
+  std::string qptma() const {
+    return cells_qptma(map.layout.cells, map.rows(), map.columns(), table());
+  }
   py::object path() const {
     if (map.path.empty()) return py::none();
     return py::str(map.path);
@@ -357,8 +359,8 @@ std::pair<py::object, std::optional<std::string>> from_picture(const py::object&
 // Fills the slide's tables from its map, as tmacut-map writes them.
 void describe(MappedSlide& slide) {
   slide.record = slide_record(slide.map);
-  slide.to_cut = cells_to_cut(slide.map.cells);
-  for (const CellRecord& record : slide.map.cells) {
+  slide.to_cut = cells_to_cut(slide.map.layout.cells);
+  for (const CellRecord& record : slide.map.layout.cells) {
     MappedCell cell;
     // Places as the tables give them, in full-resolution pixels.
     const double scale = slide.map.image.level_scale;
@@ -474,7 +476,7 @@ std::unique_ptr<MappedSlide> map_for_python(
     std::string reference_name;
     if (py::isinstance<MappedSlide>(reference)) {
       const MappedSlide& other = reference.cast<const MappedSlide&>();
-      request.reference = grid_of_cells(other.map.cells, other.map.image.level_scale);
+      request.reference = grid_of_cells(other.map.layout.cells, other.map.image.level_scale);
       reference_name = quoted_notation(other.map.stem);
     } else {
       const std::string path = path_of(reference);

@@ -43,18 +43,18 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
   const SlideMap map = map_slide(path.string(), "slide", options);
   ASSERT_TRUE(map.processed()) << map.failure;
   ASSERT_TRUE(map.found);
-  std::string blocks =
-      std::to_string(map.blocks.size()) + (map.blocks.size() == 1 ? " block:" : " blocks:");
-  for (size_t b = 0; b < map.blocks.size(); ++b)
-    blocks += (b == 0 ? " " : ", ") + std::to_string(map.blocks[b].rows) + " x " +
-              std::to_string(map.blocks[b].columns);
+  std::string blocks = std::to_string(map.layout.blocks.size()) +
+                       (map.layout.blocks.size() == 1 ? " block:" : " blocks:");
+  for (size_t b = 0; b < map.layout.blocks.size(); ++b)
+    blocks += (b == 0 ? " " : ", ") + std::to_string(map.layout.blocks[b].rows) + " x " +
+              std::to_string(map.layout.blocks[b].columns);
   EXPECT_EQ(blocks, c.blocks);
   size_t painted = 0;
   for (const tools::PlaceTruth& place : slide.places) {
     // The cell nearest each place: a painted core's is detected there.
     const CellRecord* nearest = nullptr;
     double best = 0;
-    for (const CellRecord& cell : map.cells) {
+    for (const CellRecord& cell : map.layout.cells) {
       const double d = std::hypot(cell.centre.x - place.x, cell.centre.y - place.y);
       if (nearest == nullptr || d < best) nearest = &cell, best = d;
     }
@@ -67,7 +67,7 @@ TEST_P(ArrayGrids, EveryPaintedCoreIsNamedByItsPlace) {
     }
   }
   // No cell besides the places: not on the glass's edge, not between blocks.
-  EXPECT_EQ(map.cells.size(), slide.places.size());
+  EXPECT_EQ(map.layout.cells.size(), slide.places.size());
   EXPECT_EQ(painted, slide.cores.size());
   // Named right, and so not sent to a person but for what was left out.
   std::string reasons;

@@ -106,7 +106,7 @@ Judged judge(const tmacut::SlideMap& map, const SlidePlan& plan,
     const tmacut::CellRecord* nearest = nullptr;
     double best = pitch / 3;
     bool in_a_cell = false;
-    for (const tmacut::CellRecord& cell : map.cells) {
+    for (const tmacut::CellRecord& cell : map.layout.cells) {
       const double d = std::hypot(cell.centre.x - place.x, cell.centre.y - place.y);
       in_a_cell = in_a_cell || d < best;
       if (!cell.estimated && d < best) best = d, nearest = &cell;

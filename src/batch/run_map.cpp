@@ -192,9 +192,9 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   std::error_code ignored;
   write_output_file(folder / names.svg, slide_map_svg(map));
   write_output_file(folder / names.tsv,
-                    cells_tsv(map.cells, scale, stem, map.image.cell_extension));
+                    cells_tsv(map.layout.cells, scale, stem, map.image.cell_extension));
   write_output_file(folder / names.geojson,
-                    cells_geojson(map.cells, scale, stem, map.image.scan_channels));
+                    cells_geojson(map.layout.cells, scale, stem, map.image.scan_channels));
   if (!map.sheet_png.empty()) {
     write_output_file(folder / names.sheet,
                       std::string(map.sheet_png.begin(), map.sheet_png.end()));
@@ -203,7 +203,7 @@ void write_slide_files(const fs::path& folder, const MapFileNames& names, const 
   }
   if (map.rows() > 0 && map.processed()) {
     write_output_file(folder / names.qptma,
-                      cells_qptma(map.cells, map.rows(), map.columns(), scale));
+                      cells_qptma(map.layout.cells, map.rows(), map.columns(), scale));
   } else {
     fs::remove(folder / names.qptma, ignored);
   }
@@ -252,7 +252,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
                    quoted_notation(path).c_str(), plain_reason(map).c_str());
       return std::nullopt;
     }
-    return grid_of_cells(map.cells, options.scale * map.image.level_scale);
+    return grid_of_cells(map.layout.cells, options.scale * map.image.level_scale);
   } catch (const FailureStop& stop) {
     std::fprintf(stderr, "tmacut-map: the reference %s could not be mapped: %s\n",
                  quoted_notation(path).c_str(), stop.message.c_str());
@@ -267,7 +267,7 @@ std::optional<GridFile> reference_grid(const MapOptions& options, ProgressLine& 
 void remove_earlier_cells(const std::string& cells, const std::vector<std::string>& earlier,
                           const SlideMap& map) {
   std::set<std::string> written;
-  for (const CellRecord& cell : map.cells)
+  for (const CellRecord& cell : map.layout.cells)
     written.insert(cell_file_name(map.stem, cell.name(), map.image.cell_extension));
   for (const std::string& file : earlier) {
     std::error_code ignored;
@@ -331,7 +331,7 @@ void map_and_write(const MapOptions& options, const std::string& path,
       print_line("  " + map.image.source);
     }
     take_record(slide_record(map), entry);
-    entry.cells = map.cells;
+    entry.cells = map.layout.cells;
     entry.cell_extension = map.image.cell_extension;
     const TableScale scale =
         table_scale(options.scale * map.image.level_scale, map.image.pixels_per_metre);

@@ -38,15 +38,16 @@ SlideRecord slide_record(const SlideMap& map) {
   record.verdict = !map.processed() ? "not cut" : record.reasons.empty() ? "cut" : "check";
   record.no_grid = no_grid_reason_code(no_grid_reason(map));
   record.detection = map.detection;
-  for (const CellRecord& cell : map.cells) ++(cell.estimated ? record.estimated : record.detected);
+  for (const CellRecord& cell : map.layout.cells)
+    ++(cell.estimated ? record.estimated : record.detected);
   // The cores found, judged: those that pass and those each flag raises.
-  const bool judged = std::any_of(map.cells.begin(), map.cells.end(), [](const CellRecord& cell) {
-    return cell.assessment.has_value();
-  });
+  const bool judged =
+      std::any_of(map.layout.cells.begin(), map.layout.cells.end(),
+                  [](const CellRecord& cell) { return cell.assessment.has_value(); });
   if (judged) {
     SlideRecord::QcCounts counts;
     for (const QcFlag flag : kQcFlags) counts.flags.emplace_back(qc_flag_code(flag), 0);
-    for (const CellRecord& cell : map.cells) {
+    for (const CellRecord& cell : map.layout.cells) {
       if (cell.estimated || !cell.assessment) continue;
       const std::vector<QcFlag>& flags = cell.assessment->qc.flags;
       counts.pass += flags.empty();
@@ -69,7 +70,7 @@ SlideRecord slide_record(const SlideMap& map) {
         map.image.divisor,
         map.image.scan_channels};
   }
-  for (const GridBlock& block : map.blocks)
+  for (const GridBlock& block : map.layout.blocks)
     record.blocks.push_back({block.first_row, block.first_column, block.rows, block.columns,
                              block.turn_degrees(), block.cores});
   return record;

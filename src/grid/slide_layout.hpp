@@ -51,15 +51,15 @@ struct Place {
   std::string name() const;  // "C-12", or the given name
 };
 
-// The places of one slide's grid, in the order their cells are written (row
-// by row for a grid found or laid on the slide, as the file lists them for a
-// grid given), and the grid's size in rows and columns.
 // How a layout was made: the specified walk of rows and columns (the exact
 // detection's), the array's own lattice walked block by block (the robust
 // detection's), a grid given in a file, or a reference section's laid on
 // the cores found.
 enum class LayoutKind { walk, lattice, given, reference };
 
+// The places of one slide's grid, in the order their cells are written (row
+// by row for a grid found or laid on the slide, as the file lists them for a
+// grid given), how it was made, and the grid's size in rows and columns.
 struct SlideLayout {
   LayoutKind kind = LayoutKind::walk;
   uint32_t rows = 0, columns = 0;

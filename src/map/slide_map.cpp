@@ -93,11 +93,7 @@ CoreDetection find_cores(const WorkingImage& working, const WorkingImage& detect
 // from, what it warns of, and why no grid was laid, when none was.
 struct LaidGrid {
   std::optional<CoreDetection> found;
-  std::vector<Point> cores_unplaced;
-  LayoutKind layout_kind = LayoutKind::walk;
-  uint32_t rows = 0, columns = 0;
-  std::vector<GridBlock> blocks;
-  std::vector<CellRecord> cells;
+  MapLayout layout;
   GridOrigin origin;
   std::vector<MapWarning> warnings;
   std::string failure, reason;  // empty when the grid was laid
@@ -105,11 +101,11 @@ struct LaidGrid {
 
 // The layout's size, and its places as cells with the tissue `measure` gives.
 void take_layout(LaidGrid& laid, const SlideLayout& layout, const TissueMeasure& measure) {
-  laid.layout_kind = layout.kind;
-  laid.rows = layout.rows;
-  laid.columns = layout.columns;
-  laid.blocks = layout.blocks;
-  laid.cells = cell_records(layout, measure);
+  laid.layout.kind = layout.kind;
+  laid.layout.rows = layout.rows;
+  laid.layout.columns = layout.columns;
+  laid.layout.blocks = layout.blocks;
+  laid.layout.cells = cell_records(layout, measure);
 }
 
 // No grid laid, and why: the failure as reported, and in plain words.
@@ -121,12 +117,7 @@ void lay_none(LaidGrid& laid, std::string failure, std::string reason) {
 // The map takes what the grid's stage made: the one place it enters.
 void take_grid(SlideMap& map, LaidGrid laid) {
   map.found = std::move(laid.found);
-  map.cores_unplaced = std::move(laid.cores_unplaced);
-  map.layout_kind = laid.layout_kind;
-  map.grid_rows = laid.rows;
-  map.grid_columns = laid.columns;
-  map.blocks = std::move(laid.blocks);
-  map.cells = std::move(laid.cells);
+  map.layout = std::move(laid.layout);
   map.origin = std::move(laid.origin);
   for (MapWarning& warning : laid.warnings) map.warnings.push_back(std::move(warning));
   if (!laid.failure.empty()) {
@@ -179,7 +170,7 @@ LaidGrid found_grid(const PreparedView& slide, const RobustParameters* robust, G
   } else {
     grid = lay_out_grid(found);
   }
-  laid.cores_unplaced = grid.unplaced;
+  laid.layout.cores_unplaced = grid.unplaced;
   const CellGeometry geometry{found.frame.divisor, found.core_size_limit};
   // A cell wider than the slide is no core's: the working image was too
   // coarse to part the cores (a dense array with little glass between them
@@ -306,7 +297,7 @@ BackgroundMode background_mode(const SlideMapOptions& options, const SlideDescri
 std::string cut_cells(const SlideMap& map, SlideReader& reader, const DecodedImage* decoded,
                       std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::vector<CellJob> to_cut = cells_to_cut(map.cells);
+  const std::vector<CellJob> to_cut = cells_to_cut(map.layout.cells);
   if (!reader.cuts_elsewhere()) {
     if (decoded == nullptr)
       failure_stop(FailureKind::internal, "cells are cut from pixels that were not kept");
@@ -347,7 +338,7 @@ Assessed assess_cells(const SlideMap& map, const WorkingImage& working,
   const float divisor = static_cast<float>(working.divisor);
   std::vector<CoreCircle> circles;
   std::vector<bool> judged;
-  for (const CellRecord& cell : map.cells) {
+  for (const CellRecord& cell : map.layout.cells) {
     const float radius = by_stain && map.origin.from == GridSource::found
                              ? by_stain->core_radius
                              : static_cast<float>(cell.size) / 2 / divisor;
@@ -473,15 +464,15 @@ Prepared prepare(SlideReader& reader, const SlideMapOptions& options, SlideImage
 void take_asked_grid(SlideMap& map, const SlideMapOptions& options) {
   map.origin = origin_of(options);
   if (const auto* given = std::get_if<GivenGrid>(&options.grid)) {
-    map.grid_rows = given->grid->rows;
-    map.grid_columns = given->grid->columns;
+    map.layout.rows = given->grid->rows;
+    map.layout.columns = given->grid->columns;
   }
 }
 
 // The cores judged and measured, each into its cell.
 void take_assessment(SlideMap& map, Assessed assessed) {
-  for (size_t k = 0; k < map.cells.size(); ++k)
-    map.cells[k].assessment = std::move(assessed.cores[k]);
+  for (size_t k = 0; k < map.layout.cells.size(); ++k)
+    map.layout.cells[k].assessment = std::move(assessed.cores[k]);
   map.measured_with = std::move(assessed.with);
 }
 
@@ -495,7 +486,7 @@ void take_sheet(SlideMap& map, std::vector<uint8_t> sheet) {
 
 // The cells cut, and where from when not from the slide's own pixels.
 void take_cut(SlideMap& map, const std::string& cut_from) {
-  map.cells_written = map.cells.size();
+  map.cells_written = map.layout.cells.size();
   if (!cut_from.empty()) map.image.source += "; " + cut_from;
 }
 
@@ -545,7 +536,7 @@ SlideMap map_slide(const std::string& path, const std::string& stem,
     if (map.processed() && options.assessment)
       take_assessment(map, assess_cells(map, working, *options.assessment, stain, reader));
     if (map.processed())
-      take_sheet(map, contact_sheet_png(working, map.cells, map.rows(), map.columns()));
+      take_sheet(map, contact_sheet_png(working, map.layout.cells, map.rows(), map.columns()));
     if (map.processed()) stop_if_asked();
     if (map.processed() && options.cut_folder)
       take_cut(map, cut_cells(map, reader,
@@ -647,19 +638,20 @@ std::vector<CellRecord> cells_of_block(const std::vector<CellRecord>& cells,
 // A map given block by block: each of its blocks laid on the grid's block of
 // that number, which it must fit; where one does not, no cell gets a case.
 void lay_array_map_by_block(const ArrayMap& array_map, SlideMap& map) {
-  for (CellRecord& cell : map.cells) cell.case_id.clear();
+  for (CellRecord& cell : map.layout.cells) cell.case_id.clear();
   std::string misfit;
   for (const ArrayMap::Block& given : array_map.blocks) {
     const std::string name = "block " + std::to_string(given.number);
-    if (given.number > map.blocks.size()) {
+    if (given.number > map.layout.blocks.size()) {
       misfit = "the array map names " + name + " but the grid has " +
-               std::to_string(map.blocks.size()) + (map.blocks.size() == 1 ? " block" : " blocks");
+               std::to_string(map.layout.blocks.size()) +
+               (map.layout.blocks.size() == 1 ? " block" : " blocks");
       break;
     }
-    const GridBlock& block = map.blocks[given.number - 1];
+    const GridBlock& block = map.layout.blocks[given.number - 1];
     ArrayMap one;
     one.cases = given.cases, one.rows = given.rows, one.columns = given.columns;
-    if (!array_map_fits(one, block.rows, block.columns, cells_of_block(map.cells, block))) {
+    if (!array_map_fits(one, block.rows, block.columns, cells_of_block(map.layout.cells, block))) {
       misfit = "the array map's " + name + " (" + std::to_string(given.rows) + " x " +
                std::to_string(given.columns) + ") does not fit the grid's " + name + " (" +
                std::to_string(block.rows) + " x " + std::to_string(block.columns) + ")";
@@ -673,8 +665,8 @@ void lay_array_map_by_block(const ArrayMap& array_map, SlideMap& map) {
     return;
   }
   for (const ArrayMap::Block& given : array_map.blocks) {
-    const GridBlock& block = map.blocks[given.number - 1];
-    for (CellRecord& cell : map.cells) {
+    const GridBlock& block = map.layout.blocks[given.number - 1];
+    for (CellRecord& cell : map.layout.cells) {
       if (cell.row < block.first_row || cell.column < block.first_column) continue;
       const auto found =
           given.cases.find({cell.row - block.first_row, cell.column - block.first_column});
@@ -694,10 +686,10 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
     lay_array_map_by_block(array_map, map);
     return;
   }
-  if (array_map_fits(array_map, map.rows(), map.columns(), map.cells)) {
-    apply_array_map(array_map, map.cells);
+  if (array_map_fits(array_map, map.rows(), map.columns(), map.layout.cells)) {
+    apply_array_map(array_map, map.layout.cells);
     if (std::optional<std::string> note =
-            array_map_mismatch(array_map, map.rows(), map.columns(), map.cells))
+            array_map_mismatch(array_map, map.rows(), map.columns(), map.layout.cells))
       map.warnings.insert(map.warnings.begin(),
                           MapWarning{.code = WarningCode::array_map_unnamed, .detail = *note});
     return;
@@ -705,16 +697,16 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
   // The blocks the map fits, each judged on its own cells counted from its
   // first row and column; the map is laid on one only when one alone fits.
   std::vector<size_t> fitting;
-  std::vector<std::vector<CellRecord>> block_cells(map.blocks.size());
-  for (size_t b = 0; b < map.blocks.size() && map.blocks.size() > 1; ++b) {
-    const GridBlock& block = map.blocks[b];
-    block_cells[b] = cells_of_block(map.cells, block);
+  std::vector<std::vector<CellRecord>> block_cells(map.layout.blocks.size());
+  for (size_t b = 0; b < map.layout.blocks.size() && map.layout.blocks.size() > 1; ++b) {
+    const GridBlock& block = map.layout.blocks[b];
+    block_cells[b] = cells_of_block(map.layout.cells, block);
     if (array_map_fits(array_map, block.rows, block.columns, block_cells[b])) fitting.push_back(b);
   }
   if (fitting.size() == 1) {
-    const GridBlock& block = map.blocks[fitting.front()];
+    const GridBlock& block = map.layout.blocks[fitting.front()];
     // The map is the block's size: cells of other blocks lie outside it.
-    apply_array_map(array_map, map.cells, block.first_row, block.first_column);
+    apply_array_map(array_map, map.layout.cells, block.first_row, block.first_column);
     MapWarning note{.code = WarningCode::array_map_on_block,
                     .rows = array_map.rows,
                     .columns = array_map.columns,
@@ -725,14 +717,14 @@ void lay_array_map(const ArrayMap& array_map, SlideMap& map) {
     map.warnings.insert(map.warnings.begin(), std::move(note));
     return;
   }
-  for (CellRecord& cell : map.cells) cell.case_id.clear();
+  for (CellRecord& cell : map.layout.cells) cell.case_id.clear();
   map.array_map_misfit = true;
-  map.warnings.insert(
-      map.warnings.begin(),
-      MapWarning{.code = WarningCode::array_map_misfit,
-                 .count = fitting.size(),
-                 .detail = array_map_mismatch(array_map, map.rows(), map.columns(), map.cells)
-                               .value_or("the array map does not fit the grid")});
+  map.warnings.insert(map.warnings.begin(),
+                      MapWarning{.code = WarningCode::array_map_misfit,
+                                 .count = fitting.size(),
+                                 .detail = array_map_mismatch(array_map, map.rows(), map.columns(),
+                                                              map.layout.cells)
+                                               .value_or("the array map does not fit the grid")});
 }
 
 NoGridReason no_grid_reason(const SlideMap& map) {

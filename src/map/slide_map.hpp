@@ -62,25 +62,30 @@ struct GridOrigin {
   size_t places_unplaced = 0;  // with a grid file: places without bounds, not cut
 };
 
+// The layout a map takes, whatever its source, kept whole: how it was made,
+// its size in rows and columns, a lattice's blocks, its places as the cells
+// tmacut writes (each with its tissue, and its core's assessment once
+// judged), and the cores found that the grid found among them left on no
+// place (working-image pixels; a reference's fit keeps its own, by index).
+struct MapLayout {
+  LayoutKind kind = LayoutKind::walk;
+  uint32_t rows = 0, columns = 0;
+  std::vector<GridBlock> blocks;
+  std::vector<CellRecord> cells;
+  std::vector<Point> cores_unplaced;
+};
+
 // Everything a map shows of one slide: what tmacut finds on it, through the
 // same stage functions, and why it stops where it does; filled in the order
 // of its parts.
 struct SlideMap {
   std::string path, stem;
   SlideImage image;  // what was read and prepared
-  // What detection found, when it was searched, and the cores found that
-  // the grid found among them left on no place (working-image pixels; a
-  // reference's fit keeps its own, by index).
+  // What detection found, when it was searched.
   DetectionSketch sketch;
   std::optional<CoreDetection> found;
-  std::vector<Point> cores_unplaced;
-  // The layout taken, whatever its source: its size in rows and columns, a
-  // lattice's blocks, its places as tmacut writes them, and where it came
-  // from.
-  LayoutKind layout_kind = LayoutKind::walk;
-  uint32_t grid_rows = 0, grid_columns = 0;
-  std::vector<GridBlock> blocks;
-  std::vector<CellRecord> cells;
+  // The layout taken, whole, and where it came from.
+  MapLayout layout;
   GridOrigin origin;
   // How it ended: the failure (empty when the slide can be cut), why it was
   // not cut when not for detection's reasons, what the run warns of (the
@@ -112,8 +117,8 @@ struct SlideMap {
   std::string detection = "exact";
 
   bool processed() const { return failure.empty(); }
-  uint32_t rows() const { return grid_rows; }
-  uint32_t columns() const { return grid_columns; }
+  uint32_t rows() const { return layout.rows; }
+  uint32_t columns() const { return layout.columns; }
 };
 
 // How the cores are found: the exact detection tmacut runs (a luma

@@ -109,13 +109,14 @@ bool estimated_on_core(const SlideMap& map) {
   if (!map.found) return false;
   const int64_t divisor = map.found->frame.divisor;
   int64_t widest = 0;
-  for (const CellRecord& cell : map.cells) widest = std::max<int64_t>(widest, cell.square.side);
+  for (const CellRecord& cell : map.layout.cells)
+    widest = std::max<int64_t>(widest, cell.square.side);
   if (widest == 0) return false;
   std::vector<Position> cores;
   for (const Point& core : map.found->cores.centres)
     cores.push_back({static_cast<double>(core.x * divisor), static_cast<double>(core.y * divisor)});
   const PointIndex index(cores, static_cast<double>(widest));
-  for (const CellRecord& cell : map.cells) {
+  for (const CellRecord& cell : map.layout.cells) {
     if (!cell.estimated) continue;
     bool on_core = false;
     index.near({cell.centre.x, cell.centre.y}, [&](size_t k) {
@@ -131,7 +132,7 @@ bool estimated_on_core(const SlideMap& map) {
 // where its lines typically hold six or more.
 bool has_thin_line(const SlideMap& map) {
   std::map<uint32_t, size_t> in_row, in_column;
-  for (const CellRecord& cell : map.cells) {
+  for (const CellRecord& cell : map.layout.cells) {
     if (cell.estimated) continue;
     ++in_row[cell.row], ++in_column[cell.column];
   }
@@ -151,7 +152,7 @@ bool has_thin_line(const SlideMap& map) {
 // is found twice), but tissue the grid does not name.
 bool cores_off_grid(const SlideMap& map) {
   if (!map.found) return false;
-  std::vector<Point> unplaced = map.cores_unplaced;
+  std::vector<Point> unplaced = map.layout.cores_unplaced;
   if (map.origin.fit)
     for (const size_t core : map.origin.fit->unplaced_cores)
       unplaced.push_back(map.found->cores.centres[core]);
@@ -159,10 +160,11 @@ bool cores_off_grid(const SlideMap& map) {
   size_t clear = 0;
   for (const Point& core : unplaced) {
     const int64_t x = core.x * divisor, y = core.y * divisor;
-    clear += std::none_of(map.cells.begin(), map.cells.end(), [&](const CellRecord& c) {
-      return std::hypot(c.centre.x - static_cast<double>(x), c.centre.y - static_cast<double>(y)) <
-             kPieceReach * c.square.side;
-    });
+    clear +=
+        std::none_of(map.layout.cells.begin(), map.layout.cells.end(), [&](const CellRecord& c) {
+          return std::hypot(c.centre.x - static_cast<double>(x),
+                            c.centre.y - static_cast<double>(y)) < kPieceReach * c.square.side;
+        });
   }
   return static_cast<double>(clear) >
          kOffGridShare * static_cast<double>(map.found->cores.centres.size());
@@ -174,13 +176,13 @@ bool cores_off_grid(const SlideMap& map) {
 // narrow bent block walked one row up) leaves a step of one and a half or
 // more between names one apart.
 size_t irregular_neighbours(const SlideMap& map) {
-  if (map.layout_kind != LayoutKind::lattice || !map.found) return 0;
+  if (map.layout.kind != LayoutKind::lattice || !map.found) return 0;
   const double divisor = map.found->frame.divisor;
   std::map<std::pair<uint32_t, uint32_t>, const CellRecord*> at;
-  for (const CellRecord& cell : map.cells)
+  for (const CellRecord& cell : map.layout.cells)
     if (!cell.estimated) at[{cell.row, cell.column}] = &cell;
   size_t irregular = 0;
-  for (const GridBlock& block : map.blocks) {
+  for (const GridBlock& block : map.layout.blocks) {
     const double steps[2][2] = {{block.column_step_x * divisor, block.column_step_y * divisor},
                                 {block.row_step_x * divisor, block.row_step_y * divisor}};
     for (uint32_t r = block.first_row; r < block.first_row + block.rows; ++r) {
@@ -209,7 +211,7 @@ size_t irregular_neighbours(const SlideMap& map) {
 // narrow bent block a row over measures its steps askew (13 degrees), where
 // real blocks lie within 5 of square.
 bool skewed_block(const SlideMap& map) {
-  for (const GridBlock& block : map.blocks) {
+  for (const GridBlock& block : map.layout.blocks) {
     if (block.rows < kSkewLines || block.columns < kSkewLines) continue;
     const double between = std::atan2(block.row_step_y, block.row_step_x) -
                            std::atan2(block.column_step_y, block.column_step_x);
@@ -235,23 +237,24 @@ std::optional<CheckReason> check_reason_of_code(std::string_view code) {
 
 std::vector<CheckReason> check_reasons(const SlideMap& map) {
   std::vector<CheckReason> reasons;
-  if (!map.processed() || map.cells.empty()) return reasons;
-  const size_t estimated = static_cast<size_t>(std::count_if(
-      map.cells.begin(), map.cells.end(), [](const CellRecord& cell) { return cell.estimated; }));
+  if (!map.processed() || map.layout.cells.empty()) return reasons;
+  const size_t estimated =
+      static_cast<size_t>(std::count_if(map.layout.cells.begin(), map.layout.cells.end(),
+                                        [](const CellRecord& cell) { return cell.estimated; }));
   const bool given = map.origin.from == GridSource::given;
-  if (!given &&
-      static_cast<double>(estimated) > kManyEstimated * static_cast<double>(map.cells.size()))
+  if (!given && static_cast<double>(estimated) >
+                    kManyEstimated * static_cast<double>(map.layout.cells.size()))
     reasons.push_back(CheckReason::many_estimated);
-  if (cells_overlap(map.cells)) reasons.push_back(CheckReason::overlapping_cells);
+  if (cells_overlap(map.layout.cells)) reasons.push_back(CheckReason::overlapping_cells);
   // A lattice keeps its estimates clear of the cores it found (and the
   // pieces of torn cores beside them): only the specified walk's and a
   // reference's are looked at.
-  const bool lattice = map.layout_kind == LayoutKind::lattice;
+  const bool lattice = map.layout.kind == LayoutKind::lattice;
   if (!given && !lattice && estimated_on_core(map))
     reasons.push_back(CheckReason::estimated_on_core);
   // A lattice's loose edge lines are trimmed as it is walked: only the
   // specified walk's rows and columns are looked at for thin ones.
-  if (map.layout_kind == LayoutKind::walk && has_thin_line(map))
+  if (map.layout.kind == LayoutKind::walk && has_thin_line(map))
     reasons.push_back(CheckReason::thin_rows);
   if (cores_off_grid(map)) reasons.push_back(CheckReason::cores_off_grid);
   if (map.origin.fit_poor) reasons.push_back(CheckReason::reference_poor);
@@ -262,7 +265,7 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
     // holds little tissue: few on the slide the grid was drawn on (158867's
     // own grid: 3 %), most on another slide (its grid on ABC_098: 60 %).
     size_t present = 0, bare = 0;
-    for (const CellRecord& cell : map.cells) {
+    for (const CellRecord& cell : map.layout.cells) {
       if (cell.estimated) continue;
       ++present;
       bare += cell.tissue < kBarePlace;
@@ -274,8 +277,8 @@ std::vector<CheckReason> check_reasons(const SlideMap& map) {
         (present > 0 && static_cast<double>(bare) > kBareShare * static_cast<double>(present)))
       reasons.push_back(CheckReason::grid_not_this_slide);
   }
-  if (map.cells.size() < kTinyGrid &&
-      map.sketch.regions.size() >= kTinyGridPatches * map.cells.size())
+  if (map.layout.cells.size() < kTinyGrid &&
+      map.sketch.regions.size() >= kTinyGridPatches * map.layout.cells.size())
     reasons.push_back(CheckReason::tiny_grid);
   // What a lattice left out of the naming: a person decides whether it was
   // tissue of the array.

@@ -96,7 +96,7 @@ std::string slide_map_svg(const SlideMap& map) {
   // regrowth would copy it into fresh memory.
   std::string svg;
   svg.reserve(base64_size(map.image.thumbnail_png.size()) +
-              256 * (map.cells.size() + map.sketch.regions.size()) + 4096);
+              256 * (map.layout.cells.size() + map.sketch.regions.size()) + 4096);
   svg +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
       "viewBox=\"0 " +
@@ -116,9 +116,9 @@ std::string slide_map_svg(const SlideMap& map) {
     svg += "\"/>\n";
   }
   const uint32_t divisor = map.image.divisor;
-  if (!map.cells.empty()) {
-    const double label_font = std::max(8.0, map.cells.front().square.side / 5.0);
-    for (const CellRecord& cell : map.cells) {
+  if (!map.layout.cells.empty()) {
+    const double label_font = std::max(8.0, map.layout.cells.front().square.side / 5.0);
+    for (const CellRecord& cell : map.layout.cells) {
       svg += "<g><rect class=\"" + std::string(cell.estimated ? "estimated" : "detected") +
              "\" x=\"" + std::to_string(cell.square.left) + "\" y=\"" +
              std::to_string(cell.square.top) + "\" width=\"" + std::to_string(cell.square.side) +
@@ -173,12 +173,13 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
         (map.origin.from == GridSource::given ? "the grid in " : "the grid of reference ") +
         map.origin.name;
     const auto with_core =
-        static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
+        static_cast<size_t>(std::count_if(map.layout.cells.begin(), map.layout.cells.end(),
                                           [](const CellRecord& cell) { return !cell.estimated; }));
-    const size_t without = map.cells.size() - with_core;
+    const size_t without = map.layout.cells.size() - with_core;
     lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
                     std::to_string(map.columns()) + " from " + source + ", " +
-                    std::to_string(map.cells.size()) + " cells: " + std::to_string(with_core) +
+                    std::to_string(map.layout.cells.size()) +
+                    " cells: " + std::to_string(with_core) +
                     (map.origin.fit ? " on a core found, " : " with a core, ") +
                     std::to_string(without) + (map.origin.fit ? " placed by the fit" : " missing"));
     if (map.origin.fit) {
@@ -194,17 +195,17 @@ std::vector<std::string> map_caption(const SlideMap& map, CaptionWarnings warnin
   } else if (map.processed() && map.found) {
     const CoreDetection& found = *map.found;
     const auto detected =
-        static_cast<size_t>(std::count_if(map.cells.begin(), map.cells.end(),
+        static_cast<size_t>(std::count_if(map.layout.cells.begin(), map.layout.cells.end(),
                                           [](const CellRecord& cell) { return !cell.estimated; }));
     const size_t faint = static_cast<size_t>(std::count_if(
-        map.cells.begin(), map.cells.end(),
+        map.layout.cells.begin(), map.layout.cells.end(),
         [](const CellRecord& cell) { return cell.estimated && cell.tissue >= kFaintCoreTissue; }));
     lines.push_back(map.stem + ": grid " + std::to_string(map.rows()) + " x " +
                     std::to_string(map.columns()) + ", " + std::to_string(detected) +
-                    " detected, " + std::to_string(map.cells.size() - detected) + " estimated (" +
-                    std::to_string(faint) + " faint, " +
-                    std::to_string(map.cells.size() - detected - faint) + " empty)");
-    if (!map.blocks.empty()) lines.push_back(blocks_text(map.blocks));
+                    " detected, " + std::to_string(map.layout.cells.size() - detected) +
+                    " estimated (" + std::to_string(faint) + " faint, " +
+                    std::to_string(map.layout.cells.size() - detected - faint) + " empty)");
+    if (!map.layout.blocks.empty()) lines.push_back(blocks_text(map.layout.blocks));
     if (found.by_stain) {
       lines.push_back("robust detection: divisor " + std::to_string(found.frame.divisor) +
                       ", stain above " + one_decimal(found.by_stain->threshold / 10.0) +

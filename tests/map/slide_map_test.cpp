@@ -64,10 +64,10 @@ TEST(SlideMap, TheRobustDetectionGoesByItsFigures) {
   options.robust.grid.crowded_share = 100;
   const SlideMap cleared = map_slide(path, "slide", options);
   ASSERT_TRUE(scored.processed() && narrow.processed() && cleared.processed());
-  ASSERT_EQ(scored.cells.size(), 20u);
-  ASSERT_EQ(narrow.cells.size(), 20u);
-  EXPECT_LT(narrow.cells[0].square.side, scored.cells[0].square.side);
-  EXPECT_EQ(cleared.cells.size(), 17u);
+  ASSERT_EQ(scored.layout.cells.size(), 20u);
+  ASSERT_EQ(narrow.layout.cells.size(), 20u);
+  EXPECT_LT(narrow.layout.cells[0].square.side, scored.layout.cells[0].square.side);
+  EXPECT_EQ(cleared.layout.cells.size(), 17u);
 }
 
 // The places the painter laid, as a grid file gives them: each a square
@@ -143,15 +143,15 @@ TEST(SlideMap, EveryGridSourceNamesThePaintedCoresByTheirPlaces) {
     if (c.source == Case::Source::reference) options.grid = ReferenceGrid{&reference, "reference"};
     const SlideMap map = map_slide("painted", "painted", options);
     ASSERT_TRUE(map.processed()) << c.what << ": " << map.failure;
-    EXPECT_EQ(map.grid_rows, plan.rows) << c.what;
-    EXPECT_EQ(map.grid_columns, plan.cols) << c.what;
+    EXPECT_EQ(map.layout.rows, plan.rows) << c.what;
+    EXPECT_EQ(map.layout.columns, plan.cols) << c.what;
     for (const tools::PlaceTruth& truth : painted.places) {
       if (truth.state != tools::PlaceTruth::State::painted) continue;
       const std::string name = cell_name(truth.row, truth.column);
-      const auto cell = std::find_if(map.cells.begin(), map.cells.end(), [&](const CellRecord& r) {
-        return r.row == truth.row && r.column == truth.column;
-      });
-      ASSERT_NE(cell, map.cells.end()) << c.what << ": " << name;
+      const auto cell = std::find_if(
+          map.layout.cells.begin(), map.layout.cells.end(),
+          [&](const CellRecord& r) { return r.row == truth.row && r.column == truth.column; });
+      ASSERT_NE(cell, map.layout.cells.end()) << c.what << ": " << name;
       EXPECT_FALSE(cell->estimated) << c.what << ": " << name;
       EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), pitch / 4)
           << c.what << ": " << name;
@@ -245,9 +245,10 @@ TEST(SlideMap, SmallOverviewsAreReadByTheRobustDetection) {
       for (const tools::PlaceTruth& truth : painted.places) {
         if (truth.state != tools::PlaceTruth::State::painted) continue;
         const auto cell = std::find_if(
-            map.cells.begin(), map.cells.end(),
+            map.layout.cells.begin(), map.layout.cells.end(),
             [&](const CellRecord& r) { return r.row == truth.row && r.column == truth.column; });
-        ASSERT_NE(cell, map.cells.end()) << width << ": " << cell_name(truth.row, truth.column);
+        ASSERT_NE(cell, map.layout.cells.end())
+            << width << ": " << cell_name(truth.row, truth.column);
         EXPECT_FALSE(cell->estimated) << width << ": " << cell_name(truth.row, truth.column);
         EXPECT_LT(std::hypot(cell->centre.x - truth.x, cell->centre.y - truth.y), width / 40.0)
             << width << ": " << cell_name(truth.row, truth.column);
@@ -312,16 +313,16 @@ namespace {
 // place holding a core.
 SlideMap two_block_map(uint32_t rows, uint32_t columns) {
   SlideMap map;
-  map.blocks.push_back({0, 0, 2, 2, 40, 0, 0, 40, 4});
-  map.blocks.push_back({0, 2, rows, columns, 40, 0, 0, 40, rows * columns});
-  map.grid_rows = rows, map.grid_columns = columns + 2;
-  for (const GridBlock& block : map.blocks) {
+  map.layout.blocks.push_back({0, 0, 2, 2, 40, 0, 0, 40, 4});
+  map.layout.blocks.push_back({0, 2, rows, columns, 40, 0, 0, 40, rows * columns});
+  map.layout.rows = rows, map.layout.columns = columns + 2;
+  for (const GridBlock& block : map.layout.blocks) {
     for (uint32_t r = 0; r < block.rows; ++r) {
       for (uint32_t c = 0; c < block.columns; ++c) {
         CellRecord cell;
         cell.row = block.first_row + r, cell.column = block.first_column + c;
         cell.tissue = 0.8;
-        map.cells.push_back(cell);
+        map.layout.cells.push_back(cell);
       }
     }
   }
@@ -346,7 +347,7 @@ TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
   SlideMap map = two_block_map(12, 15);
   lay_array_map(full_array_map(12, 15), map);
   EXPECT_FALSE(map.array_map_misfit);
-  for (const CellRecord& cell : map.cells) {
+  for (const CellRecord& cell : map.layout.cells) {
     if (cell.column < 2) {
       EXPECT_EQ(cell.case_id, "") << cell.name();
     } else {
@@ -373,7 +374,7 @@ TEST(SlideMap, AnArrayMapGoesToTheBlockItFitsOrToNone) {
   for (auto c : misfits) {
     lay_array_map(c.array_map, c.map);
     EXPECT_TRUE(c.map.array_map_misfit) << c.what;
-    for (const CellRecord& cell : c.map.cells) EXPECT_EQ(cell.case_id, "") << c.what;
+    for (const CellRecord& cell : c.map.layout.cells) EXPECT_EQ(cell.case_id, "") << c.what;
     ASSERT_FALSE(c.map.warnings.empty());
     EXPECT_EQ(c.map.warnings.front().code, WarningCode::array_map_misfit) << c.what;
     EXPECT_TRUE(warning_text(c.map.warnings.front()).ends_with(": no case IDs were written"))
@@ -398,7 +399,7 @@ TEST(SlideMap, AnArrayMapByBlockNamesEachBlocksCores) {
   SlideMap map = two_block_map(12, 15);
   lay_array_map(by_block, map);
   EXPECT_FALSE(map.array_map_misfit);
-  for (const CellRecord& cell : map.cells) {
+  for (const CellRecord& cell : map.layout.cells) {
     const std::string want =
         cell.column < 2
             ? "control-" + std::to_string(cell.row + 1) + std::to_string(cell.column + 1)
@@ -409,7 +410,7 @@ TEST(SlideMap, AnArrayMapByBlockNamesEachBlocksCores) {
   SlideMap shorter = two_block_map(13, 15);
   lay_array_map(by_block, shorter);
   EXPECT_TRUE(shorter.array_map_misfit);
-  for (const CellRecord& cell : shorter.cells) EXPECT_EQ(cell.case_id, "") << cell.name();
+  for (const CellRecord& cell : shorter.layout.cells) EXPECT_EQ(cell.case_id, "") << cell.name();
   EXPECT_EQ(warning_text(shorter.warnings.front()),
             "the array map's block 2 (12 x 15) does not fit the grid's block 2 (13 x 15): no case "
             "IDs were written");
@@ -436,7 +437,7 @@ TEST(SlideMap, AStopAskedForEndsTheMapWhileTheSlideIsRead) {
   clear_stop_request();
   EXPECT_FALSE(stopped.processed());
   EXPECT_EQ(stopped.failure, "stopped on request");
-  EXPECT_TRUE(stopped.cells.empty());
+  EXPECT_TRUE(stopped.layout.cells.empty());
   EXPECT_TRUE(map_slide(path, "slide").processed());
 }
 

@@ -14,8 +14,8 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
   SlideMap map;
   map.found = CoreDetection{};
   map.found->frame = {2000, 2000, 1};
-  map.layout_kind = LayoutKind::lattice;
-  map.blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
+  map.layout.kind = LayoutKind::lattice;
+  map.layout.blocks.push_back({0, 0, rows, columns, 100, 0, 0, 100, rows * columns});
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 0; c < columns; ++c) {
       CellRecord cell;
@@ -23,7 +23,7 @@ SlideMap found_grid(uint32_t rows, uint32_t columns) {
       cell.centre = {100.0 + 100 * c, 100.0 + 100 * r};
       cell.square = {100 + 100 * int64_t{c} - 40, 100 + 100 * int64_t{r} - 40, 80};
       cell.tissue = 0.8;
-      map.cells.push_back(cell);
+      map.layout.cells.push_back(cell);
       map.found->cores.centres.push_back(
           {static_cast<uint32_t>(cell.centre.x), static_cast<uint32_t>(cell.centre.y)});
     }
@@ -47,50 +47,50 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"not cut", [](SlideMap& m) { m.failure = "Sorry"; }, {}},
       {"half the places and one more estimated",
        [](SlideMap& m) {
-         for (size_t k = 0; k <= m.cells.size() / 2; ++k) m.cells[k].estimated = true;
+         for (size_t k = 0; k <= m.layout.cells.size() / 2; ++k) m.layout.cells[k].estimated = true;
        },
        {"many_estimated"}},
       {"two cells on one piece of tissue",
        [](SlideMap& m) {
-         m.cells[1].square.left = m.cells[0].square.left + 30,
-         m.cells[1].square.top = m.cells[0].square.top;
+         m.layout.cells[1].square.left = m.layout.cells[0].square.left + 30,
+         m.layout.cells[1].square.top = m.layout.cells[0].square.top;
        },
        {"overlapping_cells"}},
       {"a place of the walk estimated on a core found beside its centre",
        [](SlideMap& m) {
-         m.layout_kind = LayoutKind::walk, m.blocks.clear();
-         m.cells[5].estimated = true;
-         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
-                                           static_cast<uint32_t>(m.cells[5].centre.y)});
+         m.layout.kind = LayoutKind::walk, m.layout.blocks.clear();
+         m.layout.cells[5].estimated = true;
+         m.found->cores.centres.push_back({static_cast<uint32_t>(m.layout.cells[5].centre.x + 20),
+                                           static_cast<uint32_t>(m.layout.cells[5].centre.y)});
        },
        {"estimated_on_core"}},
       {"a reference's place estimated on a core found beside its centre",
        [](SlideMap& m) {
-         m.layout_kind = LayoutKind::reference, m.origin.from = GridSource::reference;
-         m.cells[5].estimated = true;
-         m.found->cores.centres.push_back({static_cast<uint32_t>(m.cells[5].centre.x + 20),
-                                           static_cast<uint32_t>(m.cells[5].centre.y)});
+         m.layout.kind = LayoutKind::reference, m.origin.from = GridSource::reference;
+         m.layout.cells[5].estimated = true;
+         m.found->cores.centres.push_back({static_cast<uint32_t>(m.layout.cells[5].centre.x + 20),
+                                           static_cast<uint32_t>(m.layout.cells[5].centre.y)});
        },
        {"estimated_on_core"}},
       {"the walk's row of one core",
        [](SlideMap& m) {
-         m.layout_kind = LayoutKind::walk, m.blocks.clear();
-         for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
+         m.layout.kind = LayoutKind::walk, m.layout.blocks.clear();
+         for (CellRecord& cell : m.layout.cells) cell.estimated = cell.row == 3 && cell.column > 0;
        },
        {"thin_rows"}},
       {"a lattice keeps its sparse edge rows",
        [](SlideMap& m) {
-         for (CellRecord& cell : m.cells) cell.estimated = cell.row == 3 && cell.column > 0;
+         for (CellRecord& cell : m.layout.cells) cell.estimated = cell.row == 3 && cell.column > 0;
        },
        {}},
       {"pieces of torn cores beside their cells",
        [](SlideMap& m) {
-         for (int k = 0; k < 10; ++k) m.cores_unplaced.push_back({130, 130});
+         for (int k = 0; k < 10; ++k) m.layout.cores_unplaced.push_back({130, 130});
        },
        {}},
       {"cores far from every cell",
        [](SlideMap& m) {
-         for (int k = 0; k < 5; ++k) m.cores_unplaced.push_back({1500, 1500});
+         for (int k = 0; k < 5; ++k) m.layout.cores_unplaced.push_back({1500, 1500});
        },
        {"cores_off_grid"}},
       {"a reference fitted poorly",
@@ -105,7 +105,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"another slide's grid",
        [](SlideMap& m) {
          m.origin.from = GridSource::given;
-         for (size_t k = 0; k < m.cells.size(); k += 2) m.cells[k].tissue = 0.1;
+         for (size_t k = 0; k < m.layout.cells.size(); k += 2) m.layout.cells[k].tissue = 0.1;
        },
        {"grid_not_this_slide"}},
       {"a grid tmacut-map wrote for another slide",
@@ -125,11 +125,15 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
       {"two blocks on one lattice kept apart",
        [](SlideMap& m) { m.warnings.push_back({WarningCode::blocks_on_one_lattice}); },
        {"blocks_on_one_lattice"}},
-      {"a block walked askew", [](SlideMap& m) { m.blocks[0].row_step_x = 25; }, {"skewed_block"}},
-      {"a block sheared as real ones are", [](SlideMap& m) { m.blocks[0].row_step_x = 8; }, {}},
+      {"a block walked askew",
+       [](SlideMap& m) { m.layout.blocks[0].row_step_x = 25; },
+       {"skewed_block"}},
+      {"a block sheared as real ones are",
+       [](SlideMap& m) { m.layout.blocks[0].row_step_x = 8; },
+       {}},
       {"a core named a row over from its neighbours",
        [](SlideMap& m) {
-         for (CellRecord& cell : m.cells) {
+         for (CellRecord& cell : m.layout.cells) {
            if (cell.row == 3 && cell.column == 9) cell.centre.y += 60, cell.square.top += 60;
          }
        },
@@ -156,7 +160,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
        {}},
       {"a grid of two cells amid tissue",
        [](SlideMap& m) {
-         m.cells.resize(2);
+         m.layout.cells.resize(2);
          m.sketch.regions.resize(40);
        },
        {"tiny_grid"}},
@@ -166,7 +170,7 @@ TEST(SlideVerdict, WhatTheRunMeasuredAsksForALook) {
     c.change(map);
     // A place estimated holds no core found at its centre.
     std::vector<Point>& cores = map.found->cores.centres;
-    for (const CellRecord& cell : map.cells) {
+    for (const CellRecord& cell : map.layout.cells) {
       if (!cell.estimated) continue;
       std::erase_if(cores, [&](const Point& core) {
         return core.x == cell.centre.x && core.y == cell.centre.y;

@@ -186,8 +186,8 @@ TEST(CoreAssessment, EachPaintedFaultIsFlaggedOnItsCoreAlone) {
     options.assessment = AssessmentSettings{};
     const SlideMap map = map_slide(path, "slide", options);
     ASSERT_TRUE(map.processed()) << map.failure;
-    ASSERT_EQ(map.cells.size(), 24u);
-    for (const CellRecord& cell : map.cells) {
+    ASSERT_EQ(map.layout.cells.size(), 24u);
+    for (const CellRecord& cell : map.layout.cells) {
       ASSERT_TRUE(cell.assessment) << cell.name();
       const auto found = expected.find(cell.name());
       EXPECT_EQ(qc_text(cell.assessment->qc), found == expected.end() ? "pass" : found->second)
@@ -195,7 +195,7 @@ TEST(CoreAssessment, EachPaintedFaultIsFlaggedOnItsCoreAlone) {
     }
     // Without the option nothing is judged.
     options.assessment.reset();
-    EXPECT_FALSE(map_slide(path, "slide", options).cells.front().assessment);
+    EXPECT_FALSE(map_slide(path, "slide", options).layout.cells.front().assessment);
   }
 }
 
