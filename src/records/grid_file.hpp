@@ -6,30 +6,10 @@
 #include <vector>
 
 #include "common/expected.hpp"
+#include "grid/outside_grid.hpp"
 #include "records/cell_records.hpp"
 
 namespace tmacut {
-
-// One place of a grid given in a file: its name, its place in the grid, its
-// bounds in the file's coordinates (level-0 pixels for a scan), whether a
-// core is there, and its case ID.
-struct GridPlace {
-  std::string name;  // "C-12", or the name the file gives
-  uint32_t row = 0, column = 0;
-  bool has_bounds = false;  // QuPath writes a place without bounds as its name alone
-  double left = 0, top = 0, width = 0, height = 0;
-  bool present = true;
-  std::string case_id;
-
-  double centre_x() const { return left + width / 2; }
-  double centre_y() const { return top + height / 2; }
-};
-
-// A grid read from a file, or why the file is not one (`error`, with the line).
-struct GridFile {
-  uint32_t rows = 0, columns = 0;
-  std::vector<GridPlace> places;  // row by row
-};
 
 // Reads a QuPath TMA grid (.qptma: as tmacut-map writes it, or as QuPath
 // exports it after cores were moved, resized, set missing or renamed) or a

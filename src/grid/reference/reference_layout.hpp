@@ -1,25 +1,15 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "common/geometry.hpp"
 #include "detection/detect_cores.hpp"
 #include "grid/lattice/lattice_grid.hpp"
+#include "grid/outside_grid.hpp"
 #include "grid/reference/fit_reference_grid.hpp"
 #include "grid/slide_layout.hpp"
-#include "records/grid_file.hpp"
 
 namespace tmacut {
-
-// The layout of a grid given in a file: every place with bounds, at the
-// file's coordinates divided by `scale` (the file's units per pixel of the
-// decoded slide), as big as its larger side, in the file's order; a place
-// the file marks missing is estimated. `without_bounds` receives how many
-// places had none. A place past the edges of the slide (its working image's
-// `frame` scaled up) or larger than it stops the slide: the grid is not this
-// slide's.
-SlideLayout given_grid_layout(const GridFile& grid, double scale, const Frame& frame,
-                              size_t& without_bounds);
 
 // A reference's grid laid on the cores found on this slide: each place of
 // the reference with bounds becomes a place named as the reference names it,
