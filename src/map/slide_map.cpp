@@ -23,6 +23,7 @@
 #include "grid/place_name.hpp"
 #include "grid/reference/fit_reference_grid.hpp"
 #include "grid/reference/reference_layout.hpp"
+#include "grid/walk/lay_out_grid.hpp"
 #include "pictures/contact_sheet.hpp"
 #include "pictures/map_picture.hpp"
 #include "preparation/prepare_slide.hpp"
@@ -89,9 +90,9 @@ CoreDetection find_cores(const WorkingImage& working, const WorkingImage& detect
 }
 
 // What laying out the grid made of a slide: the cores found (where they were
-// looked for) and the grid found among them, the layout taken (its kind,
-// size in rows and columns, blocks, and its places as cells), where it came
-// from, what it warns of, and why no grid was laid, when none was.
+// looked for), the layout taken whole (its kind, size in rows and columns,
+// blocks, its places as cells, and the cores it left on no place), where it
+// came from, what it warns of, and why no grid was laid, when none was.
 struct LaidGrid {
   std::optional<CoreDetection> found;
   MapLayout layout;

@@ -9,9 +9,9 @@
 
 #include "common/failure.hpp"
 #include "detection/detect_cores.hpp"
+#include "grid/grid_layout.hpp"
 #include "grid/lattice/robust_grid.hpp"
 #include "grid/reference/fit_reference_grid.hpp"
-#include "grid/walk/lay_out_grid.hpp"
 #include "measures/core_assessment.hpp"
 #include "preparation/background.hpp"
 #include "records/array_map.hpp"
