@@ -11,11 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "batch/run_map.hpp"
 #include "batch/written_maps.hpp"
 #include "common/failure.hpp"
+#include "common/parallel_for.hpp"
 #include "common/path_text.hpp"
 #include "common/regular_file.hpp"
 #include "common/stop_request.hpp"
@@ -399,21 +398,12 @@ void describe(MappedSlide& slide) {
 template <typename Map>
 SlideMap map_unlocked(Map map) {
   SlideMap result;
-  std::exception_ptr failed;
-  std::promise<void> finished;
-  std::future<void> done = finished.get_future();
   bool interrupted = false;
+  std::optional<TaskBeside> work;
   {
     const py::gil_scoped_release unlocked;
-    std::thread worker([&] {
-      try {
-        result = map();
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      finished.set_value();
-    });
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    work.emplace([&] { result = map(); });
+    while (!work->ended_within(std::chrono::milliseconds(50))) {
       const py::gil_scoped_acquire locked;
       if (PyErr_CheckSignals() != 0) {
         interrupted = true;
@@ -421,11 +411,19 @@ SlideMap map_unlocked(Map map) {
         break;
       }
     }
-    worker.join();
+    // Asked to stop, the work ends at its next look.
+    while (!work->ended_within(std::chrono::milliseconds(50))) {
+    }
     if (interrupted) clear_stop_request();
   }
-  if (interrupted) throw py::error_already_set();
-  if (failed) std::rethrow_exception(failed);
+  if (interrupted) {
+    try {
+      work->join();
+    } catch (...) {
+    }
+    throw py::error_already_set();
+  }
+  work->join();  // throws what the work threw
   return result;
 }
 

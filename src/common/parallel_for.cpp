@@ -58,6 +58,14 @@ void TaskBeside::run() noexcept {
   } catch (...) {
     failure_ = std::current_exception();
   }
+  const std::lock_guard<std::mutex> lock(ending_);
+  ended_ = true;
+  ended_signal_.notify_all();
+}
+
+bool TaskBeside::ended_within(std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> lock(ending_);
+  return ended_signal_.wait_for(lock, most, [this] { return ended_; });
 }
 
 void TaskBeside::join() {

@@ -1,7 +1,10 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace tmacut {
@@ -39,12 +42,19 @@ class TaskBeside {
   TaskBeside& operator=(const TaskBeside&) = delete;
   ~TaskBeside();
   void join();
+  // Whether the task has ended, waiting at most `most` for it to: a caller
+  // may do other work (look for a stop asked from outside) while it runs.
+  // A task that waits for its join to run alone has not.
+  bool ended_within(std::chrono::milliseconds most);
 
  private:
   void run() noexcept;
   std::function<void()> task_;
   std::exception_ptr failure_;
   bool joined_ = false, ran_alone_ = false;
+  std::mutex ending_;
+  std::condition_variable ended_signal_;
+  bool ended_ = false;
   std::jthread thread_;  // last: joined before the rest goes away
 };
 
