@@ -850,114 +850,121 @@ double median_core_area(const Walk& walk, const std::vector<uint32_t>& core_area
 // of most cores): its step far from the main block's, its cores far smaller
 // or larger, or a band along an edge of the image. Those last are listed in
 // `left_out`.
-std::vector<Kept> kept_blocks(const std::vector<Position>& points,
-                              const std::vector<uint32_t>& core_areas,
-                              const std::vector<Walk>& walks, const Frame& frame,
-                              const LatticeParameters& parameters,
-                              std::vector<LeftOutBlock>& left_out) {
-  struct Span {
-    long first_row, last_row, first_column, last_column;
-  };
+// Where a walk's placed cores lie in its own rows and columns.
+struct Span {
+  long first_row = std::numeric_limits<long>::max(), last_row = std::numeric_limits<long>::min();
+  long first_column = std::numeric_limits<long>::max(),
+       last_column = std::numeric_limits<long>::min();
+  bool line() const { return first_row == last_row || first_column == last_column; }
+};
+
+// Every walk's span; the main walk, which placed the most cores (the first
+// of equals); and whether any walk of a block's cores spans rows and columns
+// both.
+struct WalkSpans {
   std::vector<Span> spans;
   size_t largest = 0, main_walk = 0;
   bool two_dimensional = false;
+};
+WalkSpans walk_spans(const std::vector<Walk>& walks, const LatticeParameters& parameters) {
+  WalkSpans spans;
   for (size_t w = 0; w < walks.size(); ++w) {
     const Walk& walk = walks[w];
-    Span span{std::numeric_limits<long>::max(), std::numeric_limits<long>::min(),
-              std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
+    Span span;
     for (const auto& [place, core] : walk.core_at) {
       span.first_row = std::min(span.first_row, place.first);
       span.last_row = std::max(span.last_row, place.first);
       span.first_column = std::min(span.first_column, place.second);
       span.last_column = std::max(span.last_column, place.second);
     }
-    spans.push_back(span);
-    if (walk.core_at.size() > largest) largest = walk.core_at.size(), main_walk = w;
+    spans.spans.push_back(span);
+    if (walk.core_at.size() > spans.largest)
+      spans.largest = walk.core_at.size(), spans.main_walk = w;
     if (walk.core_at.size() >= parameters.least_block_cores && span.last_row > span.first_row &&
         span.last_column > span.first_column)
-      two_dimensional = true;
+      spans.two_dimensional = true;
   }
-  const size_t least = std::max<size_t>(1, std::min(parameters.least_block_cores, largest));
-  const Steps& main_steps = walks[main_walk].steps;
-  const double main_step = std::min(length(main_steps.column), length(main_steps.row));
-  const double main_area = median_core_area(walks[main_walk], core_areas);
-  std::vector<Kept> kept;
-  std::vector<double> turns;
-  std::vector<size_t> lines;  // single rows or columns beside blocks of rows and columns
-  for (size_t w = 0; w < walks.size(); ++w) {
-    const Span& span = spans[w];
-    const bool line = span.first_row == span.last_row || span.first_column == span.last_column;
-    if (walks[w].core_at.size() < least) continue;
-    if (two_dimensional && line) {
-      lines.push_back(w);
-      continue;
-    }
-    const long rows = span.last_row - span.first_row + 1;
-    const long columns = span.last_column - span.first_column + 1;
-    LeftOutBlock out;
-    out.rows = static_cast<uint32_t>(rows), out.columns = static_cast<uint32_t>(columns);
-    out.cores = walks[w].core_at.size();
-    const double column_ratio = length(walks[w].steps.column) / length(main_steps.column);
-    const double row_ratio = length(walks[w].steps.row) / length(main_steps.row);
-    out.step_ratio =
-        std::abs(column_ratio - 1) > std::abs(row_ratio - 1) ? column_ratio : row_ratio;
-    const bool unlike_step =
-        !(out.step_ratio <= parameters.unlike_step && out.step_ratio >= 1 / parameters.unlike_step);
-    if (main_area > 0) out.core_area_ratio = median_core_area(walks[w], core_areas) / main_area;
-    const bool unlike_cores = !(out.core_area_ratio <= parameters.unlike_core_area &&
-                                out.core_area_ratio >= 1 / parameters.unlike_core_area);
-    const bool unlike = unlike_step || unlike_cores;
-    out.edge = walks.size() > 1 && w != main_walk
-                   ? band_edge(points, walks[w], frame, main_step, rows, columns, parameters)
-                   : LeftOutBlock::Edge::none;
-    if (w != main_walk && (unlike || out.edge != LeftOutBlock::Edge::none)) {
-      out.why = unlike_step    ? LeftOutBlock::Why::unlike_step
-                : unlike_cores ? LeftOutBlock::Why::unlike_cores
-                               : LeftOutBlock::Why::edge_band;
-      bool first = true;
-      for (const auto& [place, core] : walks[w].core_at) {
-        const Point p{static_cast<uint32_t>(std::max(0.0, std::round(points[core].x))),
-                      static_cast<uint32_t>(std::max(0.0, std::round(points[core].y)))};
-        if (first) out.low = out.high = p, first = false;
-        out.low = {std::min(out.low.x, p.x), std::min(out.low.y, p.y)};
-        out.high = {std::max(out.high.x, p.x), std::max(out.high.y, p.y)};
-      }
-      left_out.push_back(out);
-      continue;
-    }
-    kept.push_back({&walks[w], span.first_row, span.first_column, {}, std::nullopt, 0});
-    turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
+  return spans;
+}
+
+// The main block's figures the others are held to: its steps, the shorter
+// of them, and its cores' median area.
+struct MainBlock {
+  size_t walk = 0;
+  Steps steps;
+  double step = 0;
+  double area = 0;
+};
+
+// Why a block of rows and columns other than the main one is left out, with
+// its figures: its step or its cores unlike the main block's, or a band
+// along an edge of the image; none when it is kept.
+std::optional<LeftOutBlock> left_out_as(const std::vector<Position>& points,
+                                        const std::vector<uint32_t>& core_areas,
+                                        const std::vector<Walk>& walks, size_t w, const Span& span,
+                                        const MainBlock& main, const Frame& frame,
+                                        const LatticeParameters& parameters) {
+  if (w == main.walk) return std::nullopt;
+  const long rows = span.last_row - span.first_row + 1;
+  const long columns = span.last_column - span.first_column + 1;
+  LeftOutBlock out;
+  out.rows = static_cast<uint32_t>(rows), out.columns = static_cast<uint32_t>(columns);
+  out.cores = walks[w].core_at.size();
+  const double column_ratio = length(walks[w].steps.column) / length(main.steps.column);
+  const double row_ratio = length(walks[w].steps.row) / length(main.steps.row);
+  out.step_ratio = std::abs(column_ratio - 1) > std::abs(row_ratio - 1) ? column_ratio : row_ratio;
+  const bool unlike_step =
+      !(out.step_ratio <= parameters.unlike_step && out.step_ratio >= 1 / parameters.unlike_step);
+  if (main.area > 0) out.core_area_ratio = median_core_area(walks[w], core_areas) / main.area;
+  const bool unlike_cores = !(out.core_area_ratio <= parameters.unlike_core_area &&
+                              out.core_area_ratio >= 1 / parameters.unlike_core_area);
+  out.edge = walks.size() > 1
+                 ? band_edge(points, walks[w], frame, main.step, rows, columns, parameters)
+                 : LeftOutBlock::Edge::none;
+  if (!unlike_step && !unlike_cores && out.edge == LeftOutBlock::Edge::none) return std::nullopt;
+  out.why = unlike_step    ? LeftOutBlock::Why::unlike_step
+            : unlike_cores ? LeftOutBlock::Why::unlike_cores
+                           : LeftOutBlock::Why::edge_band;
+  bool first = true;
+  for (const auto& [place, core] : walks[w].core_at) {
+    const Point p{static_cast<uint32_t>(std::max(0.0, std::round(points[core].x))),
+                  static_cast<uint32_t>(std::max(0.0, std::round(points[core].y)))};
+    if (first) out.low = out.high = p, first = false;
+    out.low = {std::min(out.low.x, p.x), std::min(out.low.y, p.y)};
+    out.high = {std::max(out.high.x, p.x), std::max(out.high.y, p.y)};
   }
-  // A single row or column is kept only where it is plainly a line of the
-  // array: cores enough, their step and size the main block's, no band
-  // along an edge, and every core of it on the rows (or columns) of the
-  // nearest block beside it. Else it is left out unsaid, as a scratch or
-  // the glass's edge beside the array.
-  const size_t blocks_of_rows_and_columns = kept.size();
-  for (const size_t w : lines) {
-    const Span& span = spans[w];
-    const Walk& walk = walks[w];
-    const bool column = span.first_column == span.last_column;
-    const long length_in_cores =
-        column ? span.last_row - span.first_row + 1 : span.last_column - span.first_column + 1;
-    if (walk.core_at.size() < parameters.least_line_cores) continue;
-    const double along = length(column ? walk.steps.row : walk.steps.column) /
-                         length(column ? main_steps.row : main_steps.column);
-    const double area = main_area > 0 ? median_core_area(walk, core_areas) / main_area : 1;
-    if (!(along <= parameters.line_step && along >= 1 / parameters.line_step) ||
-        !(area <= parameters.unlike_core_area && area >= 1 / parameters.unlike_core_area))
-      continue;
-    if (band_edge(points, walk, frame, main_step, column ? length_in_cores : 1,
-                  column ? 1 : length_in_cores, parameters) != LeftOutBlock::Edge::none)
-      continue;
-    if (const std::optional<std::pair<size_t, long>> anchor =
-            line_anchor(points, walk, column, span.first_row, span.first_column, kept,
-                        blocks_of_rows_and_columns, parameters)) {
-      kept.push_back({&walk, span.first_row, span.first_column, {}, anchor->first, anchor->second});
-      turns.push_back(std::atan2(walk.steps.column.y, walk.steps.column.x));
-    }
-  }
-  if (kept.empty()) return kept;
+  return out;
+}
+
+// A single row or column is kept only where it is plainly a line of the
+// array: cores enough, their step and size the main block's, no band along
+// an edge, and every core of it on the rows (or columns) of the nearest
+// block beside it, which is given (with where the line starts in it). Else
+// it is left out unsaid, as a scratch or the glass's edge beside the array.
+std::optional<std::pair<size_t, long>> line_kept_beside(
+    const std::vector<Position>& points, const std::vector<uint32_t>& core_areas, const Walk& walk,
+    const Span& span, const MainBlock& main, const Frame& frame, const std::vector<Kept>& kept,
+    size_t blocks_of_rows_and_columns, const LatticeParameters& parameters) {
+  const bool column = span.first_column == span.last_column;
+  const long length_in_cores =
+      column ? span.last_row - span.first_row + 1 : span.last_column - span.first_column + 1;
+  if (walk.core_at.size() < parameters.least_line_cores) return std::nullopt;
+  const double along = length(column ? walk.steps.row : walk.steps.column) /
+                       length(column ? main.steps.row : main.steps.column);
+  const double area = main.area > 0 ? median_core_area(walk, core_areas) / main.area : 1;
+  if (!(along <= parameters.line_step && along >= 1 / parameters.line_step) ||
+      !(area <= parameters.unlike_core_area && area >= 1 / parameters.unlike_core_area))
+    return std::nullopt;
+  if (band_edge(points, walk, frame, main.step, column ? length_in_cores : 1,
+                column ? 1 : length_in_cores, parameters) != LeftOutBlock::Edge::none)
+    return std::nullopt;
+  return line_anchor(points, walk, column, span.first_row, span.first_column, kept,
+                     blocks_of_rows_and_columns, parameters);
+}
+
+// Each kept block's extent along and across the blocks' median turn.
+void measure_extents(const std::vector<Position>& points, const std::vector<double>& turns,
+                     std::vector<Kept>& kept) {
   const double turn = median(turns);
   const double cos_t = std::cos(turn), sin_t = std::sin(turn);
   for (Kept& k : kept) {
@@ -972,6 +979,51 @@ std::vector<Kept> kept_blocks(const std::vector<Position>& points,
       k.extent.bottom = std::max(k.extent.bottom, across);
     }
   }
+}
+
+std::vector<Kept> kept_blocks(const std::vector<Position>& points,
+                              const std::vector<uint32_t>& core_areas,
+                              const std::vector<Walk>& walks, const Frame& frame,
+                              const LatticeParameters& parameters,
+                              std::vector<LeftOutBlock>& left_out) {
+  const WalkSpans spans = walk_spans(walks, parameters);
+  const size_t least = std::max<size_t>(1, std::min(parameters.least_block_cores, spans.largest));
+  MainBlock main;
+  main.walk = spans.main_walk;
+  main.steps = walks[main.walk].steps;
+  main.step = std::min(length(main.steps.column), length(main.steps.row));
+  main.area = median_core_area(walks[main.walk], core_areas);
+  std::vector<Kept> kept;
+  std::vector<double> turns;
+  std::vector<size_t> lines;  // single rows or columns beside blocks of rows and columns
+  for (size_t w = 0; w < walks.size(); ++w) {
+    const Span& span = spans.spans[w];
+    if (walks[w].core_at.size() < least) continue;
+    if (spans.two_dimensional && span.line()) {
+      lines.push_back(w);
+      continue;
+    }
+    if (std::optional<LeftOutBlock> out =
+            left_out_as(points, core_areas, walks, w, span, main, frame, parameters)) {
+      left_out.push_back(std::move(*out));
+      continue;
+    }
+    kept.push_back({&walks[w], span.first_row, span.first_column, {}, std::nullopt, 0});
+    turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
+  }
+  const size_t blocks_of_rows_and_columns = kept.size();
+  for (const size_t w : lines) {
+    const Span& span = spans.spans[w];
+    if (const std::optional<std::pair<size_t, long>> anchor =
+            line_kept_beside(points, core_areas, walks[w], span, main, frame, kept,
+                             blocks_of_rows_and_columns, parameters)) {
+      kept.push_back(
+          {&walks[w], span.first_row, span.first_column, {}, anchor->first, anchor->second});
+      turns.push_back(std::atan2(walks[w].steps.column.y, walks[w].steps.column.x));
+    }
+  }
+  if (kept.empty()) return kept;
+  measure_extents(points, turns, kept);
   return kept;
 }
 
