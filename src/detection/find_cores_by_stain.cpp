@@ -258,22 +258,19 @@ float typical_spacing(const std::vector<StainedCore>& cores, float radius, uint3
   return median(std::move(nearest));
 }
 
-struct Point2 {
-  float x, y;
-};
-
 // Where the lattice of the cores found expects one more: a step beyond two
 // neighbouring cores (A + (A - B)) and halfway between two cores two steps
 // apart. Neighbours lie 0.8 to 1.25 steps apart, pairs two steps apart 1.6
-// to 2.5 (a turned or diagonal pair included).
-std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float spacing,
-                                   uint32_t width, uint32_t height, const StainParameters& p) {
+// to 2.5 (a turned or diagonal pair included). The places are worked out in
+// single precision, as the cores lie, and held as positions.
+std::vector<Position> lattice_places(const std::vector<StainedCore>& cores, float spacing,
+                                     uint32_t width, uint32_t height, const StainParameters& p) {
   PointBuckets buckets(width, height, p.pair_most * spacing);
   for (uint32_t k = 0; k < cores.size(); ++k) buckets.add(cores[k].x, cores[k].y, k);
   const float near_low = squared(p.neighbour_least * spacing);
   const float near_high = squared(p.neighbour_most * spacing);
   const float far_low = squared(p.pair_least * spacing), far_high = squared(p.pair_most * spacing);
-  std::vector<Point2> places;
+  std::vector<Position> places;
   for (uint32_t a = 0; a < cores.size(); ++a) {
     buckets.near(cores[a].x, cores[a].y, [&](uint32_t b, float d2) {
       if (b == a) return;
@@ -283,8 +280,8 @@ std::vector<Point2> lattice_places(const std::vector<StainedCore>& cores, float 
         places.push_back({(cores[a].x + cores[b].x) / 2, (cores[a].y + cores[b].y) / 2});
     });
   }
-  std::vector<Point2> inside;
-  for (const Point2& place : places) {
+  std::vector<Position> inside;
+  for (const Position& place : places) {
     if (place.x >= 0 && place.y >= 0 && place.x < static_cast<float>(width) &&
         place.y < static_cast<float>(height))
       inside.push_back(place);
@@ -403,13 +400,14 @@ StainedCores find_cores_by_stain(const WorkingImage& working,
   if (pale_look) pale_look->join();
 
   if (look_for_pale && found.spacing > 0.0f) {
-    const std::vector<Point2> expected =
+    const std::vector<Position> expected =
         lattice_places(found.cores, found.spacing, working.width, working.height, p);
     PointBuckets known(working.width, working.height, p.pale_clearance * found.core_radius);
     for (uint32_t k = 0; k < found.cores.size(); ++k)
       known.add(found.cores[k].x, found.cores[k].y, k);
     PointBuckets places(working.width, working.height, p.pale_on_place * found.spacing);
-    for (uint32_t k = 0; k < expected.size(); ++k) places.add(expected[k].x, expected[k].y, k);
+    for (uint32_t k = 0; k < expected.size(); ++k)
+      places.add(static_cast<float>(expected[k].x), static_cast<float>(expected[k].y), k);
     const float clear = squared(p.pale_clearance * found.core_radius);
     const float on_place = squared(p.pale_on_place * found.spacing);
     for (const StainedCore& candidate : candidates) {
